@@ -1,0 +1,123 @@
+#include "model/model.h"
+
+#include <cmath>
+#include <memory>
+#include <new>
+
+namespace {
+
+void PutLe32(uint8_t* p, uint32_t v) {
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+    p[2] = uint8_t(v >> 16);
+    p[3] = uint8_t(v >> 24);
+}
+
+void PutLe16(uint8_t* p, uint16_t v) {
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+
+// Returns a section record to its zero state in place: the record is several
+// megabytes, too large for a temporary on the stack.
+void ZeroSection(CoreSection& s) {
+    std::destroy_at(&s);
+    std::construct_at(&s);
+}
+
+}  // namespace
+
+bool AllocateDib(HeapArray<uint8_t>& dib, int32_t width, int32_t height) {
+    if (width <= 0 || height <= 0) return false;
+    const std::size_t bytes =
+        std::size_t(kDibHeaderSize) + std::size_t(DibStride(width)) * std::size_t(height);
+    if (!dib.allocateZeroed(bytes)) return false;
+    uint8_t* h = dib.data();
+    PutLe32(h + 0, kDibHeaderSize);                // biSize
+    PutLe32(h + 4, uint32_t(width));               // biWidth
+    PutLe32(h + 8, uint32_t(-height));             // biHeight: negative = top-down
+    PutLe16(h + 12, 1);                            // biPlanes
+    PutLe16(h + 14, 24);                           // biBitCount
+    PutLe32(h + 16, 0);                            // biCompression = BI_RGB
+    PutLe32(h + 20, uint32_t(bytes - kDibHeaderSize));  // biSizeImage
+    return true;
+}
+
+bool MakeDisplayBitmap(const HeapArray<uint8_t>& dib, int32_t width, int32_t height,
+                       DisplayBitmap& out) {
+    const std::size_t stride = std::size_t(DibStride(width));
+    if (width <= 0 || height <= 0 || dib.size() < kDibHeaderSize + stride * std::size_t(height))
+        return false;
+    if (out.nWidth != width || out.nHeight != height || out.bits.empty()) {
+        if (!out.bits.allocate(std::size_t(width) * std::size_t(height))) {
+            out.nWidth = out.nHeight = 0;
+            return false;
+        }
+        out.nWidth = width;
+        out.nHeight = height;
+    }
+    const uint8_t* src = DibBits(dib);
+    uint32_t* dst = out.bits.data();
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* s = src + stride * std::size_t(y);
+        uint32_t* d = dst + std::size_t(width) * std::size_t(y);
+        for (int32_t x = 0; x < width; ++x, s += 3)
+            d[x] = 0xFF000000u | (uint32_t(s[2]) << 16) | (uint32_t(s[1]) << 8) | s[0];
+    }
+    return true;
+}
+
+Model::Model() = default;
+
+bool AllocateModel(Model& m) {
+    if (!m.pPlotValues.allocateZeroed(kPlotValuesBytes / sizeof(double))) return false;
+    if (!m.pWorkBuffer360K.allocateZeroed(kWorkBuffer360KBytes)) return false;
+    if (!m.pWorkBuffer5M.allocateZeroed(kWorkBuffer5MBytes)) return false;
+    m.pSectionStore.reset(new (std::nothrow) CoreSection[kMaxSections]());
+    if (!m.pSectionStore) return false;
+    if (!m.pWorkBuffer256K.allocateZeroed(kWorkBuffer256KBytes)) return false;
+    return true;
+}
+
+void FreeImages(Model& m) {
+    if (!m.pSectionStore) return;
+    for (int s = 0; s < m.display.nSections && s < kMaxSections; ++s) {
+        CoreSection& sec = m.pSectionStore[s];
+        sec.optical.hDib.release();
+        sec.optical.pPixels.release();
+        for (RadiographImage& r : sec.radiograph) {
+            r.hDib.release();
+            r.pSamples.release();
+        }
+    }
+}
+
+void ClearModel(Model& m) {
+    for (int s = 0; s < kMaxSections; ++s) ZeroSection(m.pSectionStore[s]);
+
+    CoreSection& s0 = m.pSectionStore[0];
+    m.pCurSection = &s0;
+    m.pCurOptical = &s0.optical;
+    for (int r = 0; r < kMaxRadiographs; ++r) m.pRadiograph[r] = &s0.radiograph[r];
+    m.pCurRadiograph = m.pRadiograph[0];
+
+    MiscDataBlock kept;
+    kept.bShowRadiograph = m.misc.bShowRadiograph;
+    kept.bShowOptical = m.misc.bShowOptical;
+    kept.bShowCoreName = m.misc.bShowCoreName;
+    kept.bShowSectionName = m.misc.bShowSectionName;
+    // The four flags are the first 16 bytes of the file image too.
+    std::memcpy(kept.image.data(), m.misc.image.data(), 16);
+    m.misc = kept;
+
+    m.display = DisplayState{};
+    m.misc.nRowsPerDataPoint = 5;
+    m.misc.nLinesPerColumn = 2;
+    m.display.nZoom = 1;
+    m.display.nSections = 1;
+    m.display.bInfoOnPlot = 1;
+    m.display.bSectionDividers = 1;
+    m.display.bSectionTitlesAll = 1;
+}
+
+int32_t RoundToInt(double x) { return int32_t(std::floor(x + 0.5)); }

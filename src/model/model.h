@@ -1,0 +1,418 @@
+// The records of the program: section store, image records, display state,
+// the three persisted settings records and the work buffers, held in one
+// Model that the application owns and passes by reference.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+// Fixed capacities.
+inline constexpr int kMaxSections = 12;
+inline constexpr int kMaxPoints = 18000;
+inline constexpr int kMaxElements = 75;
+inline constexpr int kMaxRadiographs = 3;
+inline constexpr int kMaxHRegions = 8;
+inline constexpr int kMaxVRegions = 8;
+inline constexpr int kMaxHLines = 8;
+inline constexpr int kMaxVLines = 10;
+inline constexpr int kMaxTextFields = 8;
+inline constexpr int kMaxPlots = 10;
+inline constexpr int kElementNameLen = 16;
+inline constexpr int kMaxContrastRegions = 8;
+inline constexpr int kPlotValueStride = 262144;  // doubles per plot in pPlotValues
+
+inline constexpr std::size_t kPlotValuesBytes = 20971520;
+inline constexpr std::size_t kWorkBuffer5MBytes = 5242880;
+inline constexpr std::size_t kWorkBuffer360KBytes = 360000;
+inline constexpr std::size_t kWorkBuffer256KBytes = 262144;
+
+// Colours are 0x00BBGGRR words, red in the low byte.
+inline constexpr uint32_t MakeColour(int r, int g, int b) {
+    return uint32_t(r & 0xFF) | (uint32_t(g & 0xFF) << 8) | (uint32_t(b & 0xFF) << 16);
+}
+inline constexpr int ColourRed(uint32_t c) { return int(c & 0xFF); }
+inline constexpr int ColourGreen(uint32_t c) { return int((c >> 8) & 0xFF); }
+inline constexpr int ColourBlue(uint32_t c) { return int((c >> 16) & 0xFF); }
+
+struct Rect {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+struct Point {
+    int32_t x = 0, y = 0;
+};
+
+struct ContrastRegion {
+    int32_t nLeft = 0, nTop = 0, nRight = 0, nBottom = 0, nLower = 0, nUpper = 0;
+};
+
+// Heap memory owned by an image record; "set" when not empty. allocate()
+// leaves the contents uninitialised (readers overwrite every byte),
+// allocateZeroed() clears them.
+template <class T>
+class HeapArray {
+public:
+    HeapArray() = default;
+    HeapArray(HeapArray&&) noexcept = default;
+    HeapArray& operator=(HeapArray&&) noexcept = default;
+    HeapArray(const HeapArray&) = delete;
+    HeapArray& operator=(const HeapArray&) = delete;
+
+    // Returns false (and holds nothing) when the memory cannot be had.
+    bool allocate(std::size_t count) {
+        release();
+        if (count == 0) return true;
+        p_.reset(new (std::nothrow) T[count]);
+        if (!p_) return false;
+        n_ = count;
+        return true;
+    }
+    bool allocateZeroed(std::size_t count) {
+        if (!allocate(count)) return false;
+        if (count) std::memset(static_cast<void*>(p_.get()), 0, count * sizeof(T));
+        return true;
+    }
+    void release() {
+        p_.reset();
+        n_ = 0;
+    }
+    T* data() { return p_.get(); }
+    const T* data() const { return p_.get(); }
+    std::size_t size() const { return n_; }
+    bool empty() const { return n_ == 0; }
+    T& operator[](std::size_t i) { return p_[i]; }
+    const T& operator[](std::size_t i) const { return p_[i]; }
+
+private:
+    std::unique_ptr<T[]> p_;
+    std::size_t n_ = 0;
+};
+
+// Device-dependent display image: 32-bit pixels 0xFFRRGGBB, rows of nWidth
+// pixels without padding (the layout of QImage::Format_RGB32).
+struct DisplayBitmap {
+    int32_t nWidth = 0;
+    int32_t nHeight = 0;
+    HeapArray<uint32_t> bits;
+    bool empty() const { return bits.empty(); }
+};
+
+// Packed 24-bit top-down device-independent bitmap: 40-byte header, then
+// B,G,R pixel rows padded to 4 bytes.
+inline constexpr int kDibHeaderSize = 40;
+inline constexpr int32_t DibStride(int32_t width) { return (width * 3 + 3) & ~3; }
+// Allocates a zeroed packed bitmap of width x height and writes its header.
+bool AllocateDib(HeapArray<uint8_t>& dib, int32_t width, int32_t height);
+inline uint8_t* DibBits(HeapArray<uint8_t>& dib) { return dib.data() + kDibHeaderSize; }
+inline const uint8_t* DibBits(const HeapArray<uint8_t>& dib) { return dib.data() + kDibHeaderSize; }
+// Fills a display bitmap from a packed bitmap of the same size.
+bool MakeDisplayBitmap(const HeapArray<uint8_t>& dib, int32_t width, int32_t height,
+                       DisplayBitmap& out);
+
+struct OpticalImage {
+    HeapArray<uint8_t> hDib;
+    DisplayBitmap hBitmap;
+    Rect rcOpticalDrawn;
+    Rect rcOpticalArea;
+    int32_t nFirstCol = 0;
+    int32_t nFirstRow = 0;
+    int32_t nLastCol = 0;
+    int32_t nLastRow = 0;
+    int32_t nWidth = 0;
+    int32_t nHeight = 0;
+    int32_t nOpticalTop = 0;
+    int32_t nLower = 0;
+    int32_t nUpper = 0;
+    int32_t nRed = 0;
+    int32_t nGreen = 0;
+    int32_t nBlue = 0;
+    int32_t nPeakX = 0;
+    int32_t nOpticalLength = 0;
+    HeapArray<uint8_t> pPixels;  // pixels as read, same layout as the bits of hDib
+};
+
+struct RadiographImage {
+    HeapArray<uint8_t> hDib;
+    DisplayBitmap hBitmap;
+    std::array<ContrastRegion, kMaxContrastRegions> rgRegion{};
+    Rect rcRadiographMark;
+    Rect rcRadiographFrame;
+    int32_t nWidth = 0;
+    int32_t nHeight = 0;
+    int32_t nSelRegion = 0;
+    int32_t nRadiographTop = 0;
+    int32_t nMaxValue = 0;
+    HeapArray<uint16_t> pSamples;  // nHeight rows of nWidth samples, row 0 at the top
+    float fRadWindowRowScale = 0;
+    float fRadiographHeightFrac = 0;
+};
+
+struct CoreSection {
+    std::array<float, kMaxPoints> fPointDepth{};
+    float fXrfStepSize = 0;
+    float fDataStart = 0;
+    float fOpticalWidthLabel = 0;
+    std::array<float, kMaxHRegions> fHRegionTop{};
+    std::array<float, kMaxHRegions> fHRegionBottom{};
+    std::array<float, kMaxVRegions> fVRegionLeft{};
+    std::array<float, kMaxVRegions> fVRegionRight{};
+    std::array<float, kMaxElements * kMaxPoints> fElementData{};  // [e * kMaxPoints + k]
+    int32_t nPoints = 0;
+    int32_t nSectionStartDepth = 0;
+    std::array<int32_t, kMaxVLines> nVLinePos{};
+    std::array<int32_t, kMaxVLines> nVLineFormat{};
+    std::array<int32_t, kMaxVLines> nVLineWidth{};
+    std::array<float, kMaxHLines> fHLineDepth{};
+    std::array<int32_t, kMaxHLines> nHLineFormat{};
+    std::array<int32_t, kMaxHLines> nHLineWidth{};
+    std::array<int32_t, kMaxHRegions> nHRegionPattern{};
+    std::array<int32_t, kMaxVRegions> nVRegionPattern{};
+    char szFileName[64] = {};
+    char szStation[64] = {};
+    char szCoreNo[64] = {};
+    char szSectionTitle[64] = {};
+    char szUser[32] = {};
+    char szTube[32] = {};
+    char szXrayConditions[64] = {};
+    char szExposureUnit[32] = {};
+    char szCameraSignal[64] = {};
+    char szXrfConditions[64] = {};
+    char szCountTime[32] = {};
+    char szStepSize[32] = {};
+    int32_t nDay = 0;
+    int32_t nMonth = 0;
+    int32_t nYear = 0;
+    OpticalImage optical;
+    std::array<RadiographImage, kMaxRadiographs> radiograph;
+    Rect rcSectionTitle;
+    int32_t nRadiographs = 0;
+    int32_t nCountTimeSec = 0;
+    int32_t nVoltage = 0;
+    int32_t nCurrent = 0;
+    int32_t nExposure = 0;
+    int32_t nSectionTitleFontSize = 0;
+    float fSectionFactor = 0;
+    std::array<float, kMaxPlots> fPlotFactor{};
+
+    float& ElementValue(int element, int point) { return fElementData[element * kMaxPoints + point]; }
+    float ElementValue(int element, int point) const { return fElementData[element * kMaxPoints + point]; }
+};
+
+struct DisplayState {
+    Rect rcDrag;
+    Rect rcPage;
+    Rect rcMovedRadiograph;
+    Rect rcMainTitle;
+    std::array<Rect, kMaxTextFields> rcTextField{};
+    int32_t nZoom = 0;
+    int32_t nLeftMargin = 0;
+    int32_t nRightMargin = 0;
+    int32_t nAreaTop = 0;
+    int32_t nBottomMargin = 0;
+    int32_t nAreaRight = 0;
+    int32_t nAreaHeight = 0;
+    int32_t nPageWidth = 0;
+    int32_t nPageHeight = 0;
+    int32_t nCharWidth = 0;
+    int32_t nTextHeight = 0;
+    int32_t nCurHRegion = 0;
+    int32_t nCurVRegion = 0;
+    int32_t nCurHLine = 0;
+    int32_t nCurVLine = 0;
+    int32_t nLastClickY = 0;
+    int32_t nCurTextField = 0;
+    int32_t nTickSpacing = 0;
+    int32_t nPlots = 0;
+    int32_t nSections = 0;
+    int32_t nCurSection = 0;
+    int32_t nCurRadiograph = 0;
+    int32_t nScalePlot = 0;
+    int32_t nPlotLeft = 0;
+    int32_t nPlotWidth = 0;
+    int32_t nElementCount = 0;
+    int32_t nPlotColumnDivisor = 0;
+    std::array<int32_t, 2> nHistMarkX{};
+    std::array<int32_t, 2> nHistMarkY{};
+    Point ptLastMouse;
+    int32_t nDataRegionLeft = 0;
+    int32_t nDataRegionRight = 0;
+    std::array<int32_t, kMaxTextFields> nTextFieldFontSize{};
+    int32_t nMainTitleFontSize = 0;
+    int32_t nIncElement = 0;
+    int32_t nCohElement = 0;
+    int32_t nScreenAreaHeight = 0;
+    int32_t nFirstIncrement = 0;
+    int32_t nLastIncrement = 0;
+    int32_t nRadiographWidth = 0;
+    std::array<float, kMaxSections> fSectionLength{};
+    float fTotalLength = 0;
+    float fHistXScale = 0;
+    float fHistYScale = 0;
+    float fDisplaySpan = 0;
+    float fExpandTop = 0;
+    float fExpandBottom = 0;
+    std::array<double, 32> dPlotOffset{};
+    std::array<double, 32> dPlotYMax{};
+    int32_t bSizing = 0;
+    int32_t bPrinting = 0;
+    int32_t bPrintAborted = 0;
+    int32_t bOverlayOr = 0;
+    int32_t bOverlayAnd = 0;
+    int32_t bInfoOnPlot = 0;
+    int32_t bMouseTool = 0;
+    int32_t bOpticalPlaceTool = 0;
+    int32_t bDataRegionTool = 0;
+    int32_t bDragRadiograph = 0;
+    int32_t bDepthBandTool = 0;
+    int32_t bVRegionTool = 0;
+    int32_t bSmoothPoints = 0;
+    int32_t bDragMainTitle = 0;
+    int32_t bDragSectionTitle = 0;
+    int32_t bDragTextField = 0;
+    int32_t bMainTitleDialog = 0;
+    int32_t bSectionTitleDialog = 0;
+    int32_t bTextFieldDialog = 0;
+    int32_t bDepthLineTool = 0;
+    int32_t bVerticalTool = 0;
+    int32_t bRadContrastOpen = 0;
+    int32_t bRadiographMoved = 0;
+    std::array<int32_t, kMaxPlots> bPlotManualScale{};
+    int32_t bRecalcPlots = 0;
+    int32_t bRadiographWidthTool = 0;
+    int32_t bSectionDividers = 0;
+    int32_t bSectionTitlesAll = 0;
+    int32_t bReadoutShown = 0;
+    int32_t bExpanded = 0;
+    int32_t bChangesMade = 0;
+    int32_t bContrastRegionDrag = 0;
+    char szElementName[kMaxElements][kElementNameLen] = {};
+    char szMainTitle[32] = {};
+    char szTextField[kMaxTextFields][32] = {};
+};
+
+// The settings record saved as defaults.def. Every byte of the file image is
+// kept in `image` so reserved and unnamed ranges are carried through; the
+// named fields are decoded from it and encoded back over it.
+inline constexpr int kDefaultsSize = 1016;
+struct DefaultsRecord {
+    char szLastFolder[256] = {};
+    uint32_t crBackground = 0;
+    uint32_t crAxis = 0;
+    uint32_t crText = 0;
+    uint32_t crSpare1 = 0;
+    uint32_t crSpare2 = 0;
+    uint32_t crShadedRegion = 0;
+    uint32_t crHighlightRegion = 0;
+    uint32_t crHorizontalLines = 0;
+    uint32_t crVerticalLines = 0;
+    std::array<int32_t, kMaxPlots> bPlotRatio{};
+    int32_t bDisplayRadiographData = 0;
+    int32_t bCorrectCameraSignal = 0;
+    int32_t bCorrectCountTime = 0;
+    int32_t bShowWarnings = 0;
+    std::array<int32_t, kMaxPlots> nPlotElement{};
+    std::array<int32_t, kMaxPlots> nPlotDivisor{};
+    std::array<int32_t, kMaxPlots> nPlotSmooth{};
+    int32_t nFontElementNames = 0;
+    int32_t nFontHorizontalScale = 0;
+    int32_t nFontDepthValues = 0;
+    std::array<int32_t, kMaxPlots> nPlotNorm{};
+    std::array<int32_t, kMaxPlots> nPlotMode{};
+    std::array<uint32_t, kMaxPlots> crPlot{};
+    int32_t bCountsPerSecond = 0;
+    int32_t nWindowX = 0;
+    int32_t nWindowY = 0;
+    int32_t nWindowWidth = 0;
+    int32_t nWindowHeight = 0;
+    int16_t nMarginLeft = 0;
+    int16_t nMarginRight = 0;
+    int16_t nMarginTop = 0;
+    int16_t nMarginBottom = 0;
+    uint32_t nChecksum = 0;
+    std::array<uint8_t, kDefaultsSize> image{};  // bytes not covered by a field
+};
+
+// The block saved as miscdata.def; the named fields are those the program
+// uses, `image` carries every other byte.
+inline constexpr int kMiscDataSize = 75456;
+struct MiscDataBlock {
+    int32_t bShowRadiograph = 0;
+    int32_t bShowOptical = 0;
+    int32_t bShowCoreName = 0;
+    int32_t bShowSectionName = 0;
+    float fXrfStartCoord = 0;
+    float fXrfEndCoord = 0;
+    float fOpticalStartCoord = 0;
+    float fOpticalEndCoord = 0;
+    float fOpticalStepSize = 0;
+    int32_t nRowsPerDataPoint = 0;
+    int32_t nLinesPerColumn = 0;
+    std::array<uint8_t, kMiscDataSize> image{};
+};
+
+inline constexpr int kElementTableSize = 320;
+struct ElementTable {
+    std::array<uint8_t, kElementTableSize> elementEntry{};  // 20 entries of 16 bytes
+};
+
+// Everything the program knows. Not copyable: the current-section pointers
+// point into it.
+struct Model {
+    Model();
+    Model(const Model&) = delete;
+    Model& operator=(const Model&) = delete;
+
+    std::unique_ptr<CoreSection[]> pSectionStore;  // kMaxSections records
+    CoreSection* pCurSection = nullptr;
+    OpticalImage* pCurOptical = nullptr;
+    std::array<RadiographImage*, kMaxRadiographs> pRadiograph{};
+    RadiographImage* pCurRadiograph = nullptr;
+
+    DisplayState display;
+    DefaultsRecord defaults;
+    MiscDataBlock misc;
+    ElementTable elements;
+
+    // Work buffers (allocated by AllocateModel).
+    HeapArray<double> pPlotValues;       // kMaxPlots x kPlotValueStride, [p * stride + k]
+    HeapArray<uint8_t> pWorkBuffer5M;
+    HeapArray<uint8_t> pWorkBuffer360K;
+    HeapArray<uint8_t> pWorkBuffer256K;  // histogram counters
+
+    // Dialog working state.
+    int32_t nHelpContext = 0;
+    int32_t nColourSlot = 0;
+    std::array<int32_t, 3> nRgb{};
+    uint32_t crEditColour = 0;
+    DefaultsRecord backupDefaults;
+    int32_t nHistBinWidth = 1;
+
+    CoreSection& Section(int s) { return pSectionStore[s]; }
+};
+
+// Allocates the section store and the work buffers; false when memory ran out.
+bool AllocateModel(Model& m);
+// Releases the image memory of every section in use.
+void FreeImages(Model& m);
+// The one reset of the records (New and start-up).
+void ClearModel(Model& m);
+
+// Copies text into a fixed buffer, cut at its capacity and NUL-terminated.
+template <std::size_t N>
+void SetText(char (&dst)[N], std::string_view src) {
+    std::size_t n = src.size() < N - 1 ? src.size() : N - 1;
+    std::memcpy(dst, src.data(), n);
+    dst[n] = '\0';
+}
+// Length of a fixed buffer's text, never reading past its capacity.
+template <std::size_t N>
+std::size_t TextLength(const char (&s)[N]) {
+    return strnlen(s, N);
+}
+
+// floor(x + 0.5) as a 32-bit integer: the one rounding rule for pixels and rows.
+int32_t RoundToInt(double x);

@@ -1,0 +1,278 @@
+#include "model/settings.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform/ui.h"
+
+namespace {
+
+void Put32(uint8_t* p, uint32_t v) {
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+    p[2] = uint8_t(v >> 16);
+    p[3] = uint8_t(v >> 24);
+}
+uint32_t Get32(const uint8_t* p) {
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+void PutI32(uint8_t* p, int32_t v) { Put32(p, uint32_t(v)); }
+int32_t GetI32(const uint8_t* p) { return int32_t(Get32(p)); }
+void PutI16(uint8_t* p, int16_t v) {
+    p[0] = uint8_t(uint16_t(v));
+    p[1] = uint8_t(uint16_t(v) >> 8);
+}
+int16_t GetI16(const uint8_t* p) { return int16_t(uint16_t(p[0] | (p[1] << 8))); }
+void PutF32(uint8_t* p, float v) {
+    uint32_t u;
+    std::memcpy(&u, &v, 4);
+    Put32(p, u);
+}
+float GetF32(const uint8_t* p) {
+    uint32_t u = Get32(p);
+    float v;
+    std::memcpy(&v, &u, 4);
+    return v;
+}
+template <class T, std::size_t N>
+void PutArray(uint8_t* p, const std::array<T, N>& a) {
+    for (std::size_t i = 0; i < N; ++i) Put32(p + 4 * i, uint32_t(a[i]));
+}
+template <class T, std::size_t N>
+void GetArray(const uint8_t* p, std::array<T, N>& a) {
+    for (std::size_t i = 0; i < N; ++i) a[i] = T(Get32(p + 4 * i));
+}
+
+std::string PathIn(const std::string& folder, const char* name) {
+    if (folder.empty()) return name;
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+// Reads up to `size` bytes; returns the count read, or -1 when the file does not open.
+long ReadUpTo(const std::string& path, uint8_t* buf, std::size_t size) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return -1;
+    std::size_t got = std::fread(buf, 1, size, f);
+    std::fclose(f);
+    return long(got);
+}
+
+bool WriteAll(int fd, const uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= std::size_t(n);
+    }
+    return true;
+}
+
+// Writes the file whole or not at all: a temporary file in the same folder,
+// flushed to disk, then renamed over the old one.
+bool WriteFileReplacing(const std::string& path, const uint8_t* data, std::size_t size) {
+    const std::string tmp = path + ".tmp";
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = WriteAll(fd, data, size) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (ok) ok = std::rename(tmp.c_str(), path.c_str()) == 0;
+    if (!ok) std::remove(tmp.c_str());
+    return ok;
+}
+
+}  // namespace
+
+void EncodeDefaults(const DefaultsRecord& r, uint8_t* out) {
+    std::memcpy(out, r.image.data(), kDefaultsSize);
+    std::memcpy(out + 0, r.szLastFolder, sizeof r.szLastFolder);
+    Put32(out + 576, r.crBackground);
+    Put32(out + 580, r.crAxis);
+    Put32(out + 584, r.crText);
+    Put32(out + 588, r.crSpare1);
+    Put32(out + 592, r.crSpare2);
+    Put32(out + 596, r.crShadedRegion);
+    Put32(out + 600, r.crHighlightRegion);
+    Put32(out + 604, r.crHorizontalLines);
+    Put32(out + 608, r.crVerticalLines);
+    PutArray(out + 612, r.bPlotRatio);
+    PutI32(out + 652, r.bDisplayRadiographData);
+    PutI32(out + 656, r.bCorrectCameraSignal);
+    PutI32(out + 660, r.bCorrectCountTime);
+    PutI32(out + 668, r.bShowWarnings);
+    PutArray(out + 672, r.nPlotElement);
+    PutArray(out + 712, r.nPlotDivisor);
+    PutArray(out + 752, r.nPlotSmooth);
+    PutI32(out + 800, r.nFontElementNames);
+    PutI32(out + 804, r.nFontHorizontalScale);
+    PutI32(out + 808, r.nFontDepthValues);
+    PutArray(out + 812, r.nPlotNorm);
+    PutArray(out + 860, r.nPlotMode);
+    PutArray(out + 900, r.crPlot);
+    PutI32(out + 940, r.bCountsPerSecond);
+    PutI32(out + 976, r.nWindowX);
+    PutI32(out + 980, r.nWindowY);
+    PutI32(out + 984, r.nWindowWidth);
+    PutI32(out + 988, r.nWindowHeight);
+    PutI16(out + 1000, r.nMarginLeft);
+    PutI16(out + 1002, r.nMarginRight);
+    PutI16(out + 1004, r.nMarginTop);
+    PutI16(out + 1006, r.nMarginBottom);
+    Put32(out + kChecksumOffset, r.nChecksum);
+}
+
+void DecodeDefaults(const uint8_t* in, DefaultsRecord& r) {
+    std::memcpy(r.image.data(), in, kDefaultsSize);
+    std::memcpy(r.szLastFolder, in, sizeof r.szLastFolder);
+    r.szLastFolder[sizeof r.szLastFolder - 1] = '\0';
+    r.crBackground = Get32(in + 576);
+    r.crAxis = Get32(in + 580);
+    r.crText = Get32(in + 584);
+    r.crSpare1 = Get32(in + 588);
+    r.crSpare2 = Get32(in + 592);
+    r.crShadedRegion = Get32(in + 596);
+    r.crHighlightRegion = Get32(in + 600);
+    r.crHorizontalLines = Get32(in + 604);
+    r.crVerticalLines = Get32(in + 608);
+    GetArray(in + 612, r.bPlotRatio);
+    r.bDisplayRadiographData = GetI32(in + 652);
+    r.bCorrectCameraSignal = GetI32(in + 656);
+    r.bCorrectCountTime = GetI32(in + 660);
+    r.bShowWarnings = GetI32(in + 668);
+    GetArray(in + 672, r.nPlotElement);
+    GetArray(in + 712, r.nPlotDivisor);
+    GetArray(in + 752, r.nPlotSmooth);
+    r.nFontElementNames = GetI32(in + 800);
+    r.nFontHorizontalScale = GetI32(in + 804);
+    r.nFontDepthValues = GetI32(in + 808);
+    GetArray(in + 812, r.nPlotNorm);
+    GetArray(in + 860, r.nPlotMode);
+    GetArray(in + 900, r.crPlot);
+    r.bCountsPerSecond = GetI32(in + 940);
+    r.nWindowX = GetI32(in + 976);
+    r.nWindowY = GetI32(in + 980);
+    r.nWindowWidth = GetI32(in + 984);
+    r.nWindowHeight = GetI32(in + 988);
+    r.nMarginLeft = GetI16(in + 1000);
+    r.nMarginRight = GetI16(in + 1002);
+    r.nMarginTop = GetI16(in + 1004);
+    r.nMarginBottom = GetI16(in + 1006);
+    r.nChecksum = Get32(in + kChecksumOffset);
+}
+
+void EncodeMiscData(const MiscDataBlock& b, uint8_t* out) {
+    std::memcpy(out, b.image.data(), kMiscDataSize);
+    PutI32(out + 0, b.bShowRadiograph);
+    PutI32(out + 4, b.bShowOptical);
+    PutI32(out + 8, b.bShowCoreName);
+    PutI32(out + 12, b.bShowSectionName);
+    PutF32(out + 73180, b.fXrfStartCoord);
+    PutF32(out + 73184, b.fXrfEndCoord);
+    PutF32(out + 73188, b.fOpticalStartCoord);
+    PutF32(out + 73192, b.fOpticalEndCoord);
+    PutF32(out + 73196, b.fOpticalStepSize);
+    PutI32(out + 73524, b.nRowsPerDataPoint);
+    PutI32(out + 73528, b.nLinesPerColumn);
+}
+
+void DecodeMiscData(const uint8_t* in, MiscDataBlock& b) {
+    std::memcpy(b.image.data(), in, kMiscDataSize);
+    b.bShowRadiograph = GetI32(in + 0);
+    b.bShowOptical = GetI32(in + 4);
+    b.bShowCoreName = GetI32(in + 8);
+    b.bShowSectionName = GetI32(in + 12);
+    b.fXrfStartCoord = GetF32(in + 73180);
+    b.fXrfEndCoord = GetF32(in + 73184);
+    b.fOpticalStartCoord = GetF32(in + 73188);
+    b.fOpticalEndCoord = GetF32(in + 73192);
+    b.fOpticalStepSize = GetF32(in + 73196);
+    b.nRowsPerDataPoint = GetI32(in + 73524);
+    b.nLinesPerColumn = GetI32(in + 73528);
+}
+
+uint32_t ChecksumBytes(const uint8_t* image) {
+    uint32_t sum = 0;
+    for (int i = 0; i < kChecksumOffset; ++i) sum += image[i] & 0x0F;
+    return sum;
+}
+
+uint32_t DefaultsChecksum(const DefaultsRecord& r) {
+    uint8_t bytes[kDefaultsSize];
+    EncodeDefaults(r, bytes);
+    return ChecksumBytes(bytes);
+}
+
+void SetFirstRunDefaults(DefaultsRecord& r) {
+    r = DefaultsRecord{};
+    r.crBackground = MakeColour(255, 255, 255);
+    r.crAxis = MakeColour(0, 0, 255);
+    r.crText = MakeColour(0, 0, 0);
+    r.crSpare1 = r.crSpare2 = MakeColour(0, 128, 0);
+    r.crShadedRegion = MakeColour(192, 192, 192);
+    r.crHighlightRegion = MakeColour(128, 0, 128);
+    r.crHorizontalLines = MakeColour(0, 128, 0);
+    r.crVerticalLines = MakeColour(255, 0, 255);
+    r.nFontElementNames = 9;
+    r.nFontHorizontalScale = 6;
+    r.nFontDepthValues = 8;
+    r.nWindowX = 5;
+    r.nWindowY = 5;
+    r.nWindowWidth = 1000;
+    r.nWindowHeight = 700;
+    r.bDisplayRadiographData = 0;
+    r.nMarginLeft = 7;
+    r.nMarginRight = 10;
+    r.nMarginTop = 5;
+    r.nMarginBottom = 10;
+    r.nChecksum = DefaultsChecksum(r);
+}
+
+int ReadSettings(Model& m, Ui& ui, const std::string& folder) {
+    uint8_t bytes[kDefaultsSize] = {};
+    const long got = ReadUpTo(PathIn(folder, kDefaultsFile), bytes, kDefaultsSize);
+    if (got < 0) {
+        ui.MessageBox("Could not open defaults file: - 'defaults.def'", kSupportCaption, MB_ICONHAND);
+        return 0;
+    }
+    DecodeDefaults(bytes, m.defaults);
+    if (got < kDefaultsSize || ChecksumBytes(bytes) != m.defaults.nChecksum) {
+        ui.MessageBox("Error reading defaults file: - 'defaults.def'", kSupportCaption, MB_ICONHAND);
+        return 0;
+    }
+    DefaultsRecord& d = m.defaults;
+    if (d.nFontElementNames < 6) d.nFontElementNames = 11;
+    if (d.nFontHorizontalScale < 6) d.nFontHorizontalScale = 8;
+    if (d.nFontDepthValues < 6) d.nFontDepthValues = 8;
+
+    if (ReadUpTo(PathIn(folder, kElementsFile), m.elements.elementEntry.data(), kElementTableSize) < 0)
+        for (int i = 0; i < kElementTableSize; i += 16) m.elements.elementEntry[i] = 1;
+
+    std::vector<uint8_t> misc(kMiscDataSize);
+    EncodeMiscData(m.misc, misc.data());  // a short file keeps what is not delivered
+    const long miscGot = ReadUpTo(PathIn(folder, kMiscDataFile), misc.data(), kMiscDataSize);
+    DecodeMiscData(misc.data(), m.misc);
+    if (miscGot != kMiscDataSize) {
+        m.misc.bShowRadiograph = 1;
+        m.misc.bShowOptical = 1;
+        m.misc.bShowCoreName = 1;
+        m.misc.bShowSectionName = 1;
+    }
+    return 1;
+}
+
+int WriteSettings(Model& m, const std::string& folder) {
+    m.defaults.nChecksum = DefaultsChecksum(m.defaults);
+    uint8_t defaults[kDefaultsSize];
+    EncodeDefaults(m.defaults, defaults);
+    WriteFileReplacing(PathIn(folder, kDefaultsFile), defaults, kDefaultsSize);
+    WriteFileReplacing(PathIn(folder, kElementsFile), m.elements.elementEntry.data(), kElementTableSize);
+    std::vector<uint8_t> misc(kMiscDataSize);
+    EncodeMiscData(m.misc, misc.data());
+    WriteFileReplacing(PathIn(folder, kMiscDataFile), misc.data(), kMiscDataSize);
+    return 1;
+}

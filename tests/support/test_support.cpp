@@ -1,0 +1,54 @@
+#include "test_support.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "vorda-test-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = tmpl;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
+ScopedWorkingFolder::ScopedWorkingFolder(const std::string& folder) : old_(fs::current_path().string()) {
+    fs::current_path(folder);
+}
+
+ScopedWorkingFolder::~ScopedWorkingFolder() {
+    std::error_code ec;
+    fs::current_path(old_, ec);
+}
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+bool FileExists(const std::string& path) { return fs::exists(path); }
+
+std::string TestDataDir() {
+    const char* d = std::getenv("VORDA_TEST_DATA");
+    return d ? d : "tests/data";
+}
+
+std::string CorpusDir() {
+    const char* d = std::getenv("VORDA_CORPUS");
+    if (d) return d;
+    return (fs::path(TestDataDir()) / ".." / ".." / ".." / "shared" / "corpus").lexically_normal().string();
+}
