@@ -1,0 +1,11 @@
+// Reads document.txt of the folder of the last image read.
+#pragma once
+
+#include "model/model.h"
+
+class Ui;
+
+// Returns 1 when the file was read, 0 when it was not found (after a
+// warning). Sets szMainTitle, the main title's x1 and its font size; placing
+// the title's y1 and measuring its box need a device and are the caller's.
+int ReadCoreDetails(Model& m, Ui& ui);
