@@ -1,0 +1,106 @@
+#include "app/command_ids.h"
+
+#include <array>
+
+namespace {
+
+constexpr MenuItemDef kSeparator{};
+
+constexpr std::array kFileItems{
+    MenuItemDef{IDM_READ_OPTICAL, "Read &Optical Image"},
+    MenuItemDef{IDM_READ_RADIOGRAPH, "Read &Radiograph Image"},
+    MenuItemDef{IDM_READ_RAW_HIGHRES, "Read Ra&w Radiograph HighRes Image"},
+    MenuItemDef{IDM_READ_RAW_MAXRES, "Read Raw Radiograph MaxRes Image"},
+    MenuItemDef{IDM_NEW, "New"},
+    kSeparator,
+    MenuItemDef{IDM_READ_SECTION, "&Read Core Section", true},
+    MenuItemDef{IDM_ADD_SECTION, "&Add Core Section", true},
+    MenuItemDef{IDM_INSERT_SECTION, "&Insert Core Section", true},
+    MenuItemDef{IDM_READ_COMPLETE_CORE, "Read &Complete Core", true},
+    MenuItemDef{IDM_READ_ELEMENT_DATA, "Read &Element Data", true},
+    MenuItemDef{IDM_READ_PREVIOUS_DATA, "Read Previous &Data file", true},
+    MenuItemDef{IDM_READ_BARTINGTON, "Read Bartington data", true},
+    MenuItemDef{IDM_READ_SURFACE_DATA, "Read Sur&face Data file", true},
+    kSeparator,
+    MenuItemDef{IDM_COPY_CLIPBOARD, "Copy to C&lipboard", true},
+    MenuItemDef{IDM_SAVE_IMAGE, "Save I&mage", true},
+    MenuItemDef{IDM_SAVE_DATA, "&Save Data ", true},
+    MenuItemDef{IDM_SAVE_CSV, "Save CSV data file", true},
+    MenuItemDef{IDM_SAVE_COREWALL, "Sa&ve data for CoreWall", true},
+    kSeparator,
+    MenuItemDef{IDM_PRINT, "&Print"},
+    MenuItemDef{IDM_PRINT_PDF, "Print as PDF file"},
+    kSeparator,
+    MenuItemDef{IDM_EXIT, "E&xit"},
+};
+
+constexpr std::array kZoomItems{
+    MenuItemDef{IDM_ZOOM_100, "&100%", false, true},
+    MenuItemDef{IDM_ZOOM_200, "&200%"},
+    MenuItemDef{IDM_ZOOM_400, "&400%"},
+    MenuItemDef{IDM_ZOOM_800, "&800%"},
+    MenuItemDef{IDM_ZOOM_1600, "1600%"},
+    MenuItemDef{IDM_ZOOM_3200, "3200%"},
+};
+
+constexpr std::array kOpticalItems{
+    MenuItemDef{IDM_OPTICAL_CONTRAST, "&Contrast"},
+    MenuItemDef{IDM_OPTICAL_SIZE, "&Size/Positon"},
+};
+
+constexpr std::array kRadiographItems{
+    MenuItemDef{IDM_RADIOGRAPH_CONTRAST, "&Contrast"},
+    MenuItemDef{IDM_RADIOGRAPH_SIZE, "&Image Size", true},
+    MenuItemDef{IDM_DATA_REGION, "&Define Data Region"},
+    kSeparator,
+    MenuItemDef{IDM_OVERLAY_OR, "Overlay over Optical Image &OR"},
+    MenuItemDef{IDM_OVERLAY_AND, "Overlay over Optical Image &AND"},
+};
+
+constexpr std::array kElementDataItems{
+    MenuItemDef{IDM_SELECT, "&Select"},
+    MenuItemDef{IDM_DELETE_POINTS, "&Delete Points"},
+    MenuItemDef{IDM_SECTION_CORRECTION, "Section Correction"},
+    MenuItemDef{IDM_ADD_EXTERNAL_DATA, "Add External Data"},
+};
+
+constexpr std::array kDefineRegionItems{
+    MenuItemDef{IDM_HREGION, "Define Horizontal &Region"},
+    MenuItemDef{IDM_VREGION, "Define &Vertical Region"},
+    MenuItemDef{IDM_HLINE, "Define &Horizontal Line"},
+    MenuItemDef{IDM_VLINE, "Define Vertical &Line"},
+};
+
+constexpr std::array kEditItems{
+    MenuItemDef{IDM_MAIN_TITLE, "Set Main &Title"},
+    MenuItemDef{IDM_SECTION_TITLE, "Set &Section Title"},
+    MenuItemDef{IDM_TEXT, "Set Te&xt"},
+    kSeparator,
+    MenuItemDef{IDM_EDIT_INFO, "Edit &Information"},
+};
+
+constexpr std::array kMainMenu{
+    TopMenuDef{"&File", 0, false, kFileItems},
+    TopMenuDef{"&Zoom", 0, true, kZoomItems},
+    TopMenuDef{"E&xpand Core Region", IDM_EXPAND_REGION, true, {}},
+    TopMenuDef{"&Optical Image", 0, true, kOpticalItems},
+    TopMenuDef{"&Radiograph", 0, true, kRadiographItems},
+    TopMenuDef{"&Element Data", 0, true, kElementDataItems},
+    TopMenuDef{"Def&ine Region etc", 0, false, kDefineRegionItems},
+    TopMenuDef{"&Section", IDM_SECTION, true, {}},
+    TopMenuDef{"E&dit", 0, true, kEditItems},
+    TopMenuDef{"Colour and Data Set&Up", IDM_COLOUR_SETUP, false, {}},
+    TopMenuDef{"About", IDM_ABOUT, false, {}},
+};
+static_assert(kMainMenu.size() == kMenuTopLevelCount);
+
+}  // namespace
+
+std::span<const TopMenuDef> MainMenu() { return kMainMenu; }
+
+const MenuItemDef* FindMenuItem(int commandId) {
+    for (const TopMenuDef& top : kMainMenu)
+        for (const MenuItemDef& item : top.items)
+            if (item.id == commandId) return &item;
+    return nullptr;
+}

@@ -1,0 +1,121 @@
+// Menu command, dialog template and control numbers of the program's
+// resources, and the main menu described as data so the window can build its
+// menu bar from one table.
+#pragma once
+
+#include <cstddef>
+#include <span>
+
+// File
+inline constexpr int IDM_READ_OPTICAL = 4011;
+inline constexpr int IDM_READ_RADIOGRAPH = 4045;
+inline constexpr int IDM_READ_RAW_HIGHRES = 4102;
+inline constexpr int IDM_READ_RAW_MAXRES = 4104;
+inline constexpr int IDM_NEW = 4076;
+inline constexpr int IDM_READ_SECTION = 4062;
+inline constexpr int IDM_ADD_SECTION = 4073;
+inline constexpr int IDM_INSERT_SECTION = 4086;
+inline constexpr int IDM_READ_COMPLETE_CORE = 4090;
+inline constexpr int IDM_READ_ELEMENT_DATA = 4052;
+inline constexpr int IDM_READ_PREVIOUS_DATA = 4079;
+inline constexpr int IDM_READ_BARTINGTON = 4095;
+inline constexpr int IDM_READ_SURFACE_DATA = 4097;
+inline constexpr int IDM_COPY_CLIPBOARD = 4056;
+inline constexpr int IDM_SAVE_IMAGE = 4063;
+inline constexpr int IDM_SAVE_DATA = 4078;
+inline constexpr int IDM_SAVE_CSV = 4082;
+inline constexpr int IDM_SAVE_COREWALL = 4091;
+inline constexpr int IDM_PRINT = 4006;
+inline constexpr int IDM_PRINT_PDF = 4099;
+inline constexpr int IDM_EXIT = 4005;
+
+// Zoom and expanded region
+inline constexpr int IDM_ZOOM_100 = 4031;
+inline constexpr int IDM_ZOOM_200 = 4032;
+inline constexpr int IDM_ZOOM_400 = 4033;
+inline constexpr int IDM_ZOOM_800 = 4034;
+inline constexpr int IDM_ZOOM_1600 = 4103;
+inline constexpr int IDM_ZOOM_3200 = 4106;
+inline constexpr int IDM_EXPAND_REGION = 4089;
+
+// Optical image
+inline constexpr int IDM_OPTICAL_CONTRAST = 4046;
+inline constexpr int IDM_OPTICAL_SIZE = 4053;
+
+// Radiograph
+inline constexpr int IDM_RADIOGRAPH_CONTRAST = 4060;
+inline constexpr int IDM_RADIOGRAPH_SIZE = 4080;
+inline constexpr int IDM_DATA_REGION = 4093;
+inline constexpr int IDM_OVERLAY_OR = 4067;
+inline constexpr int IDM_OVERLAY_AND = 4068;
+
+// Element data
+inline constexpr int IDM_SELECT = 4051;
+inline constexpr int IDM_DELETE_POINTS = 4071;
+inline constexpr int IDM_SECTION_CORRECTION = 4096;
+inline constexpr int IDM_ADD_EXTERNAL_DATA = 4101;
+
+// Define region etc
+inline constexpr int IDM_HREGION = 4055;
+inline constexpr int IDM_VREGION = 4087;
+inline constexpr int IDM_HLINE = 4069;
+inline constexpr int IDM_VLINE = 4070;
+
+// Section (top-level command)
+inline constexpr int IDM_SECTION = 4074;
+
+// Edit
+inline constexpr int IDM_MAIN_TITLE = 4058;
+inline constexpr int IDM_SECTION_TITLE = 4081;
+inline constexpr int IDM_TEXT = 4072;
+inline constexpr int IDM_EDIT_INFO = 4061;
+
+// Top-level commands
+inline constexpr int IDM_COLOUR_SETUP = 4057;
+inline constexpr int IDM_ABOUT = 4025;
+
+// Top-level positions of the menu bar; the enabling rules work on these.
+inline constexpr int MENU_POS_FILE = 0;
+inline constexpr int MENU_POS_ZOOM = 1;
+inline constexpr int MENU_POS_EXPAND = 2;
+inline constexpr int MENU_POS_OPTICAL = 3;
+inline constexpr int MENU_POS_RADIOGRAPH = 4;
+inline constexpr int MENU_POS_ELEMENT_DATA = 5;
+inline constexpr int MENU_POS_DEFINE_REGION = 6;
+inline constexpr int MENU_POS_SECTION = 7;
+inline constexpr int MENU_POS_EDIT = 8;
+inline constexpr int MENU_POS_COLOUR_SETUP = 9;
+inline constexpr int MENU_POS_ABOUT = 10;
+inline constexpr int kMenuTopLevelCount = 11;
+
+// Dialog templates.
+inline constexpr int IDD_ABOUT = 220;
+inline constexpr int IDD_EXPAND = 223;
+
+// Controls. The depth edits are shared by every depth tool dialog.
+inline constexpr int IDC_TOP_DEPTH = 1476;
+inline constexpr int IDC_BOTTOM_DEPTH = 1478;
+inline constexpr int IDC_EXPAND_NORMAL = 1471;
+
+// One entry of a popup: a command, or a separator when id is 0.
+struct MenuItemDef {
+    int id = 0;
+    const char* text = "";
+    bool grayed = false;
+    bool checked = false;
+    bool IsSeparator() const { return id == 0; }
+};
+
+// One top-level entry: a popup with items, or a command (commandId != 0).
+struct TopMenuDef {
+    const char* text = "";
+    int commandId = 0;
+    bool grayed = false;
+    std::span<const MenuItemDef> items;
+    bool IsPopup() const { return commandId == 0; }
+};
+
+// The menu bar as the resource defines it at start, in position order.
+std::span<const TopMenuDef> MainMenu();
+// The entry of a command anywhere in the menu, or nullptr.
+const MenuItemDef* FindMenuItem(int commandId);
