@@ -197,6 +197,9 @@ struct CoreSection {
     int32_t nSectionTitleFontSize = 0;
     float fSectionFactor = 0;
     std::array<float, kMaxPlots> fPlotFactor{};
+    // Natural data points merged into one when the image is longer than a
+    // section holds (0 or 1: none); the depth step per point grows with it.
+    int32_t nPointMergeFactor = 0;
 
     float& ElementValue(int element, int point) { return fElementData[element * kMaxPoints + point]; }
     float ElementValue(int element, int point) const { return fElementData[element * kMaxPoints + point]; }

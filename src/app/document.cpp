@@ -1,0 +1,143 @@
+#include "app/document.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "app/command_ids.h"
+#include "platform/printing.h"
+#include "platform/ui.h"
+
+namespace {
+
+// The system's printer enumeration fills a buffer of this size with one
+// 12-byte record per printer followed by the names; a list that does not fit
+// comes back empty.
+constexpr std::size_t kPrinterBufferBytes = 384;
+constexpr std::size_t kPrinterRecordBytes = 12;
+
+// How many natural points to merge into one so that `points` fit a section.
+int MergeFactorFor(int points) {
+    if (points <= kMaxPoints) return 1;
+    return (points + kMaxPoints - 1) / kMaxPoints;
+}
+
+// Sets nPoints of the current section from the image just read and returns
+// the number of natural points merged into each.
+int SetDataPoints(Model& m, bool bRadiograph) {
+    CoreSection& sec = *m.pCurSection;
+    if (bRadiograph) {
+        const int height = m.pCurRadiograph->nHeight > 0 ? m.pCurRadiograph->nHeight : 0;
+        if (m.misc.nRowsPerDataPoint < 1) m.misc.nRowsPerDataPoint = 1;
+        const int factor = MergeFactorFor(height / m.misc.nRowsPerDataPoint);
+        // More bitmap rows per point keeps the whole image in the section.
+        m.misc.nRowsPerDataPoint *= factor;
+        sec.nPoints = height / m.misc.nRowsPerDataPoint;
+        sec.nPointMergeFactor = factor;
+    } else if (sec.nPoints == 0) {
+        const int height = m.pCurOptical->nHeight > 0 ? m.pCurOptical->nHeight : 0;
+        const int factor = MergeFactorFor(height);
+        sec.nPoints = height / factor;
+        sec.nPointMergeFactor = factor;
+    }
+    if (sec.nPoints > kMaxPoints) sec.nPoints = kMaxPoints;
+    if (sec.nPoints < 0) sec.nPoints = 0;
+    return sec.nPointMergeFactor > 1 ? sec.nPointMergeFactor : 1;
+}
+
+}  // namespace
+
+int NewDocument(Model& m) {
+    ClearModel(m);
+    return 1;
+}
+
+int NewDocument(Model& m, Ui& ui, PrinterList& printers) {
+    if (m.display.bChangesMade && ui.MessageBox(kUnsavedChangesQuestion, "", MB_YESNO) != IDYES) return 0;
+    FreeImages(m);
+    ClearModel(m);
+    ui.InvalidatePage();
+    ResetMenusForNew(ui, FindPdfPrinter(printers.PrinterNames()));
+    return 1;
+}
+
+double StepFromStepSize(const char* szStepSize) {
+    if (!std::strchr(szStepSize, ' ')) return 1.0;
+    const long micrometres = std::strtol(szStepSize, nullptr, 10);
+    return micrometres != 0 ? double(micrometres) * 0.001 : 1.0;
+}
+
+int TickSpacingForLength(double fLength) {
+    if (fLength < 300) return 5;
+    if (fLength < 600) return 10;
+    return 25;
+}
+
+bool FindPdfPrinter(const std::vector<std::string>& names) {
+    std::size_t bytes = 0;
+    for (const std::string& name : names) bytes += kPrinterRecordBytes + name.size() + 1;
+    if (bytes > kPrinterBufferBytes) return false;
+    for (const std::string& name : names)
+        if (name.find("PDF") != std::string::npos) return true;
+    return false;
+}
+
+void ResetMenusForNew(Ui& ui, bool bPdfPrinter) {
+    for (int pos = MENU_POS_ZOOM; pos <= MENU_POS_EDIT; ++pos) ui.EnableMenuPosition(pos, false);
+    ui.EnableMenuItem(IDM_SECTION_TITLE, true);
+    ui.EnableMenuItem(IDM_MAIN_TITLE, false);
+    ui.EnableMenuItem(IDM_PRINT, false);
+    ui.EnableMenuItem(IDM_PRINT_PDF, bPdfPrinter);
+}
+
+void EnableMenusAfterLoad(Ui& ui, bool bRadiograph) {
+    ui.EnableMenuPosition(MENU_POS_ZOOM, true);
+    ui.EnableMenuPosition(MENU_POS_EXPAND, true);
+    ui.EnableMenuPosition(bRadiograph ? MENU_POS_RADIOGRAPH : MENU_POS_OPTICAL, true);
+    ui.EnableMenuPosition(MENU_POS_DEFINE_REGION, true);
+    ui.EnableMenuPosition(MENU_POS_EDIT, true);
+    // New greys these two; a loaded section must be printable and titled again.
+    ui.EnableMenuItem(IDM_PRINT, true);
+    ui.EnableMenuItem(IDM_MAIN_TITLE, true);
+}
+
+void UpdateAfterLoad(Model& m, Ui& ui, bool bRadiograph) {
+    CoreSection& sec = *m.pCurSection;
+    DisplayState& d = m.display;
+
+    const int factor = SetDataPoints(m, bRadiograph);
+    const double step = StepFromStepSize(sec.szStepSize) * factor;
+
+    d.nPlotColumnDivisor = 5;
+    d.nElementCount = 2;
+    SetText(d.szElementName[0], " ");
+    SetText(d.szElementName[1], "Radiograph");
+
+    sec.fDataStart = m.misc.fXrfStartCoord;
+    sec.nSectionStartDepth = RoundToInt(sec.fDataStart);
+
+    for (int i = 0; i < sec.nPoints; ++i) {
+        sec.fPointDepth[i] = float(i * step);
+        sec.ElementValue(0, i) = 0;
+    }
+    m.misc.fXrfEndCoord = float(sec.nPoints * step + sec.fDataStart);
+
+    const double length = step * sec.nPoints;
+    d.fDisplaySpan = float(length);
+    d.fSectionLength[d.nCurSection] = float(length);
+    d.fTotalLength = float(length);
+
+    d.nFirstIncrement = 0;
+    d.nLastIncrement = sec.nPoints;
+    d.nCurHRegion = d.nCurVRegion = d.nCurHLine = d.nCurVLine = 0;
+    d.nPlots = 1;
+
+    if (d.nTickSpacing == 0) d.nTickSpacing = TickSpacingForLength(length);
+    m.defaults.nPlotElement[0] = m.defaults.bDisplayRadiographData ? 2 : 1;
+
+    if (!bRadiograph) {
+        const OpticalImage& o = *m.pCurOptical;
+        // No optical image (a cancelled read) has no width to label.
+        sec.fOpticalWidthLabel = o.nHeight > 0 ? float(length * o.nWidth * 0.1 / o.nHeight) : 0.0f;
+    }
+    EnableMenusAfterLoad(ui, bRadiograph);
+}

@@ -1,0 +1,55 @@
+// The reset and after-load steps of a document, the menu state they set, and
+// reading a whole section folder the way the menu commands read it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "model/model.h"
+
+class Ui;
+class PrinterList;
+class DeviceContext;
+
+inline constexpr const char* kUnsavedChangesQuestion = "Do you want to continue without saving changes made?";
+
+// New without a window (start-up): clears the model without asking and
+// without touching the menu. Returns 1.
+int NewDocument(Model& m);
+
+// New with a window: asks when there are unsaved changes (any answer but Yes
+// returns 0 and changes nothing), frees the images, clears the model, asks
+// for a repaint and resets the menu. Returns 1 when the model was cleared.
+int NewDocument(Model& m, Ui& ui, PrinterList& printers);
+
+// Turns a freshly read image into a displayable section: data points, depths,
+// section length, tick spacing, the plot, and the menus.
+void UpdateAfterLoad(Model& m, Ui& ui, bool bRadiograph);
+
+// The depth step per data point in mm that a step size text gives: its
+// leading integer in micrometres when the text holds a space and that integer
+// is not 0, else 1 mm.
+double StepFromStepSize(const char* szStepSize);
+
+// The tick spacing in mm of the depth scale for a section of the given length.
+int TickSpacingForLength(double fLength);
+
+// True when a printer name contains "PDF" and the list would have been
+// returned whole by the system's printer enumeration.
+bool FindPdfPrinter(const std::vector<std::string>& names);
+
+// Menu state after New (positions 1 to 8 greyed, titles and print items).
+void ResetMenusForNew(Ui& ui, bool bPdfPrinter);
+// Menu state after a load: positions 1, 2, 6, 8, and 3 or 4 by the image.
+void EnableMenusAfterLoad(Ui& ui, bool bRadiograph);
+
+// Places the main title in the top margin and measures its box on a device
+// (the step that follows ReadCoreDetails).
+void PlaceMainTitle(Model& m, DeviceContext& dc);
+
+// Reads a section folder as the menu commands would: radiograph.tif, else the
+// first *.raw (by name) at HighRes, then optical.tif, each followed by the
+// core details, the main title placement on dc and the after-load step. The
+// model is cleared first. Returns 1 when at least one image was read, 0 when
+// the folder holds none or the radiograph was refused (the user was told).
+int LoadSectionFolder(Model& m, Ui& ui, DeviceContext& dc, const std::string& folder);
