@@ -1,7 +1,12 @@
 // Grey mapping of a radiograph: histogram limits and the 16-bit to 8-bit map.
+//
+// Both radiograph readers (TIFF and raw) share the steps around the pixels:
+// AllocateRadiographImage before filling pSamples, FinishRadiograph after.
 #pragma once
 
 #include "model/model.h"
+
+class Ui;
 
 // Histogram and default lower/upper limits of entry nRegion of rgRegion.
 void ComputeRegionLimits(Model& m, RadiographImage& r, int nRegion);
@@ -9,3 +14,25 @@ void ComputeRegionLimits(Model& m, RadiographImage& r, int nRegion);
 // Writes the grey pixels of the radiograph into hDib and refreshes hBitmap.
 // Returns false when memory for the images could not be had.
 bool ApplyRadiographGreyMap(Model& m, RadiographImage& r);
+
+// Zero-filled packed bitmap for a radiograph of width x height: header, then
+// (width + 1) * 3 bytes per row (which covers the 4-byte row padding) plus
+// 4 spare bytes. Rows lie DibStride(width) apart. False when out of memory.
+bool AllocateRadiographDib(HeapArray<uint8_t>& dib, int32_t width, int32_t height);
+
+// Sets nWidth/nHeight and allocates hDib and pSamples (contents of
+// pSamples uninitialised). On failure releases both and returns false.
+bool AllocateRadiographImage(RadiographImage& r, int32_t width, int32_t height);
+
+// The steps after the samples are in pSamples and nMaxValue holds the
+// largest sample. minSample is the smallest sample now stored: above 32768
+// the offset-binary correction subtracts 32768 from every sample and from
+// nMaxValue. Then region 0 covers the image with automatic limits, entries
+// 1-7 take them, the data region spans the image, the grey map fills hDib
+// and hBitmap, and the page is marked for redrawing. Returns false (having
+// released the record's memory) when the display images could not be had;
+// the caller reports it.
+bool FinishRadiograph(Model& m, Ui& ui, RadiographImage& r, int32_t minSample);
+
+// Releases the images of a radiograph record.
+void ReleaseRadiographImages(RadiographImage& r);
