@@ -1,0 +1,21 @@
+#include "platform/device_context.h"
+
+#include <cstdlib>
+
+int32_t MulDiv(int32_t a, int32_t b, int32_t c) {
+    if (c == 0) return -1;
+    const int64_t p = int64_t(a) * int64_t(b);
+    const int64_t half = std::llabs(c) / 2;
+    // Rounds half away from zero, as the system call does.
+    const int64_t q = ((p < 0) != (c < 0)) ? (p - ((p < 0) ? half : -half)) / c
+                                           : (p + ((p < 0) ? -half : half)) / c;
+    return int32_t(q);
+}
+
+FontSpec MakePointFont(std::string_view face, int points, int weight, int dpiY) {
+    FontSpec f;
+    f.face = std::string(face);
+    f.height = -MulDiv(points, dpiY, 72);
+    f.weight = weight;
+    return f;
+}
