@@ -1,0 +1,221 @@
+#include "app/view.h"
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/command_ids.h"
+#include "app/main_window_port.h"
+#include "interact/tool_ports.h"
+#include "platform/ui.h"
+
+namespace {
+
+// Win32 shows this caption when a message box is given none.
+constexpr const char* kDefaultCaption = "Error";
+
+// The longest number text an expand edit is read from.
+constexpr std::size_t kDepthTextChars = 16;
+
+struct ZoomCommand {
+    int id;
+    int nZoom;
+};
+
+constexpr std::array<ZoomCommand, 7> kZoomCommands{{
+    {IDM_ZOOM_100, 1},
+    {IDM_ZOOM_200, 2},
+    {IDM_ZOOM_400, 4},
+    {IDM_ZOOM_800, 8},
+    {IDM_ZOOM_1600, 16},
+    {IDM_ZOOM_3200, 32},
+    {IDM_EXPAND_REGION, 1},
+}};
+
+double ReadDepth(ToolDialog& dlg, int controlId) {
+    const std::string text = dlg.ItemText(controlId).substr(0, kDepthTextChars);
+    return std::strtod(text.c_str(), nullptr);
+}
+
+std::string FormatDepth(double depth) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%1.0f", depth);
+    return buf;
+}
+
+}  // namespace
+
+int ScrollStep(int code, int nPos, int h, int nThumbPos) {
+    switch (code) {
+        case SB_LINEUP: return 1 - h / 16;
+        case SB_LINEDOWN: return h / 16 + 1;
+        case SB_PAGEUP: return 1 - h / 3;
+        case SB_PAGEDOWN: return h / 3 + 1;
+        case SB_THUMBPOSITION:
+        case SB_THUMBTRACK: return nThumbPos - nPos;
+        case SB_TOP: return -nPos;
+        case SB_BOTTOM: return h - nPos;
+        default: return 0;
+    }
+}
+
+void HandleVScroll(Model& m, MainWindowPort& w, int code, int nThumbPos) {
+    // At 100 % there is no scroll bar and so nothing to scroll.
+    if (m.display.nZoom <= 1) return;
+    const int pos = w.VScrollPos();
+    int nMin = 0, nMax = 0;
+    w.GetVScrollRange(nMin, nMax);
+    int next = pos + ScrollStep(code, pos, w.ClientHeight(), nThumbPos);
+    if (next < nMin) next = nMin;
+    if (next > nMax) next = nMax;
+    if (next == pos) return;
+    w.ScrollPage(pos - next, m.display.nAreaTop + m.display.rcPage.top + 7);
+    w.SetVScrollPos(next);
+}
+
+int ScrollCodeForKey(int vk) {
+    switch (vk) {
+        case VK_PRIOR: return SB_PAGEUP;
+        case VK_NEXT: return SB_PAGEDOWN;
+        case VK_HOME: return SB_TOP;
+        case VK_END: return SB_BOTTOM;
+        case VK_UP: return SB_LINEUP;
+        case VK_DOWN: return SB_LINEDOWN;
+        default: return -1;
+    }
+}
+
+void HandleKeyDown(MainWindowPort& w, int vk) {
+    const int code = ScrollCodeForKey(vk);
+    if (code >= 0) w.PostVScroll(code);
+}
+
+int ZoomFactorOf(int command) {
+    for (const ZoomCommand& z : kZoomCommands)
+        if (z.id == command) return z.nZoom;
+    return 0;
+}
+
+void SetZoom(Model& m, Ui& ui, MainWindowPort* w, int command) {
+    DisplayState& d = m.display;
+    const int factor = ZoomFactorOf(command);
+    if (factor == 0) return;
+    d.bRadiographMoved = 0;
+    const int old = d.nZoom;
+    d.nZoom = factor;
+
+    for (const ZoomCommand& z : kZoomCommands) ui.CheckMenuItem(z.id, false);
+    ui.CheckMenuItem(command, true);
+    if (!w) return;
+
+    const int h = w->ClientHeight();
+    if (d.nZoom > 1) {
+        w->SetVScrollRange(0, (d.nZoom - 1) * h);
+        w->ShowVScrollBar(true);
+        const int o = old != 0 ? old : 1;
+        // Keeps the page point last clicked, scaled to the new zoom, in the
+        // middle of the window.
+        int pos = d.nZoom * (d.nLastClickY - h * old / (2 * d.nZoom)) / o;
+        if (pos < 0) pos = 0;
+        w->SetVScrollPos(pos);
+        d.nLastClickY = d.nZoom * d.nLastClickY / o;
+    } else {
+        w->SetVScrollRange(0, 0);
+        w->ShowVScrollBar(false);
+    }
+
+    if (command == IDM_EXPAND_REGION) {
+        w->CreateExpandDialog();
+        return;
+    }
+    d.fDisplaySpan = d.fSectionLength[d.nCurSection];
+    d.nFirstIncrement = 0;
+    d.nLastIncrement = m.pCurSection->nPoints;
+    if (d.bExpanded) {
+        d.bRecalcPlots = 1;
+        d.bExpanded = 0;
+    }
+    ui.InvalidatePage();
+}
+
+void ToggleOverlay(Model& m, Ui& ui, int command) {
+    const bool isOr = command == IDM_OVERLAY_OR;
+    if (!isOr && command != IDM_OVERLAY_AND) return;
+    int32_t& mine = isOr ? m.display.bOverlayOr : m.display.bOverlayAnd;
+    int32_t& other = isOr ? m.display.bOverlayAnd : m.display.bOverlayOr;
+    const int otherId = isOr ? IDM_OVERLAY_AND : IDM_OVERLAY_OR;
+    if (mine) {
+        mine = 0;
+        ui.CheckMenuItem(command, false);
+    } else {
+        mine = 1;
+        other = 0;
+        ui.CheckMenuItem(command, true);
+        ui.CheckMenuItem(otherId, false);
+    }
+    ui.InvalidatePage();
+}
+
+void OpenExpandDialog(Model& m, ToolDialog& dlg, FeedbackCanvas& canvas) {
+    m.display.bMouseTool = 1;
+    m.display.bDepthBandTool = 1;
+    ResetExpandFrame(m, dlg, canvas);
+}
+
+void ResetExpandFrame(Model& m, ToolDialog& dlg, FeedbackCanvas& canvas) {
+    DisplayState& d = m.display;
+    if (d.rcDrag.right > 0) canvas.DrawFocusRect(d.rcDrag);
+    d.rcDrag = Rect{};
+    const int start = m.pCurSection->nSectionStartDepth;
+    dlg.SetItemText(IDC_TOP_DEPTH, FormatDepth(start + d.fExpandTop));
+    dlg.SetItemText(IDC_BOTTOM_DEPTH, FormatDepth(start + d.fExpandBottom));
+}
+
+int ExpandDialogExpand(Model& m, Ui& ui, ToolDialog& dlg) {
+    DisplayState& d = m.display;
+    const CoreSection& sec = *m.pCurSection;
+    const float length = d.fSectionLength[d.nCurSection];
+
+    const float top = float(ReadDepth(dlg, IDC_TOP_DEPTH) - sec.nSectionStartDepth);
+    d.fExpandTop = top;
+    float bottom = float(ReadDepth(dlg, IDC_BOTTOM_DEPTH) - sec.nSectionStartDepth);
+    if (bottom > length) bottom = length;
+    d.fExpandBottom = bottom;
+    // The interval must cover at least 5 % of the section; this also refuses
+    // an empty section, where the increments could not be had.
+    if (double(bottom) - top < double(length) * 0.05 || length <= 0) {
+        ui.MessageBox(kExpandTooSmall, kDefaultCaption, MB_OK | MB_ICONEXCLAMATION);
+        return 0;
+    }
+    d.fDisplaySpan = bottom - top;
+    d.nFirstIncrement = RoundToInt(double(sec.nPoints) * top / length);
+    if (d.nFirstIncrement < 0) d.nFirstIncrement = 0;
+    d.nLastIncrement = RoundToInt(double(sec.nPoints) * bottom / length);
+    if (d.nLastIncrement > sec.nPoints) d.nLastIncrement = sec.nPoints;
+    if (d.nLastIncrement < d.nFirstIncrement) d.nLastIncrement = d.nFirstIncrement;
+    d.bRecalcPlots = 1;
+    d.bExpanded = 1;
+    dlg.Close();
+    return 1;
+}
+
+void ExpandDialogNormal(Model& m, ToolDialog& dlg) {
+    DisplayState& d = m.display;
+    d.nFirstIncrement = 0;
+    d.nLastIncrement = m.pCurSection->nPoints;
+    d.fExpandTop = 0;
+    d.fExpandBottom = d.fSectionLength[d.nCurSection];
+    d.bRecalcPlots = 1;
+    d.bExpanded = 0;
+    dlg.Close();
+}
+
+void CloseExpandDialog(Model& m, Ui& ui) {
+    DisplayState& d = m.display;
+    d.rcDrag = Rect{};
+    d.bMouseTool = 0;
+    d.bDepthBandTool = 0;
+    d.nZoom = 1;
+    ui.InvalidatePage();
+}

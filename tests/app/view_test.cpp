@@ -1,0 +1,271 @@
+#include "app/view.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "../interact/tool_fakes.h"
+#include "app/command_ids.h"
+#include "app_fakes.h"
+#include "platform/fake/fake_ui.h"
+
+namespace {
+
+struct ViewTest : ::testing::Test {
+    void SetUp() override {
+        m = std::make_unique<Model>();
+        ASSERT_TRUE(AllocateModel(*m));
+        ClearModel(*m);
+    }
+    // A loaded section of the given length in mm with one point per mm.
+    void GiveSection(int points) {
+        m->pCurSection->nPoints = points;
+        m->display.fSectionLength[0] = float(points);
+        m->display.fDisplaySpan = float(points);
+        m->display.nLastIncrement = points;
+    }
+    std::unique_ptr<Model> m;
+    FakeUi ui;
+    FakeWindow w;
+};
+
+TEST(ScrollStepTest, StepsByCode) {
+    struct Case {
+        int code, pos, h, thumb, step;
+    };
+    const Case cases[] = {
+        {SB_LINEUP, 100, 600, 0, 1 - 37},   {SB_LINEDOWN, 100, 600, 0, 38},
+        {SB_PAGEUP, 100, 600, 0, 1 - 200},  {SB_PAGEDOWN, 100, 600, 0, 201},
+        {SB_LINEUP, 0, 15, 0, 1},           {SB_LINEDOWN, 0, 15, 0, 1},  // 15/16 is 0
+        {SB_THUMBTRACK, 100, 600, 250, 150}, {SB_THUMBPOSITION, 100, 600, 40, -60},
+        {SB_TOP, 100, 600, 0, -100},        {SB_BOTTOM, 100, 600, 0, 500},
+        {SB_ENDSCROLL, 100, 600, 0, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ScrollStep(c.code, c.pos, c.h, c.thumb), c.step) << c.code;
+}
+
+TEST_F(ViewTest, ScrollingClampsAndMovesBelowTheHeading) {
+    SetZoom(*m, ui, &w, IDM_ZOOM_400);  // range 0 .. 1800
+    m->display.nAreaTop = 90;
+    m->display.rcPage.top = 3;
+    w.SetVScrollPos(1790);
+
+    HandleVScroll(*m, w, SB_LINEDOWN);
+    EXPECT_EQ(w.pos, 1800);
+    ASSERT_EQ(w.scrolls.size(), 1u);
+    EXPECT_EQ(w.scrolls[0].dy, -10);
+    EXPECT_EQ(w.scrolls[0].clipTop, 100);
+
+    HandleVScroll(*m, w, SB_THUMBTRACK, 5000);  // past the end: nothing more
+    EXPECT_EQ(w.pos, 1800);
+    EXPECT_EQ(w.scrolls.size(), 1u);
+
+    HandleVScroll(*m, w, SB_TOP);
+    EXPECT_EQ(w.pos, 0);
+    HandleVScroll(*m, w, SB_BOTTOM);  // to the client height
+    EXPECT_EQ(w.pos, 600);
+    HandleVScroll(*m, w, SB_LINEUP);
+    EXPECT_EQ(w.pos, 600 - 36);
+}
+
+TEST_F(ViewTest, BottomIsClampedToRangeAtSmallZoom) {
+    w.height = 15;
+    SetZoom(*m, ui, &w, IDM_ZOOM_200);  // range 0 .. 15
+    HandleVScroll(*m, w, SB_BOTTOM);
+    EXPECT_EQ(w.pos, 15);
+    // At this height a line up is 1 - 0: it moves down by one pixel too.
+    HandleVScroll(*m, w, SB_TOP);
+    HandleVScroll(*m, w, SB_LINEUP);
+    EXPECT_EQ(w.pos, 1);
+    HandleVScroll(*m, w, SB_LINEDOWN);
+    EXPECT_EQ(w.pos, 2);
+}
+
+TEST_F(ViewTest, NothingScrollsAt100Percent) {
+    SetZoom(*m, ui, &w, IDM_ZOOM_400);
+    SetZoom(*m, ui, &w, IDM_ZOOM_100);
+    EXPECT_FALSE(w.shown);
+    for (int code : {SB_LINEDOWN, SB_PAGEDOWN, SB_BOTTOM, SB_THUMBTRACK}) HandleVScroll(*m, w, code, 300);
+    EXPECT_EQ(w.pos, 0);
+    EXPECT_TRUE(w.scrolls.empty());
+}
+
+TEST(KeyTest, SixKeysPostScrollCodes) {
+    FakeWindow w;
+    const std::pair<int, int> cases[] = {{VK_PRIOR, SB_PAGEUP}, {VK_NEXT, SB_PAGEDOWN}, {VK_HOME, SB_TOP},
+                                         {VK_END, SB_BOTTOM},   {VK_UP, SB_LINEUP},     {VK_DOWN, SB_LINEDOWN}};
+    for (auto [vk, code] : cases) {
+        w.posted.clear();
+        HandleKeyDown(w, vk);
+        ASSERT_EQ(w.posted.size(), 1u);
+        EXPECT_EQ(w.posted[0], code) << vk;
+    }
+    w.posted.clear();
+    HandleKeyDown(w, 0x41);  // 'A'
+    HandleKeyDown(w, 0x25);  // left arrow
+    EXPECT_TRUE(w.posted.empty());
+}
+
+TEST_F(ViewTest, ZoomKeepsLastClickInTheMiddle) {
+    m->display.nLastClickY = 300;
+    SetZoom(*m, ui, &w, IDM_ZOOM_200);
+    EXPECT_TRUE(w.shown);
+    EXPECT_EQ(w.max, 600);
+    EXPECT_EQ(w.pos, 300);
+    EXPECT_EQ(m->display.nLastClickY, 600);
+    EXPECT_EQ(m->display.nZoom, 2);
+
+    // 200 % to 800 %: 8 * (600 - 600 * 2 / 16) / 2 = 2100, last click 2400.
+    SetZoom(*m, ui, &w, IDM_ZOOM_800);
+    EXPECT_EQ(w.pos, 2100);
+    EXPECT_EQ(m->display.nLastClickY, 2400);
+}
+
+TEST_F(ViewTest, ZoomNearTheTopStartsAtZero) {
+    m->display.nLastClickY = 50;
+    SetZoom(*m, ui, &w, IDM_ZOOM_400);
+    EXPECT_EQ(w.pos, 0);
+}
+
+TEST_F(ViewTest, ZoomCheckMarksAndBackTo100HidesBar) {
+    SetZoom(*m, ui, &w, IDM_ZOOM_400);
+    EXPECT_TRUE(ui.ItemChecked(IDM_ZOOM_400));
+    EXPECT_FALSE(ui.ItemChecked(IDM_ZOOM_100));
+    SetZoom(*m, ui, &w, IDM_ZOOM_100);
+    EXPECT_FALSE(w.shown);
+    EXPECT_EQ(w.max, 0);
+    EXPECT_EQ(ui.checkedItems, std::set<int>{IDM_ZOOM_100});
+}
+
+TEST_F(ViewTest, ZoomWithoutWindowOnlySetsFactorAndChecks) {
+    m->display.nZoom = 8;
+    m->display.bRadiographMoved = 1;
+    SetZoom(*m, ui, nullptr, IDM_ZOOM_100);
+    EXPECT_EQ(m->display.nZoom, 1);
+    EXPECT_EQ(m->display.bRadiographMoved, 0);
+    EXPECT_TRUE(ui.ItemChecked(IDM_ZOOM_100));
+    EXPECT_EQ(ui.invalidations, 0);
+}
+
+TEST_F(ViewTest, OverlaysAreExclusive) {
+    ToggleOverlay(*m, ui, IDM_OVERLAY_OR);
+    EXPECT_EQ(m->display.bOverlayOr, 1);
+    EXPECT_TRUE(ui.ItemChecked(IDM_OVERLAY_OR));
+
+    ToggleOverlay(*m, ui, IDM_OVERLAY_AND);
+    EXPECT_EQ(m->display.bOverlayOr, 0);
+    EXPECT_EQ(m->display.bOverlayAnd, 1);
+    EXPECT_FALSE(ui.ItemChecked(IDM_OVERLAY_OR));
+    EXPECT_TRUE(ui.ItemChecked(IDM_OVERLAY_AND));
+
+    ToggleOverlay(*m, ui, IDM_OVERLAY_AND);
+    EXPECT_EQ(m->display.bOverlayAnd, 0);
+    EXPECT_EQ(m->display.bOverlayOr, 0);
+    EXPECT_FALSE(ui.ItemChecked(IDM_OVERLAY_AND));
+    EXPECT_EQ(ui.invalidations, 3);
+}
+
+struct ExpandTest : ViewTest {
+    void SetUp() override {
+        ViewTest::SetUp();
+        GiveSection(1000);
+        SetZoom(*m, ui, &w, IDM_EXPAND_REGION);
+        OpenExpandDialog(*m, dlg, canvas);
+    }
+    FakeToolDialog dlg;
+    FakeCanvas canvas;
+};
+
+TEST_F(ExpandTest, OpeningActivatesBandToolAndShowsInterval) {
+    EXPECT_EQ(w.expandDialogs, 1);
+    EXPECT_TRUE(ui.ItemChecked(IDM_EXPAND_REGION));
+    EXPECT_EQ(m->display.bMouseTool, 1);
+    EXPECT_EQ(m->display.bDepthBandTool, 1);
+    EXPECT_EQ(dlg.texts[IDC_TOP_DEPTH], "0");
+    EXPECT_EQ(dlg.texts[IDC_BOTTOM_DEPTH], "0");
+}
+
+TEST_F(ExpandTest, TooSmallIntervalStaysInDialog) {
+    dlg.texts[IDC_TOP_DEPTH] = "100";
+    dlg.texts[IDC_BOTTOM_DEPTH] = "140";
+    EXPECT_EQ(ExpandDialogExpand(*m, ui, dlg), 0);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "The Expand region is too small");
+    EXPECT_EQ(ui.messages[0].uType & MB_ICONMASK, MB_ICONEXCLAMATION);
+    EXPECT_EQ(dlg.closes, 0);
+    EXPECT_EQ(m->display.bExpanded, 0);
+    EXPECT_EQ(m->display.nFirstIncrement, 0);
+    EXPECT_EQ(m->display.nLastIncrement, 1000);
+}
+
+TEST_F(ExpandTest, ExpandSetsIncrementsAndClosesWithZoomOne) {
+    m->pCurSection->nPoints = 5000;  // 0.2 mm per point over 1000 mm
+    dlg.texts[IDC_TOP_DEPTH] = "100";
+    dlg.texts[IDC_BOTTOM_DEPTH] = "150";
+    ASSERT_EQ(ExpandDialogExpand(*m, ui, dlg), 1);
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(dlg.closes, 1);
+    EXPECT_EQ(m->display.nFirstIncrement, 500);
+    EXPECT_EQ(m->display.nLastIncrement, 750);
+    EXPECT_FLOAT_EQ(m->display.fDisplaySpan, 50.0f);
+    EXPECT_EQ(m->display.bExpanded, 1);
+    EXPECT_EQ(m->display.bRecalcPlots, 1);
+
+    CloseExpandDialog(*m, ui);
+    EXPECT_EQ(m->display.bMouseTool, 0);
+    EXPECT_EQ(m->display.bDepthBandTool, 0);
+    EXPECT_EQ(m->display.nZoom, 1);
+
+    // A zoom command afterwards returns to the whole section.
+    SetZoom(*m, ui, &w, IDM_ZOOM_200);
+    EXPECT_EQ(m->display.bExpanded, 0);
+    EXPECT_FLOAT_EQ(m->display.fDisplaySpan, 1000.0f);
+    EXPECT_EQ(m->display.nLastIncrement, 5000);
+    EXPECT_EQ(m->display.nZoom, 2);
+}
+
+TEST_F(ExpandTest, DepthsAreAbsoluteAndClampedToTheSection) {
+    m->pCurSection->nSectionStartDepth = 2000;
+    dlg.texts[IDC_TOP_DEPTH] = "1950";    // above the section start
+    dlg.texts[IDC_BOTTOM_DEPTH] = "3500";  // beyond its end
+    ASSERT_EQ(ExpandDialogExpand(*m, ui, dlg), 1);
+    EXPECT_FLOAT_EQ(m->display.fExpandTop, -50.0f);
+    EXPECT_FLOAT_EQ(m->display.fExpandBottom, 1000.0f);
+    EXPECT_EQ(m->display.nFirstIncrement, 0);
+    EXPECT_EQ(m->display.nLastIncrement, 1000);
+
+    ResetExpandFrame(*m, dlg, canvas);
+    EXPECT_EQ(dlg.texts[IDC_TOP_DEPTH], "1950");
+    EXPECT_EQ(dlg.texts[IDC_BOTTOM_DEPTH], "3000");
+}
+
+TEST_F(ExpandTest, TextIsReadFromSixteenCharacters) {
+    dlg.texts[IDC_TOP_DEPTH] = "0000000000000001200";  // 16 characters give 1
+    dlg.texts[IDC_BOTTOM_DEPTH] = "garbage";
+    EXPECT_EQ(ExpandDialogExpand(*m, ui, dlg), 0);  // 1 .. 0 is too small
+    EXPECT_FLOAT_EQ(m->display.fExpandTop, 1.0f);
+    EXPECT_FLOAT_EQ(m->display.fExpandBottom, 0.0f);
+}
+
+TEST_F(ExpandTest, NormalReturnsToWholeSection) {
+    m->display.bExpanded = 1;
+    m->display.nFirstIncrement = 100;
+    ExpandDialogNormal(*m, dlg);
+    EXPECT_EQ(dlg.closes, 1);
+    EXPECT_EQ(m->display.bExpanded, 0);
+    EXPECT_EQ(m->display.nFirstIncrement, 0);
+    EXPECT_EQ(m->display.nLastIncrement, 1000);
+    EXPECT_FLOAT_EQ(m->display.fExpandTop, 0.0f);
+    EXPECT_FLOAT_EQ(m->display.fExpandBottom, 1000.0f);
+    EXPECT_EQ(m->display.bRecalcPlots, 1);
+}
+
+TEST_F(ExpandTest, ResetErasesShownFrame) {
+    m->display.rcDrag = Rect{10, 100, 500, 140};
+    canvas.DrawFocusRect(m->display.rcDrag);
+    ResetExpandFrame(*m, dlg, canvas);
+    EXPECT_TRUE(canvas.shown.empty());
+    EXPECT_EQ(m->display.rcDrag.right, 0);
+}
+
+}  // namespace
