@@ -56,7 +56,8 @@ int main(int argc, char** argv) {
         const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
         auto number = [&](double lo, double hi, double& dst) {
             if (!next || !ParseNumber(next, lo, hi, dst)) {
-                std::fprintf(stderr, "make_sample_section: %s needs a number from %g to %g\n", a.c_str(), lo, hi);
+                std::fprintf(stderr, "make_sample_section: %s needs a number from %g to %g\n", a.c_str(), lo,
+                             hi);
                 std::exit(2);
             }
             ++i;
@@ -127,7 +128,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (mkdir(out.c_str(), 0777) != 0 && errno != EEXIST) {
-        std::fprintf(stderr, "make_sample_section: cannot create %s: %s\n", out.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "make_sample_section: cannot create %s: %s\n", out.c_str(),
+                     std::strerror(errno));
         return 1;
     }
     std::string error;

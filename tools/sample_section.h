@@ -44,21 +44,21 @@ inline double HashNoise(uint64_t seed, uint32_t a, uint32_t b) {
 
 struct Options {
     uint64_t seed = 1;
-    double lengthMm = 1000.0;     // core section length
-    double widthMm = 60.0;        // width of the split core in the photograph
-    double radFieldMm = 20.0;     // width of the radiograph's field across the core
+    double lengthMm = 1000.0;  // core section length
+    double widthMm = 60.0;     // width of the split core in the photograph
+    double radFieldMm = 20.0;  // width of the radiograph's field across the core
     double opticalPxPerMm = 10.0;
-    double radPxPerMm = 10.0;     // radiograph samples per mm across the core
-    int stepMicrons = 200;        // scan step: one radiograph row and one raw value per step
-    int rawLinesPerColumn = 2;    // raw lines summed into one radiograph column (HighRes)
+    double radPxPerMm = 10.0;   // radiograph samples per mm across the core
+    int stepMicrons = 200;      // scan step: one radiograph row and one raw value per step
+    int rawLinesPerColumn = 2;  // raw lines summed into one radiograph column (HighRes)
     bool writeOptical = true;
     bool writeRadiograph = true;
     bool writeRaw = true;
     bool writeDocument = true;
-    bool photo16 = false;         // 16-bit RGB photograph
-    bool upright = false;         // photograph written with the core axis along the file rows
-    bool offsetBinary = true;     // radiograph samples stored with the 0x8000 offset
-    bool rawCrLf = true;          // CR LF line ends in the raw file (LF only otherwise)
+    bool photo16 = false;      // 16-bit RGB photograph
+    bool upright = false;      // photograph written with the core axis along the file rows
+    bool offsetBinary = true;  // radiograph samples stored with the 0x8000 offset
+    bool rawCrLf = true;       // CR LF line ends in the raw file (LF only otherwise)
     std::string rawName = "radiograph.raw";
     std::string station = "SITE-07";
     std::string coreNo = "C12";
@@ -187,12 +187,12 @@ private:
 
     void MakeLayers(Rng& rng) {
         static const double palette[][3] = {
-            {122, 118, 94},  // olive grey mud
-            {86, 84, 78},    // dark grey clay
-            {118, 94, 68},   // brown silt
-            {172, 152, 116}, // tan sand
-            {102, 108, 88},  // greenish mud
-            {56, 52, 48},    // dark organic band
+            {122, 118, 94},   // olive grey mud
+            {86, 84, 78},     // dark grey clay
+            {118, 94, 68},    // brown silt
+            {172, 152, 116},  // tan sand
+            {102, 108, 88},   // greenish mud
+            {56, 52, 48},     // dark organic band
         };
         static const double density[] = {1.45, 1.55, 1.6, 1.85, 1.5, 1.3};
         double d = 0;
@@ -401,7 +401,8 @@ inline std::vector<uint8_t> MakeOpticalPixels(const Core& core, const Options& o
             for (int k = 0; k < 3; ++k) {
                 if (o.photo16) {
                     // The low byte is sensor detail the 8-bit display drops.
-                    px[at + 2 * k] = uint8_t(core.Noise(uint32_t(t) + 7919u * k, uint32_t(c) ^ 0x55u) * 127 + 128);
+                    px[at + 2 * k] =
+                        uint8_t(core.Noise(uint32_t(t) + 7919u * k, uint32_t(c) ^ 0x55u) * 127 + 128);
                     px[at + 2 * k + 1] = rgb[k];
                 } else {
                     px[at + k] = rgb[k];
