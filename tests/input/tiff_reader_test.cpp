@@ -1,0 +1,444 @@
+#include "input/tiff_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "platform/fake/fake_ui.h"
+#include "test_support.h"
+#include "tiff_builder.h"
+
+using namespace tiffbuild;
+
+namespace {
+
+class TiffReaderTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        model_ = std::make_unique<Model>();
+        AllocateModel(*model_);
+    }
+    static void TearDownTestSuite() { model_.reset(); }
+    void SetUp() override {
+        FreeImages(*model_);
+        ClearModel(*model_);
+    }
+    Model& m() { return *model_; }
+
+    std::string Write(const std::vector<uint8_t>& bytes, const std::string& name = "image.tif") {
+        const std::string path = dir_.file(name);
+        WriteBytes(path, bytes);
+        return path;
+    }
+    int Read(ImageKind kind, const std::vector<uint8_t>& bytes) {
+        ui_ = FakeUi{};
+        return ReadTiffPath(m(), ui_, kind, Write(bytes));
+    }
+
+    static std::unique_ptr<Model> model_;
+    TempDir dir_;
+    FakeUi ui_;
+};
+std::unique_ptr<Model> TiffReaderTest::model_;
+
+std::vector<uint8_t> Bytes16(const std::vector<uint16_t>& v) { return Le16Array(v); }
+
+uint32_t Le32At(const std::vector<uint8_t>& b, std::size_t at) {
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+// The file with its strip moved so that only `have` bytes of it remain
+// before the end of the file.
+std::vector<uint8_t> StripAtEnd(Tiff t, uint32_t have) {
+    const std::size_t size = t.bytes().size();
+    Find(t, 273)->value = uint32_t(size - have);
+    return t.bytes();
+}
+
+uint16_t Sample(const RadiographImage& r, int x, int y) {
+    return r.pSamples[std::size_t(y) * std::size_t(r.nWidth) + std::size_t(x)];
+}
+
+// Blue, green, red of bitmap pixel (x, y) as one 0xRRGGBB number.
+uint32_t Pixel(const OpticalImage& o, int x, int y) {
+    const uint8_t* p = o.pPixels.data() + std::size_t(DibStride(o.nWidth)) * y + 3 * x;
+    return (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
+}
+
+// An RGB pixel coding its file position: red = row, green = column, blue 7.
+std::vector<uint8_t> PositionPixels(uint32_t width, uint32_t length, int bytesPerSample = 1) {
+    std::vector<uint8_t> px;
+    for (uint32_t r = 0; r < length; ++r)
+        for (uint32_t i = 0; i < width; ++i)
+            for (uint8_t v : {uint8_t(r), uint8_t(i), uint8_t(7)}) {
+                if (bytesPerSample == 2) px.push_back(uint8_t(0xAA));  // low byte: ignored
+                px.push_back(v);
+            }
+    return px;
+}
+
+TEST_F(TiffReaderTest, RefusesWithTheMessageOfTheFirstFailingCheck) {
+    struct Case {
+        const char* name;
+        ImageKind kind;
+        std::vector<uint8_t> file;
+        const char* message;
+        const char* caption;
+    };
+    auto grey = [](uint32_t w, uint32_t l) { return Image(w, l, 16, 1, std::vector<uint8_t>(2 * w * l, 1)); };
+    auto rgb = [](uint32_t w, uint32_t l) { return Image(w, l, 8, 3, std::vector<uint8_t>(3 * w * l, 1)); };
+    auto with = [](Tiff t, uint16_t tag, uint16_t type, uint32_t count, uint32_t value,
+                   std::vector<uint8_t> data = {}) {
+        if (Entry* e = Find(t, tag)) {
+            *e = {tag, type, count, value, std::move(data)};
+        } else {
+            t.entries.push_back({tag, type, count, value, std::move(data)});
+        }
+        return t;
+    };
+    auto without = [](Tiff t, uint16_t tag) {
+        Remove(t, tag);
+        return t;
+    };
+    Tiff bigEndian = grey(4, 4);
+    bigEndian.order = "MM";
+    Tiff big = grey(4, 4);
+    big.version = 43;
+    std::vector<uint8_t> noEntries = grey(4, 4).bytes();
+    noEntries[Le32At(noEntries, 4)] = 0;
+    noEntries[Le32At(noEntries, 4) + 1] = 0;
+    std::vector<uint8_t> negativeEntries = noEntries;
+    negativeEntries[Le32At(noEntries, 4) + 1] = 0x80;
+    std::vector<uint8_t> ifdZero = grey(4, 4).bytes();
+    Set32(ifdZero, 4, 0);
+    std::vector<uint8_t> ifdPastEnd = grey(4, 4).bytes();
+    Set32(ifdPastEnd, 4, uint32_t(ifdPastEnd.size() - 1));
+    std::vector<uint8_t> entriesCut = grey(4, 4).bytes();
+    entriesCut.resize(Le32At(entriesCut, 4) + 2 + 12 * 3);
+    // 4 rows of 4 samples read as 16-bit need 32 bytes; 31 are there.
+    std::vector<uint8_t> eightBitShort = StripAtEnd(Image(4, 4, 8, 1, std::vector<uint8_t>(16, 1)), 31);
+
+    const char* E = "";
+    const Case cases[] = {
+        {"big-endian", ImageKind::Radiograph, bigEndian.bytes(), "This file was not version 4.2", "Error"},
+        {"big-endian optical", ImageKind::Optical, bigEndian.bytes(), "This file was not version 4.2", "Error"},
+        {"BigTIFF", ImageKind::Radiograph, big.bytes(), "This file was not version 4.2", "Error"},
+        {"three bytes", ImageKind::Radiograph, {'I', 'I', 42}, "This file was not version 4.2", "Error"},
+        {"no entries", ImageKind::Radiograph, noEntries, "Cannot read compressed files at present", E},
+        {"negative entries", ImageKind::Optical, negativeEntries, "Cannot read compressed files at present", E},
+        {"LZW", ImageKind::Radiograph, with(grey(4, 4), 259, kShort, 1, 5).bytes(),
+         "Cannot read compressed files at present", E},
+        {"grey as optical", ImageKind::Optical, grey(4, 4).bytes(), "Expected 3 Samples per Pixel for image file",
+         E},
+        {"no SamplesPerPixel as optical", ImageKind::Optical, without(rgb(4, 4), 277).bytes(),
+         "Expected 3 Samples per Pixel for image file", E},
+        {"RGB as radiograph", ImageKind::Radiograph, rgb(4, 4).bytes(),
+         "Expected 1 Sample per Pixel for Radiograph file", E},
+        {"12-bit optical", ImageKind::Optical, with(rgb(4, 4), 258, kShort, 3, 0, Le16Array({12, 12, 12})).bytes(),
+         "Expected 16 or 8 BitsPerSample for image file", E},
+        {"no BitsPerSample optical", ImageKind::Optical, without(rgb(4, 4), 258).bytes(),
+         "Expected 16 or 8 BitsPerSample for image file", E},
+        {"tiled", ImageKind::Radiograph, with(grey(4, 4), 322, kShort, 1, 16).bytes(),
+         "This TIFF file stores its image in tiles. Only files whose image is stored in strips can be read.", E},
+        {"tile offsets", ImageKind::Optical, with(rgb(4, 4), 324, kLong, 1, 8).bytes(),
+         "This TIFF file stores its image in tiles. Only files whose image is stored in strips can be read.", E},
+        {"planar", ImageKind::Optical, with(rgb(4, 4), 284, kShort, 1, 2).bytes(),
+         "This TIFF file stores each colour in a separate plane. Only files with interleaved colour samples "
+         "can be read.",
+         E},
+        {"bit-reversed", ImageKind::Radiograph, with(grey(4, 4), 266, kShort, 1, 2).bytes(),
+         "This TIFF file stores its bytes bit-reversed (FillOrder 2) and cannot be read.", E},
+        {"width 0", ImageKind::Radiograph, with(grey(4, 4), 256, kLong, 1, 0).bytes(), "Error reading Tiff file",
+         E},
+        {"length 0", ImageKind::Optical, with(rgb(4, 4), 257, kLong, 1, 0).bytes(), "Error reading Tiff file", E},
+        {"no ImageWidth", ImageKind::Radiograph, without(grey(4, 4), 256).bytes(), "Error reading Tiff file", E},
+        {"IFD offset 0", ImageKind::Radiograph, ifdZero, "Error reading Tiff file", E},
+        {"IFD past the end", ImageKind::Radiograph, ifdPastEnd, "Error reading Tiff file", E},
+        {"entries cut off", ImageKind::Optical, entriesCut, "Error reading Tiff file", E},
+        {"no StripOffsets", ImageKind::Radiograph, without(grey(4, 4), 273).bytes(), "Error reading Tiff file", E},
+        {"StripOffsets array past the end", ImageKind::Radiograph, with(grey(4, 4), 273, kLong, 2, 0xFFFFFF00u).bytes(),
+         "Error reading Tiff file", E},
+        {"strip past the end", ImageKind::Radiograph, with(grey(4, 4), 273, kLong, 1, 0xFFFFFFF0u).bytes(),
+         "Error reading Tiff file", E},
+        {"truncated strip", ImageKind::Radiograph, eightBitShort, "Error reading Tiff file", E},
+        {"optical strip one byte short", ImageKind::Optical, StripAtEnd(rgb(4, 4), 47), "Error reading Tiff file",
+         E},
+        // Rows are read while r < ImageLength rounded down to even: 5 rows need 4 x 12 bytes.
+        {"odd last row missing is fine only when the rest is there", ImageKind::Optical, StripAtEnd(rgb(4, 5), 47),
+         "Error reading Tiff file", E},
+        {"absurd radiograph", ImageKind::Radiograph, with(with(grey(4, 4), 256, kLong, 1, 0xFFFFFFFFu), 257, kLong, 1,
+                                                          0xFFFFFFFFu).bytes(),
+         "Error reading Tiff file", E},
+        {"absurd optical", ImageKind::Optical, with(with(rgb(4, 4), 256, kLong, 1, 0xFFFFFFFFu), 257, kLong, 1,
+                                                    0x7FFFFFFFu).bytes(),
+         "Error reading Tiff file", E},
+        {"thin after halving", ImageKind::Optical, Image(1, 9000, 8, 3, std::vector<uint8_t>(27000, 1)).bytes(),
+         "Error reading Tiff file", E},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        SetText(m().display.szMainTitle, "kept");
+        m().display.nZoom = 4;
+        EXPECT_EQ(Read(c.kind, c.file), 0);
+        ASSERT_EQ(ui_.messages.size(), 1u);
+        EXPECT_EQ(ui_.messages[0].text, c.message);
+        EXPECT_EQ(ui_.messages[0].caption, c.caption);
+        EXPECT_EQ(ui_.messages[0].uType, MB_OK);
+        EXPECT_EQ(m().pCurSection->nRadiographs, 0);
+        EXPECT_EQ(m().display.nCurRadiograph, 0);
+        EXPECT_EQ(m().pCurRadiograph, m().pRadiograph[0]);
+        EXPECT_TRUE(m().pCurRadiograph->pSamples.empty());
+        EXPECT_TRUE(m().pCurRadiograph->hDib.empty());
+        EXPECT_TRUE(m().pCurRadiograph->hBitmap.empty());
+        EXPECT_TRUE(m().pCurOptical->pPixels.empty());
+        EXPECT_TRUE(m().pCurOptical->hDib.empty());
+        EXPECT_TRUE(m().pCurOptical->hBitmap.empty());
+        EXPECT_STREQ(m().display.szMainTitle, "kept");
+        EXPECT_EQ(m().display.nZoom, 4);
+        EXPECT_EQ(m().display.bRecalcPlots, 0);
+        EXPECT_EQ(ui_.invalidations, 0);
+    }
+}
+
+TEST_F(TiffReaderTest, ARefusedRadiographLeavesThePhotographAlone) {
+    ASSERT_EQ(Read(ImageKind::Optical, Image(2, 4, 8, 3, PositionPixels(2, 4)).bytes()), 1);
+    EXPECT_EQ(Read(ImageKind::Radiograph, StripAtEnd(Image(4, 4, 8, 1, std::vector<uint8_t>(16, 1)), 16)), 0);
+    EXPECT_EQ(ui_.messages.at(0).text, "Error reading Tiff file");
+    EXPECT_EQ(m().pCurOptical->nHeight, 4);
+    EXPECT_FALSE(m().pCurOptical->hBitmap.empty());
+}
+
+TEST_F(TiffReaderTest, RadiographIsTurnedSoFileRowsBecomeColumns) {
+    // 3 file rows (ImageLength) of 4 samples (ImageWidth): 3 wide, 4 high.
+    std::vector<uint16_t> s;
+    for (int r = 0; r < 3; ++r)
+        for (int i = 0; i < 4; ++i) s.push_back(uint16_t(1000 + 10 * r + i));
+    ASSERT_EQ(Read(ImageKind::Radiograph, Image(4, 3, 16, 1, Bytes16(s)).bytes()), 1);
+    EXPECT_TRUE(ui_.messages.empty());
+    const RadiographImage& r = *m().pCurRadiograph;
+    ASSERT_EQ(r.nWidth, 3);
+    ASSERT_EQ(r.nHeight, 4);
+    for (int row = 0; row < 3; ++row)
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(Sample(r, row, 3 - i), 1000 + 10 * row + i) << row << "," << i;
+    EXPECT_EQ(r.nMaxValue, 1023);
+    EXPECT_EQ(m().pCurSection->nRadiographs, 1);
+    EXPECT_EQ(m().misc.nRowsPerDataPoint, 1);
+    EXPECT_EQ(m().misc.nLinesPerColumn, 1);
+    EXPECT_EQ(r.rgRegion[0].nRight, 2);
+    EXPECT_EQ(r.rgRegion[0].nBottom, 3);
+    EXPECT_EQ(m().display.nDataRegionRight, 3);
+    EXPECT_EQ(r.fRadiographHeightFrac, 1.0f);
+    EXPECT_EQ(r.hDib.size(), std::size_t(4 * 4 * 3 + 44));
+    ASSERT_EQ(r.hBitmap.nWidth, 3);
+    ASSERT_EQ(r.hBitmap.nHeight, 4);
+    EXPECT_EQ(m().display.bRecalcPlots, 1);
+    EXPECT_EQ(ui_.invalidations, 1);
+    EXPECT_EQ(ui_.cursors.back(), CursorKind::Arrow);
+}
+
+TEST_F(TiffReaderTest, OffsetBinaryCorrection) {
+    struct Case {
+        uint16_t lo, hi;
+        uint16_t storedLo;
+        int32_t maxValue;
+    };
+    for (const Case& c : {Case{33000, 40000, 232, 7232}, Case{32768, 40000, 32768, 40000},
+                          Case{32769, 65535, 1, 32767}, Case{0, 65535, 0, 65535}}) {
+        std::vector<uint16_t> s(64, uint16_t((c.lo + c.hi) / 2));
+        s[5] = c.lo;
+        s[40] = c.hi;
+        ASSERT_EQ(Read(ImageKind::Radiograph, Image(8, 8, 16, 1, Bytes16(s)).bytes()), 1);
+        const RadiographImage& r = *m().pCurRadiograph;
+        EXPECT_EQ(Sample(r, 0, 7 - 5), c.storedLo);
+        EXPECT_EQ(r.nMaxValue, c.maxValue);
+    }
+}
+
+TEST_F(TiffReaderTest, EightBitRadiographIsReadAsSixteenBit) {
+    // 2 rows of 3 samples need 12 bytes from the strip: 6 of pixels plus 6 that follow.
+    std::vector<uint8_t> px = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    Tiff t = Image(3, 2, 8, 1, px);
+    ASSERT_EQ(Read(ImageKind::Radiograph, t.bytes()), 1);
+    const RadiographImage& r = *m().pCurRadiograph;
+    EXPECT_EQ(Sample(r, 0, 2), 0x0201);
+    EXPECT_EQ(Sample(r, 1, 0), 0x0C0B);
+}
+
+TEST_F(TiffReaderTest, OnlyTheFirstStripOffsetIsUsed) {
+    std::vector<uint16_t> s = {1, 2, 3, 4, 5, 6};
+    Tiff t = Image(2, 3, 16, 1, Bytes16(s));
+    *Find(t, 273) = {273, kLong, 3, 0, Le32Array({Tiff::kPixelOffset, 9999, 0})};
+    ASSERT_EQ(Read(ImageKind::Radiograph, t.bytes()), 1);
+    EXPECT_EQ(Sample(*m().pCurRadiograph, 2, 0), 6);
+    // SHORT arrays give their first 16-bit item; the directory may name tags in any order.
+    *Find(t, 273) = {273, kShort, 3, 0, Le16Array({uint16_t(Tiff::kPixelOffset), 1, 1})};
+    std::swap(t.entries[0], t.entries[5]);
+    ASSERT_EQ(Read(ImageKind::Radiograph, t.bytes()), 1);
+    EXPECT_EQ(Sample(*m().pCurRadiograph, 2, 0), 6);
+}
+
+TEST_F(TiffReaderTest, AbsentCompressionAndSamplesPerPixelTakeTheDefaults) {
+    Tiff t = Image(2, 2, 16, 1, Bytes16({1, 2, 3, 4}));
+    Remove(t, 259);
+    Remove(t, 277);
+    EXPECT_EQ(Read(ImageKind::Radiograph, t.bytes()), 1);
+    EXPECT_TRUE(ui_.messages.empty());
+    // PlanarConfiguration 2 is the same layout when there is one sample.
+    t.entries.push_back({284, kShort, 1, 2, {}});
+    EXPECT_EQ(Read(ImageKind::Radiograph, t.bytes()), 1);
+}
+
+TEST_F(TiffReaderTest, UprightPhotographKeepsRowsAndDropsTheOddLastRowAndColumn) {
+    ASSERT_EQ(Read(ImageKind::Optical, Image(5, 7, 8, 3, PositionPixels(5, 7)).bytes()), 1);
+    const OpticalImage& o = *m().pCurOptical;
+    ASSERT_EQ(o.nWidth, 5);
+    ASSERT_EQ(o.nHeight, 7);
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 5; ++x) {
+            const uint32_t want = (x == 4 || y == 6) ? 0 : (uint32_t(y) << 16 | uint32_t(x) << 8 | 7);
+            EXPECT_EQ(Pixel(o, x, y), want) << x << "," << y;
+            EXPECT_EQ(o.hBitmap.bits[std::size_t(y) * 5 + x], 0xFF000000u | want);
+        }
+    EXPECT_EQ(std::memcmp(DibBits(o.hDib), o.pPixels.data(), o.pPixels.size()), 0);
+    EXPECT_EQ(o.nLastRow, 6);
+    EXPECT_EQ(o.nLastCol, 4);
+    EXPECT_EQ(o.nUpper, 256);
+    EXPECT_EQ(o.nFirstRow, 0);
+    EXPECT_EQ(m().display.bRecalcPlots, 1);
+    EXPECT_EQ(ui_.invalidations, 1);
+    // The unused odd last row need not be in the file.
+    EXPECT_EQ(Read(ImageKind::Optical, StripAtEnd(Image(4, 5, 8, 3, PositionPixels(4, 5)), 48)), 1);
+}
+
+TEST_F(TiffReaderTest, LyingPhotographIsTurnedCounterClockwise) {
+    // 6 wide, 4 long: 4 wide, 6 high; the file's last column is the top row.
+    ASSERT_EQ(Read(ImageKind::Optical, Image(6, 4, 8, 3, PositionPixels(6, 4)).bytes()), 1);
+    const OpticalImage& o = *m().pCurOptical;
+    ASSERT_EQ(o.nWidth, 4);
+    ASSERT_EQ(o.nHeight, 6);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(Pixel(o, x, y), uint32_t(x) << 16 | uint32_t(5 - y) << 8 | 7);
+}
+
+TEST_F(TiffReaderTest, SixteenBitPhotographShowsTheHighByte) {
+    ASSERT_EQ(Read(ImageKind::Optical, Image(2, 2, 16, 3, PositionPixels(2, 2, 2)).bytes()), 1);
+    EXPECT_EQ(Pixel(*m().pCurOptical, 1, 1), 0x010107u);
+    EXPECT_EQ(Pixel(*m().pCurOptical, 1, 0), 0x000107u);
+}
+
+TEST_F(TiffReaderTest, TallPhotographsAreHalvedUntilTheyFit) {
+    struct Case {
+        uint32_t width, length;
+        int32_t nWidth, nHeight;
+        uint32_t f;
+    };
+    const Case cases[] = {
+        {12, 9000, 6, 4500, 2},     // one halving
+        {12, 20000, 3, 5000, 4},    // f = 4
+        {8, 16390, 2, 4097, 4},     // rows 16388 / 4 = 4097 would fall one past the bitmap
+        {16390, 6, 1, 4097, 4},     // lying: the columns likewise
+        {20000, 12, 3, 5000, 4},    // lying: 5000 high, 3 wide
+        {10, 8192, 10, 8192, 1},    // exactly the limit: unchanged
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.length);
+        std::vector<uint8_t> px(std::size_t(c.width) * c.length * 3);
+        for (uint32_t r = 0; r < c.length; ++r)
+            for (uint32_t i = 0; i < c.width; ++i) {
+                uint8_t* p = &px[(std::size_t(r) * c.width + i) * 3];
+                p[0] = uint8_t(r / 256);
+                p[1] = uint8_t(r);
+                p[2] = uint8_t(i);
+            }
+        ASSERT_EQ(Read(ImageKind::Optical, Image(c.width, c.length, 8, 3, px).bytes()), 1);
+        const OpticalImage& o = *m().pCurOptical;
+        ASSERT_EQ(o.nWidth, c.nWidth);
+        ASSERT_EQ(o.nHeight, c.nHeight);
+        const bool lying = c.length < c.width;
+        // Pixel (x, y) comes from file row r and column i.
+        for (int y = 0; y < o.nHeight; y += 97)
+            for (int x = 0; x < o.nWidth; ++x) {
+                const uint32_t r = lying ? uint32_t(x) * c.f : uint32_t(y) * c.f;
+                const uint32_t i = lying ? uint32_t(o.nHeight - 1 - y) * c.f : uint32_t(x) * c.f;
+                if (r >= (c.length & ~1u) || i >= (c.width & ~1u)) continue;
+                EXPECT_EQ(Pixel(o, x, y), (r / 256) << 16 | (r & 0xFF) << 8 | (i & 0xFF)) << x << "," << y;
+            }
+    }
+}
+
+TEST_F(TiffReaderTest, FolderLabelAndLastFolder) {
+    struct Case {
+        std::string folder;
+        std::string file;
+        ImageKind kind;
+        std::string before;  // szFileName before the read
+        std::string label;
+    };
+    const std::string f48(48, 'a'), f49(49, 'b'), f70(70, 'c');
+    const Case cases[] = {
+        {"Sec3", "radiograph.tif", ImageKind::Radiograph, "", "Sec3\\radiograph.tif"},
+        {f48, "radiograph.tif", ImageKind::Radiograph, "old", f48 + "\\radiograph.tif"},  // 62 characters
+        {f49, "radiograph.tif", ImageKind::Radiograph, "", f49},                           // 63: folder alone
+        {f70, "optical.tif", ImageKind::Optical, "", f70.substr(0, 63)},
+        {"Sec4", "optical.tif", ImageKind::Optical, "kept", "kept"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        SetUp();
+        std::filesystem::create_directories(dir_.file(c.folder));
+        const std::string path = dir_.file(c.folder + "/" + c.file);
+        WriteBytes(path, c.kind == ImageKind::Optical ? Image(2, 2, 8, 3, PositionPixels(2, 2)).bytes()
+                                                      : Image(2, 2, 16, 1, Bytes16({1, 2, 3, 4})).bytes());
+        SetText(m().pCurSection->szFileName, c.before);
+        FakeUi ui;
+        EXPECT_EQ(ReadTiffPath(m(), ui, c.kind, path), 1);
+        EXPECT_EQ(std::string(m().pCurSection->szFileName), c.label);
+        EXPECT_EQ(std::string(m().defaults.szLastFolder), dir_.file(c.folder));
+    }
+}
+
+TEST_F(TiffReaderTest, AFileThatCannotBeOpenedIsNotAnError) {
+    SetText(m().pCurSection->szFileName, "before");
+    FakeUi ui;
+    EXPECT_EQ(ReadTiffPath(m(), ui, ImageKind::Radiograph, dir_.file("missing.tif")), 1);
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(std::string(m().defaults.szLastFolder), dir_.path());
+    EXPECT_STREQ(m().pCurSection->szFileName, "before");
+    EXPECT_EQ(m().pCurSection->nRadiographs, 0);
+}
+
+TEST_F(TiffReaderTest, DialogRequestAndCancel) {
+    SetText(m().defaults.szLastFolder, dir_.path());
+    FakeUi ui;
+    EXPECT_EQ(ReadTiffFile(m(), ui, ImageKind::Radiograph), 0);
+    ASSERT_EQ(ui.openFileRequests.size(), 1u);
+    const OpenFileRequest& q = ui.openFileRequests[0];
+    EXPECT_EQ(q.title, "Open TIFF file");
+    ASSERT_EQ(q.filters.size(), 2u);
+    EXPECT_EQ(q.filters[0], std::make_pair(std::string("TIFF files (*.tif)"), std::string("*.tif")));
+    EXPECT_EQ(q.filters[1], std::make_pair(std::string("All files (*.*)"), std::string("*.*")));
+    EXPECT_EQ(q.initialFolder, dir_.path());
+    EXPECT_EQ(q.initialName, "radiograph.tif");
+    EXPECT_TRUE(ui.messages.empty());
+
+    const std::string path = Write(Image(2, 2, 8, 3, PositionPixels(2, 2)).bytes(), "optical.tif");
+    ui.openFileAnswers.push_back(path);
+    EXPECT_EQ(ReadTiffFile(m(), ui, ImageKind::Optical), 1);
+    EXPECT_EQ(ui.openFileRequests.back().initialName, "optical.tif");
+    EXPECT_EQ(m().pCurOptical->nWidth, 2);
+    EXPECT_EQ(ui.cursors.front(), CursorKind::Wait);
+    EXPECT_EQ(ui.cursors.back(), CursorKind::Arrow);
+}
+
+TEST_F(TiffReaderTest, ASecondPhotographReplacesTheFirst) {
+    ASSERT_EQ(Read(ImageKind::Optical, Image(4, 8, 8, 3, PositionPixels(4, 8)).bytes()), 1);
+    m().pCurOptical->nLower = 30;
+    ASSERT_EQ(Read(ImageKind::Optical, Image(2, 2, 8, 3, PositionPixels(2, 2)).bytes()), 1);
+    EXPECT_EQ(m().pCurOptical->nHeight, 2);
+    EXPECT_EQ(m().pCurOptical->nLower, 0);
+    EXPECT_EQ(m().pCurOptical->hBitmap.bits.size(), 4u);
+}
+
+}  // namespace
