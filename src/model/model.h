@@ -393,6 +393,8 @@ struct Model {
     uint32_t crEditColour = 0;
     DefaultsRecord backupDefaults;
     int32_t nHistBinWidth = 1;
+    // Main window title (string table entry 1); the information box takes the version from it.
+    char szTitle[128] = {};
 
     CoreSection& Section(int s) { return pSectionStore[s]; }
 };

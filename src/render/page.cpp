@@ -1,0 +1,244 @@
+#include "render/page.h"
+
+#include <cstdio>
+
+#include "render/depth_scale.h"
+#include "render/plots.h"
+#include "render/regions.h"
+#include "render/text_boxes.h"
+
+namespace {
+
+// One image blit: from the packed bitmap when printing (full resolution for
+// the printer), else from the display bitmap.
+void BlitImage(Model& m, DeviceContext& dc, const DisplayBitmap& bitmap, const HeapArray<uint8_t>& dib,
+               int32_t imageW, int32_t imageH, const Rect& dst, int32_t sx, int32_t sy, int32_t sw,
+               int32_t sh, uint32_t rop) {
+    const int32_t w = dst.right - dst.left, h = dst.bottom - dst.top;
+    if (m.display.bPrinting && !dib.empty()) {
+        dc.StretchDIBits(dst.left, dst.top, w, h, DibView{DibBits(dib), imageW, imageH}, sx, sy, sw, sh, rop);
+    } else if (!bitmap.empty()) {
+        dc.StretchBlt(dst.left, dst.top, w, h, bitmap, sx, sy, sw, sh, rop);
+    }
+}
+
+void DrawDataRegionMark(Model& m, DeviceContext& dc, const Rect& mark, int32_t width) {
+    const RadiographImage& rad = *m.pCurRadiograph;
+    if (rad.nWidth <= 0) return;
+    const DisplayState& d = m.display;
+    Rect rc{mark.left + int32_t(int64_t(d.nDataRegionLeft) * width / rad.nWidth), mark.top,
+            mark.left + int32_t(int64_t(d.nDataRegionRight) * width / rad.nWidth), mark.bottom};
+    dc.DrawFocusRect(rc);
+}
+
+}  // namespace
+
+void RadiographSourceRows(const Model& m, const RadiographImage& rad, int32_t& r0, int32_t& rn) {
+    const DisplayState& d = m.display;
+    const int32_t n = m.pCurSection->nPoints;
+    r0 = 0;
+    rn = rad.nHeight;
+    if (d.bExpanded && n > 0) {
+        r0 = int32_t(int64_t(d.nFirstIncrement) * rad.nHeight / n);
+        rn = int32_t(int64_t(d.nLastIncrement - d.nFirstIncrement) * rad.nHeight / n);
+    }
+}
+
+void DrawOpticalImage(Model& m, DeviceContext& dc, int s, int32_t x, int32_t y, int32_t w, int32_t h) {
+    DisplayState& d = m.display;
+    OpticalImage& o = m.Section(s).optical;
+    const float ls = d.fSectionLength[std::size_t(s)];
+    o.rcOpticalArea = {x, y, x + w, y + h};
+    if (o.nOpticalLength == 0) o.nOpticalLength = RoundToInt(ls);
+    const int64_t len = o.nOpticalLength;
+    const int64_t rows = int64_t(o.nLastRow) - o.nFirstRow;
+    const int64_t top = o.nOpticalTop;
+    const int64_t expandTop = d.bExpanded ? RoundToInt(d.fExpandTop) : 0;
+    const int64_t lsRounded = RoundToInt(ls);
+    if (len <= 0 || lsRounded <= 0 || d.fDisplaySpan == 0) return;
+    const double curLength = d.fSectionLength[std::size_t(d.nCurSection)];
+
+    int64_t r0 = (expandTop - top) * rows / len + o.nFirstRow;
+    if (r0 < 0) r0 = 0;
+    const int64_t visible = top > 0 ? len - 2 * top : len - top;
+    const int64_t srcLength = d.bExpanded ? RoundToInt(d.fDisplaySpan * double(visible) / curLength) : visible;
+    const int64_t rn = srcLength * rows / len;
+    int64_t down = top - expandTop;
+    if (down < 0) down = 0;
+    if (d.bExpanded) down = RoundToInt(curLength * double(down) / d.fDisplaySpan);
+    const int32_t yd = int32_t(y + down * h / lsRounded);
+    const int32_t hd = int32_t(visible * h / lsRounded);
+
+    BlitImage(m, dc, o.hBitmap, o.hDib, o.nWidth, o.nHeight, Rect{x, yd, x + w, yd + hd}, o.nFirstCol,
+              int32_t(r0), o.nLastCol, int32_t(rn), SRCCOPY);
+    o.rcOpticalDrawn = {x, yd, x + w, yd + hd};
+}
+
+void DrawOverlayColumn(Model& m, DeviceContext& dc, int s, int32_t x, int32_t y, int32_t w, int32_t h) {
+    DisplayState& d = m.display;
+    DrawOpticalImage(m, dc, s, x, y, w, h);
+    if (d.nCurRadiograph < 0 || d.nCurRadiograph >= kMaxRadiographs) return;
+    const RadiographImage& rad = m.Section(s).radiograph[std::size_t(d.nCurRadiograph)];
+    const int32_t yr = y + d.nZoom * rad.nRadiographTop;
+    const int32_t hr = int32_t(rad.fRadiographHeightFrac * h);
+    int32_t r0, rn;
+    RadiographSourceRows(m, rad, r0, rn);
+    const uint32_t rop = d.bPrinting ? SRCCOPY : d.bOverlayOr ? SRCPAINT : SRCAND;
+    BlitImage(m, dc, rad.hBitmap, rad.hDib, rad.nWidth, rad.nHeight, Rect{x, yr, x + w, yr + hr}, 0, r0,
+              rad.nWidth, rn, rop);
+}
+
+int DrawRadiographs(Model& m, DeviceContext& dc, int s, int32_t x, int32_t y, int32_t w, int32_t h) {
+    DisplayState& d = m.display;
+    CoreSection& cs = m.Section(s);
+    if (cs.nRadiographs < 1) return 0;
+    int drawn = 0;
+    for (int k = 0; k < cs.nRadiographs && k < kMaxRadiographs; ++k) {
+        RadiographImage& rad = cs.radiograph[std::size_t(k)];
+        if (rad.hBitmap.empty() || d.bRadContrastOpen) continue;
+        const int32_t yr = y + d.nZoom * rad.nRadiographTop;
+        const int32_t hr = int32_t(rad.fRadiographHeightFrac * h);
+        rad.rcRadiographMark = {x, yr, x + w - 1, yr + hr - 1};
+        rad.rcRadiographFrame = rad.rcRadiographMark;
+        int32_t r0, rn;
+        RadiographSourceRows(m, rad, r0, rn);
+        BlitImage(m, dc, rad.hBitmap, rad.hDib, rad.nWidth, rad.nHeight, Rect{x, yr, x + w, yr + hr}, 0, r0,
+                  rad.nWidth, rn, SRCCOPY);
+        x += w;
+        ++drawn;
+    }
+    return drawn;
+}
+
+void DrawMovedRadiograph(Model& m, DeviceContext& dc, const PageWindow& window) {
+    const DisplayState& d = m.display;
+    const RadiographImage& rad = *m.pCurRadiograph;
+    const Rect& mv = d.rcMovedRadiograph;
+    const int32_t width = mv.right - mv.left;
+    const int32_t height = int32_t(d.nAreaHeight * rad.fRadiographHeightFrac);
+    int32_t r0, rn;
+    RadiographSourceRows(m, rad, r0, rn);
+    if (d.nZoom > 1) dc.SetWindowOrg(0, PageScrollOrigin(m, window));
+    if (!rad.hBitmap.empty())
+        dc.StretchBlt(mv.left, mv.top, width, height, rad.hBitmap, 0, r0, rad.nWidth, rn, SRCCOPY);
+    DrawDataRegionMark(m, dc, mv, width);
+}
+
+void DrawPage(Model& m, DeviceContext& dc, const PageWindow& window) {
+    DisplayState& d = m.display;
+    if (d.bSizing) return;
+    d.bDragMainTitle = d.bDragSectionTitle = d.bDragTextField = 0;
+    if (d.bReadoutShown) {
+        if (window.closeReadout) window.closeReadout();
+        d.bReadoutShown = 0;
+    }
+
+    const bool showOptical = !m.pCurOptical->hBitmap.empty() && m.misc.bShowOptical;
+    const bool showRadiograph = !m.pCurRadiograph->hBitmap.empty() && m.misc.bShowRadiograph;
+
+    PageRender r;
+    r.titleFont = MakeTitleFont(dc);
+    r.labelFont = MakeLabelFont(dc);
+    ComputeMargins(m, dc, r.titleFont);
+
+    const BrushSpec oldBrush = dc.SelectBrush({m.defaults.crBackground, false});
+    TakePageRect(m, window);
+    dc.FillRect(d.rcPage, m.defaults.crBackground);
+    r.nOriginY = PageScrollOrigin(m, window);
+    if (d.nZoom > 1) dc.SetWindowOrg(0, r.nOriginY);
+    if (!ComputeSpan(m)) {
+        dc.SelectBrush(oldBrush);
+        return;
+    }
+
+    ComputeCoreArea(m, r);
+    const int s = d.nCurSection;
+    CoreSection& cs = m.Section(s);
+    const int32_t off = d.bExpanded ? -RoundToInt(d.fExpandTop) : 0;
+    if (d.nTickSpacing == 0) d.nTickSpacing = 50;
+    const int dpiX = dc.GetDeviceCaps(LOGPIXELSX);
+
+    for (int i = 0; i < kMaxHRegions; ++i)
+        if (cs.fHRegionBottom[std::size_t(i)] > 0) DrawRegion(m, dc, i, off, cs, true, s);
+    DrawHorizontalLines(m, dc, cs, off);
+
+    const int32_t gap = dpiX / 8;
+    int32_t X = r.x0 + gap;
+    Rect boxA, boxB;
+    int32_t wO = 0;
+    if (showOptical) {
+        wO = OpticalColumnWidth(m);
+        DrawOpticalImage(m, dc, s, X, r.y0, wO, d.nAreaHeight);
+        X += wO + gap;
+        boxA = {r.x0, r.y0 - d.nTextHeight, X, r.y0};
+        if ((d.bOverlayOr || d.bOverlayAnd) && !m.pCurRadiograph->hBitmap.empty()) {
+            DrawOverlayColumn(m, dc, s, X, r.y0, wO, d.nAreaHeight);
+            X += wO + gap;
+        }
+    }
+    int n = 0;
+    if (showRadiograph) {
+        boxB.left = X;
+        const int32_t wR = RadiographColumnWidth(m);
+        n = DrawRadiographs(m, dc, s, X, r.y0, wR, d.nAreaHeight);
+        if (n > 0) {
+            DrawDataRegionMark(m, dc, m.pCurRadiograph->rcRadiographMark, wR);
+            X += n * wR + gap;
+        }
+        boxB = {boxB.left, r.y0 - d.nTextHeight, X, r.y0};
+    }
+
+    dc.FillRect(Rect{d.rcPage.left, d.rcPage.top, d.rcPage.right, r.y0 - 1}, m.defaults.crBackground);
+    dc.SelectBrush(oldBrush);
+
+    {
+        const FontSpec oldFont = dc.SelectFont(r.labelFont);
+        dc.SetTextColor(m.defaults.crText);
+        dc.SetBkMode(TRANSPARENT);
+        char text[64];
+        if (showOptical) {
+            std::snprintf(text, sizeof text, "%3.1f cm", double(cs.fOpticalWidthLabel));
+            dc.DrawText(text, boxA, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP);
+        }
+        if (n > 0) {
+            std::snprintf(text, sizeof text, "%i cm", 2 * n);
+            dc.DrawText(text, boxB, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP);
+        }
+        dc.SelectFont(oldFont);
+    }
+
+    const bool plots = d.nPlots >= 1 && cs.nPoints >= 1;
+    if (plots) DrawDepthScale(m, dc, r, r.x0, r.y0, d.nAreaHeight, true);
+
+    const PenSpec oldPen = dc.SelectPen({PS_SOLID, 1, m.defaults.crAxis});
+    if (plots) {
+        ComputePlotColumns(m, X, r.x1, dpiX);
+        for (int i = 0; i < kMaxVRegions; ++i)
+            if (cs.fVRegionRight[std::size_t(i)] > 0) DrawRegion(m, dc, i, off, cs, false, s);
+        if (d.bRecalcPlots) PreparePlotData(m);
+        DrawVerticalLines(m, dc, s);
+        for (int j = 0; j < d.nPlots && j < kMaxPlots; ++j) {
+            const int32_t xj = d.nPlotLeft + j * d.nPlotWidth;
+            DrawDepthScale(m, dc, r, xj, r.y0, d.nAreaHeight, false);
+            DrawPlot(m, dc, r, j, xj, r.y0, d.nAreaHeight);
+            dc.SelectPen({PS_SOLID, 1, m.defaults.crAxis});
+            dc.MoveTo(xj, r.y0);
+            dc.LineTo(xj, r.y0 + d.nAreaHeight);
+        }
+    }
+    dc.SelectPen({PS_SOLID, 1, m.defaults.crAxis});
+    dc.MoveTo(r.x0, r.y0);
+    dc.LineTo(r.x0, r.y0 + d.nAreaHeight);
+    dc.MoveTo(r.x0, r.y0);
+    dc.LineTo(r.x1, r.y0);
+    dc.SelectPen(oldPen);
+
+    if (m.misc.bShowCoreName && d.nMainTitleFontSize >= 1) DrawMainTitle(m, dc, 1);
+    if (m.misc.bShowSectionName && cs.nSectionTitleFontSize > 0) DrawSectionTitle(m, dc, 1, s);
+    for (int i = 0; i < kMaxTextFields; ++i)
+        if (d.szTextField[i][0] != '\0') DrawTextField(m, dc, 1, i);
+    if (d.nElementCount > 0) DrawInfoBlock(m, dc, r);
+
+    if (!d.bPrinting && d.rcDrag.right >= 1) dc.DrawFocusRect(d.rcDrag);
+    if (d.bRadiographMoved) DrawMovedRadiograph(m, dc, window);
+}

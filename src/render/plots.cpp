@@ -1,0 +1,344 @@
+#include "render/plots.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr double kEmptyOffset = 1e18;
+
+std::string ElementName(const Model& m, int e) {
+    if (e < 0 || e >= kMaxElements) return {};
+    const char* s = m.display.szElementName[e];
+    return std::string(s, strnlen(s, kElementNameLen));
+}
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Names of count-type columns: short names, a space as second or third
+// character, or the incoherent and coherent scatter columns.
+bool IsCountName(const std::string& lower) {
+    return lower.size() < 3 || lower[1] == ' ' || lower[2] == ' ' ||
+           lower.find("inc") != std::string::npos || lower.find("coh") != std::string::npos;
+}
+
+bool ValidColumn(const Model& m, int e) { return e >= 0 && e < m.display.nElementCount && e < kMaxElements; }
+
+int16_t* OffsetTable(Model& m) { return reinterpret_cast<int16_t*>(m.pWorkBuffer5M.data()); }
+
+void PreparePlot(Model& m, int p) {
+    DisplayState& d = m.display;
+    const DefaultsRecord& def = m.defaults;
+    CoreSection& cs = *m.pCurSection;
+    const int n = std::min(cs.nPoints, kMaxPoints);
+    double* values = m.pPlotValues.data() + std::size_t(p) * kPlotValueStride;
+    const bool manual = d.bPlotManualScale[std::size_t(p)] != 0;
+
+    const int e = def.nPlotElement[std::size_t(p)] - 1;
+    const int dv = def.nPlotDivisor[std::size_t(p)] - 1;
+    const bool ratio = def.bPlotRatio[std::size_t(p)] != 0;
+    const int mode = def.nPlotMode[std::size_t(p)];
+    const bool haveElement = ValidColumn(m, e);
+    const std::string name = Lower(ElementName(m, e));
+    const bool cps = def.bCountsPerSecond && (name.size() < 3 || (name.size() > 1 && name[1] == ' ') ||
+                                              (name.size() > 2 && name[2] == ' ') || name == "mean" ||
+                                              name.find("inc") != std::string::npos ||
+                                              name.find("coh") != std::string::npos);
+    const int norm = name.size() < 3 ? std::abs(def.nPlotNorm[std::size_t(p)]) : 0;
+    const int normColumn = norm == 1 ? d.nIncElement : norm == 2 ? d.nCohElement : -1;
+
+    for (int k = 0; k < n; ++k) {
+        double f = 1.0;
+        if (cs.fSectionFactor > 0) f = cs.fSectionFactor;
+        if (cs.fPlotFactor[std::size_t(p)] > 0) f = cs.fPlotFactor[std::size_t(p)];
+        const double t = cs.nCountTimeSec != 0 ? cs.nCountTimeSec : 10;
+        double v = haveElement ? cs.ElementValue(e, k) * f : 0;
+        double w = ratio && ValidColumn(m, dv) ? cs.ElementValue(dv, k) * f : 0;
+        if (ValidColumn(m, normColumn) && cs.ElementValue(normColumn, k) > 0) {
+            v /= cs.ElementValue(normColumn, k);
+            w /= cs.ElementValue(normColumn, k);
+        }
+        if (ratio && w > 0) {
+            if (mode < 0 && v != 0 && v / w > 0)
+                v = std::log(v / w);
+            else
+                v = v / w;
+        } else if (cps) {
+            v /= t;
+        }
+        values[k] = v;
+    }
+
+    if (!manual) {
+        d.dPlotOffset[std::size_t(p)] = kEmptyOffset;
+        d.dPlotYMax[std::size_t(p)] = 0;
+    }
+    double& offset = d.dPlotOffset[std::size_t(p)];
+    double& ymax = d.dPlotYMax[std::size_t(p)];
+    const int smooth = std::max(0, def.nPlotSmooth[std::size_t(p)]);
+    const int half = smooth / 2;
+    for (int k = half; k < n - half; ++k) {
+        if (mode < 1 && smooth != 0) {
+            double sum = 0;
+            for (int j = k - half; j <= k + half; ++j) sum += values[j];
+            values[k] = sum / (2 * half + 1);
+        }
+        if (k < d.nFirstIncrement || k >= d.nLastIncrement) continue;
+        if (!manual && values[k] > ymax) ymax = values[k];
+        if (values[k] < offset) offset = values[k];
+    }
+
+    if (offset == kEmptyOffset || !(ymax > 0)) {
+        offset = 0;
+        return;
+    }
+    if (ymax == offset) return;
+    const double s = d.nPlotWidth / (ymax - offset);
+    int16_t* table = OffsetTable(m);
+    for (int k = 0; k < n; ++k) {
+        int32_t o;
+        if (values[k] > ymax)
+            o = d.nPlotWidth * 24 / 25;
+        else if (values[k] <= offset)
+            o = 0;
+        else
+            o = RoundToInt((values[k] - offset) * s) * 24 / 25;
+        table[p + kMaxPlots * k] = int16_t(o);
+    }
+}
+
+}  // namespace
+
+void ComputeRadiographProfile(Model& m) {
+    const DisplayState& d = m.display;
+    for (int s = 0; s < d.nSections && s < kMaxSections; ++s) {
+        CoreSection& cs = m.Section(s);
+        const RadiographImage& rad = cs.radiograph[0];
+        const int32_t h = rad.nHeight, w = rad.nWidth;
+        if (h <= 0 || w <= 0 || rad.pSamples.size() < std::size_t(w) * std::size_t(h)) continue;
+        const int32_t n = std::min(cs.nPoints, kMaxPoints);
+        const float ratio = float(n) / float(h);
+        const int32_t c0 = std::max(d.nDataRegionLeft + 1, 0);
+        const int32_t c1 = std::min(d.nDataRegionRight, w);
+        int32_t i0 = 0;
+        for (int32_t r = 0; r < h; ++r) {
+            uint32_t sum = 0;
+            const uint16_t* row = rad.pSamples.data() + std::size_t(r) * std::size_t(w);
+            for (int32_t c = c0; c < c1; ++c) sum += row[c];
+            const int32_t k = std::min(RoundToInt(float(r) * ratio), n);
+            for (int32_t i = i0; i < k; ++i) cs.ElementValue(1, i) = float(sum);
+            if (k > i0) i0 = k;
+        }
+    }
+}
+
+void PreparePlotData(Model& m) {
+    DisplayState& d = m.display;
+    d.bRadiographMoved = 0;
+    ComputeRadiographProfile(m);
+    for (int p = 0; p < d.nPlots && p < kMaxPlots; ++p) PreparePlot(m, p);
+    d.bRecalcPlots = 0;
+}
+
+int16_t PlotOffset(const Model& m, int p, int j) {
+    return reinterpret_cast<const int16_t*>(m.pWorkBuffer5M.data())[p + kMaxPlots * j];
+}
+
+void DrawPlotPoint(Model& m, DeviceContext& dc, int32_t x, int32_t y, int32_t px, int32_t py, int p) {
+    if (m.defaults.bDisplayRadiographData && px >= 0) {
+        dc.MoveTo(px, py);
+        dc.LineTo(x, y);
+    } else {
+        dc.SetPixel(x, y, m.defaults.crPlot[std::size_t(p)]);
+    }
+}
+
+std::string FormatScaleValue(double v, double r) {
+    char buf[64];
+    if (v == 0) return "0";
+    if (r >= 1000000 || r < 0.01) {
+        std::snprintf(buf, sizeof buf, "%.1e", v);
+        std::string s = buf;
+        const std::size_t e = s.find('e');
+        if (e != std::string::npos && e + 2 < s.size()) {
+            std::size_t digits = e + 2;
+            while (digits + 1 < s.size() && s[digits] == '0') s.erase(digits, 1);
+        }
+        return s;
+    }
+    if (r >= 10)
+        std::snprintf(buf, sizeof buf, "%3.0lf", v);
+    else if (r >= 1)
+        std::snprintf(buf, sizeof buf, "%4.1lf", v);
+    else
+        std::snprintf(buf, sizeof buf, "%4.2lf", v);
+    return buf;
+}
+
+ScaleStep ComputeScaleStep(int32_t minSpacing, double s) {
+    ScaleStep out;
+    if (!(s > 0) || !std::isfinite(s)) return out;
+    const double u = minSpacing / s;
+    int e = u > 0 ? int(std::floor(std::log10(u))) : 0;
+    if (u < 1) e -= 1;
+    double base = std::pow(10.0, e);
+    static constexpr double kMult[3] = {1, 2, 5};
+    static constexpr int kEvery[3] = {10, 5, 2};
+    int idx = 0;
+    out.step = base;
+    out.labelEvery = 10;
+    while (out.step * s < minSpacing) {
+        if (++idx == 3) {
+            idx = 0;
+            base *= 10;
+        }
+        out.step = kMult[idx] * base;
+        out.labelEvery = kEvery[idx];
+    }
+    return out;
+}
+
+void DrawValueScale(Model& m, DeviceContext& dc, double a, double b, double s, int32_t x, int32_t y) {
+    const DisplayState& d = m.display;
+    const int32_t horz = dc.GetDeviceCaps(HORZRES);
+    const ScaleStep st = ComputeScaleStep(horz / 400, s);
+    if (!(st.step > 0)) return;
+
+    dc.SetTextColor(m.defaults.crText);
+    const PenSpec oldPen = dc.SelectPen({PS_SOLID, 1, m.defaults.crAxis});
+    const FontSpec oldFont = dc.SelectFont(
+        MakePointFont(kFaceArial, m.defaults.nFontHorizontalScale, FW_BOLD, dc.GetDeviceCaps(LOGPIXELSY)));
+    const int32_t cw = dc.GetTextMetrics().tmAveCharWidth;
+    const int32_t tl = horz / 200;
+    auto tick = [&](int32_t xt) {
+        dc.MoveTo(xt, y);
+        dc.LineTo(xt, y + tl);
+    };
+    const unsigned flags = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP;
+
+    // Values below the low end are never labelled, so the walk starts at the
+    // step just below it rather than at 0; n keeps its count from 0.
+    long long n = 0;
+    double v = 0;
+    if (a > 0) {
+        n = (long long)std::floor(a / st.step);
+        v = double(n) * st.step;
+    }
+    int32_t boundary = x - cw / 2 + cw;
+    double lastLabel = 0;
+    bool labelled = false;
+    if (b > 0) {
+        for (; v < b; v += st.step, ++n) {
+            if (labelled || v < a || n % st.labelEvery != 0) continue;
+            const int32_t xt = x + RoundToInt((v - a) * s);
+            const std::string text = FormatScaleValue(v, b);
+            const int32_t half = int32_t(text.size()) * cw / 2;
+            if (xt - half > boundary) {
+                Rect rc{xt - half, y - d.nTextHeight, xt + half, y};
+                dc.DrawText(text, rc, flags);
+                tick(xt);
+                lastLabel = v;
+                labelled = true;
+                boundary = xt + half;
+            }
+        }
+    }
+
+    int32_t w = int32_t(FormatScaleValue(b, b).size()) + 1;
+    if (w > 4) w += 1;
+    const int32_t ww = w * cw;
+    const int32_t xr = x + d.nPlotWidth;
+    for (; v > lastLabel && v >= a; v -= st.step, --n) {
+        if (n % st.labelEvery != 0 && lastLabel != 0) continue;
+        const int32_t xt = x + RoundToInt((v - a) * s);
+        if (xt + ww / 2 < xr && xt - ww / 2 > boundary) {
+            Rect rc{xt - ww / 2, y - d.nTextHeight, xt + ww / 2, y};
+            dc.DrawText(FormatScaleValue(v, b), rc, flags);
+            tick(xt);
+            break;
+        }
+    }
+    dc.SelectFont(oldFont);
+    dc.SelectPen(oldPen);
+}
+
+std::string SmoothingLabel(const Model& m, int p) {
+    const int mode = m.defaults.nPlotMode[std::size_t(p)];
+    const int smooth = m.defaults.nPlotSmooth[std::size_t(p)];
+    char buf[64];
+    if (mode > 2)
+        std::snprintf(buf, sizeof buf, "Sinusodial Filter - %d", smooth);
+    else if (mode == 1 || mode == 2)
+        std::snprintf(buf, sizeof buf, "Diff type %d Filter - %d", mode, smooth);
+    else
+        std::snprintf(buf, sizeof buf, "%d pt smooth", smooth);
+    return buf;
+}
+
+std::string PlotHeading(const Model& m, int p) {
+    const DefaultsRecord& def = m.defaults;
+    const int mode = def.nPlotMode[std::size_t(p)];
+    const std::string name = ElementName(m, def.nPlotElement[std::size_t(p)] - 1);
+    std::string text;
+    const std::size_t surface = name.find("surface");
+    if (surface != std::string::npos)
+        text = name.substr(surface);
+    else
+        text = (mode < 0 ? "ln(" : "") + name;
+    if (def.bPlotRatio[std::size_t(p)]) {
+        const int norm = def.nPlotNorm[std::size_t(p)];
+        text += "/";
+        text += norm == 1 ? "Inc" : norm == 2 ? "Coh" : ElementName(m, def.nPlotDivisor[std::size_t(p)] - 1);
+        if (mode < 0) text += ")";
+    } else if (mode < 1) {
+        const std::string lower = Lower(name);
+        if (IsCountName(lower))
+            text += def.bCountsPerSecond ? " cps" : " int.";
+        else if (lower == "mean" && def.bCountsPerSecond)
+            text += " cps";
+    } else {
+        text += ": 0";
+    }
+    return text;
+}
+
+void DrawPlot(Model& m, DeviceContext& dc, const PageRender& r, int p, int32_t x, int32_t y0, int32_t h) {
+    const DisplayState& d = m.display;
+    const int e = m.defaults.nPlotElement[std::size_t(p)] - 1;
+    const double lo = d.dPlotOffset[std::size_t(p)], hi = d.dPlotYMax[std::size_t(p)];
+    if (e < 0 || hi <= lo || d.fDisplaySpan == 0) return;
+    const CoreSection& cs = *m.pCurSection;
+    const double q = double(h) / d.fDisplaySpan;
+    const double top = d.bExpanded ? d.fExpandTop : 0.0;
+
+    const PenSpec oldPen = dc.SelectPen({PS_SOLID, 0, m.defaults.crPlot[std::size_t(p)]});
+    int32_t px = -1, py = 0;
+    const int last = std::min({d.nLastIncrement, cs.nPoints, kMaxPoints});
+    for (int k = std::max(d.nFirstIncrement, 0); k < last; ++k) {
+        const int32_t y = RoundToInt((cs.fPointDepth[std::size_t(k)] - top) * q) + y0;
+        const int32_t xp = x + PlotOffset(m, p, k);
+        DrawPlotPoint(m, dc, xp, y, px, py, p);
+        px = xp;
+        py = y;
+    }
+    DrawValueScale(m, dc, lo, hi, d.nPlotWidth / (hi - lo), x, y0);
+
+    const int mode = m.defaults.nPlotMode[std::size_t(p)];
+    const FontSpec oldFont = dc.SelectFont(r.labelFont);
+    if (d.bSmoothPoints || mode > 0) {
+        Rect rc{x, y0 + h + d.nTextHeight / 2 - d.nTextHeight, x + d.nPlotWidth, y0 + h + d.nTextHeight / 2};
+        dc.DrawText(SmoothingLabel(m, p), rc, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+    }
+    dc.SelectFont(MakePointFont(kFaceArial, m.defaults.nFontElementNames, FW_BOLD, dc.GetDeviceCaps(LOGPIXELSY)));
+    Rect rc{x, y0 - 2 * d.nTextHeight, x + d.nPlotWidth, y0 - d.nTextHeight};
+    dc.DrawText(PlotHeading(m, p), rc, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+    dc.SelectFont(oldFont);
+    dc.SelectPen(oldPen);
+}

@@ -1,0 +1,41 @@
+// The data plots: the radiograph profile, the plot values, ranges and
+// per-point offsets (computed once per change), and their drawing with the
+// value scale, smoothing label and heading.
+#pragma once
+
+#include <string>
+
+#include "model/model.h"
+#include "platform/device_context.h"
+#include "render/geometry.h"
+
+// Column 1 of the sections in use: per data point the sum of the radiograph
+// row that first passes it, over the columns strictly inside the data region.
+void ComputeRadiographProfile(Model& m);
+
+// Profile, plot values, ranges and offsets for every plot; clears
+// bRadiographMoved and bRecalcPlots.
+void PreparePlotData(Model& m);
+
+// The horizontal offset of plot p at point slot j, as PreparePlotData stored it.
+int16_t PlotOffset(const Model& m, int p, int j);
+
+void DrawPlot(Model& m, DeviceContext& dc, const PageRender& r, int p, int32_t x, int32_t y0,
+              int32_t h);
+void DrawPlotPoint(Model& m, DeviceContext& dc, int32_t x, int32_t y, int32_t px, int32_t py, int p);
+// Value axis labels and ticks above the column at x in the band y - nTextHeight .. y.
+void DrawValueScale(Model& m, DeviceContext& dc, double low, double high, double pixelsPerUnit,
+                    int32_t x, int32_t y);
+
+// The step of the value scale for a minimum spacing and a scale in pixels per unit.
+struct ScaleStep {
+    double step = 0;
+    int labelEvery = 10;
+};
+ScaleStep ComputeScaleStep(int32_t minSpacing, double pixelsPerUnit);
+
+// Formats a scale value by the reference (the plot maximum).
+std::string FormatScaleValue(double v, double r);
+// The texts above and below a plot column.
+std::string PlotHeading(const Model& m, int p);
+std::string SmoothingLabel(const Model& m, int p);
