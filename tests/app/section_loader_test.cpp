@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "../../tools/sample_section.h"
+#include "app/command_ids.h"
+#include "app/document.h"
+#include "metric_dc.h"
+#include "platform/fake/fake_ui.h"
+#include "test_support.h"
+
+namespace {
+
+struct SectionLoaderTest : ::testing::Test {
+    void SetUp() override {
+        m = std::make_unique<Model>();
+        ASSERT_TRUE(AllocateModel(*m));
+        ClearModel(*m);
+        options.lengthMm = 200;
+        // The menu as the resource defines it at start.
+        const auto menu = MainMenu();
+        for (std::size_t pos = 0; pos < menu.size(); ++pos) {
+            if (menu[pos].grayed) ui.EnableMenuPosition(int(pos), false);
+            for (const MenuItemDef& item : menu[pos].items)
+                if (item.grayed) ui.EnableMenuItem(item.id, false);
+        }
+    }
+    void Write() {
+        std::string error;
+        ASSERT_TRUE(sample::WriteSection(dir.path(), options, &error)) << error;
+    }
+    std::unique_ptr<Model> m;
+    FakeUi ui;
+    MetricDc dc;
+    TempDir dir;
+    sample::Options options;
+};
+
+TEST_F(SectionLoaderTest, ReadsRadiographThenOpticalWithDetails) {
+    Write();
+    ASSERT_EQ(LoadSectionFolder(*m, ui, dc, dir.path()), 1);
+
+    const CoreSection& s = *m->pCurSection;
+    const sample::Geometry g = sample::MakeGeometry(options);
+    EXPECT_EQ(m->pCurRadiograph->nHeight, g.radAlong);  // one row per 200 um step
+    EXPECT_GT(m->pCurOptical->nHeight, 0);
+    EXPECT_EQ(s.nPoints, g.radAlong);
+    EXPECT_NEAR(m->display.fSectionLength[0], g.radAlong * 0.2, 1e-3);
+    EXPECT_EQ(m->display.nTickSpacing, 5);
+    EXPECT_STREQ(m->display.szMainTitle, "C12");
+    EXPECT_EQ(s.nSectionStartDepth, RoundToInt(m->misc.fXrfStartCoord));
+    // Placed against a laid-out page: above the core area, in the top margin.
+    EXPECT_LT(m->display.rcMainTitle.top, 0);
+    for (int pos : {MENU_POS_ZOOM, MENU_POS_EXPAND, MENU_POS_OPTICAL, MENU_POS_RADIOGRAPH,
+                    MENU_POS_DEFINE_REGION, MENU_POS_EDIT})
+        EXPECT_TRUE(ui.PositionEnabled(pos)) << pos;
+    EXPECT_TRUE(ui.ItemEnabled(IDM_PRINT));
+    EXPECT_GE(ui.invalidations, 1);
+}
+
+TEST_F(SectionLoaderTest, FallsBackToRawAtHighRes) {
+    options.writeRadiograph = false;
+    options.writeOptical = false;
+    Write();
+    ASSERT_EQ(LoadSectionFolder(*m, ui, dc, dir.path()), 1);
+    EXPECT_EQ(m->misc.nRowsPerDataPoint, 5);
+    EXPECT_EQ(m->pCurSection->nPoints, sample::MakeGeometry(options).rawValues);  // one raw value a step
+    EXPECT_STREQ(m->pCurSection->szCoreNo, "C12");
+    EXPECT_FALSE(ui.PositionEnabled(MENU_POS_OPTICAL));
+    EXPECT_TRUE(ui.PositionEnabled(MENU_POS_RADIOGRAPH));
+}
+
+TEST_F(SectionLoaderTest, OpticalOnly) {
+    options.writeRadiograph = false;
+    options.writeRaw = false;
+    Write();
+    ASSERT_EQ(LoadSectionFolder(*m, ui, dc, dir.path()), 1);
+    EXPECT_EQ(m->pCurRadiograph->nHeight, 0);
+    EXPECT_EQ(m->pCurSection->nPoints, m->pCurOptical->nHeight);
+    EXPECT_TRUE(ui.PositionEnabled(MENU_POS_OPTICAL));
+    EXPECT_FALSE(ui.PositionEnabled(MENU_POS_RADIOGRAPH));
+}
+
+TEST_F(SectionLoaderTest, FolderWithoutImagesIsReported) {
+    ASSERT_EQ(LoadSectionFolder(*m, ui, dc, dir.path()), 0);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_NE(ui.messages[0].text.find("No radiograph or optical image"), std::string::npos);
+    EXPECT_EQ(m->pCurSection->nPoints, 0);
+}
+
+TEST_F(SectionLoaderTest, RefusedRadiographStopsTheLoad) {
+    Write();
+    WriteBytes(dir.file("radiograph.tif"), {'I', 'I', 42, 0, 8, 0, 0, 0, 0, 0});
+    EXPECT_EQ(LoadSectionFolder(*m, ui, dc, dir.path()), 0);
+    EXPECT_FALSE(ui.messages.empty());
+    EXPECT_EQ(m->pCurOptical->nHeight, 0);  // the optical image is not read either
+}
+
+}  // namespace
