@@ -1,0 +1,194 @@
+// Third-party TIFFs: each is read or refused in each slot as the corpus
+// manifest says, and the accepted ones hold the pixels libtiff decodes
+// (taken at test time from `tiffinfo -d`, which prints every decoded strip
+// in hex, 16-bit samples in the host's byte order).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+
+#include "input/tiff_reader.h"
+#include "platform/fake/fake_ui.h"
+#include "test_support.h"
+
+namespace {
+
+struct ManifestRow {
+    std::string file;
+    std::string asRadiograph;
+    std::string asOptical;
+};
+
+std::string Trim(std::string s) {
+    const auto b = s.find_first_not_of(' ');
+    const auto e = s.find_last_not_of(' ');
+    return b == std::string::npos ? "" : s.substr(b, e - b + 1);
+}
+
+std::vector<ManifestRow> ReadManifest(const std::string& path) {
+    std::vector<ManifestRow> rows;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("| ", 0) != 0) continue;
+        std::vector<std::string> cells;
+        std::stringstream ss(line.substr(1));
+        std::string cell;
+        while (std::getline(ss, cell, '|')) cells.push_back(Trim(cell));
+        if (cells.size() < 3 || cells[0].find(".tif") == std::string::npos) continue;
+        rows.push_back({cells[0], cells[1], cells[2]});
+    }
+    return rows;
+}
+
+struct Decoded {
+    uint32_t width = 0, length = 0, bits = 0, samples = 1;
+    std::vector<uint8_t> bytes;
+};
+
+bool HaveTiffinfo() { return std::system("tiffinfo >/dev/null 2>&1 </dev/null; test $? -le 1") == 0; }
+
+// The first directory's size and decoded strips as libtiff gives them.
+bool DecodeWithLibtiff(const std::string& path, Decoded& d) {
+    const std::string cmd = "tiffinfo -d '" + path + "' 2>/dev/null";
+    std::FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return false;
+    std::string text;
+    char buf[65536];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
+    pclose(p);
+    std::istringstream in(text);
+    std::string line;
+    int directories = 0;
+    bool inStrip = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("=== TIFF directory", 0) == 0 && ++directories > 1) break;
+        if (std::sscanf(line.c_str(), "  Image Width: %u Image Length: %u", &d.width, &d.length) == 2) continue;
+        if (std::sscanf(line.c_str(), "  Bits/Sample: %u", &d.bits) == 1) continue;
+        if (std::sscanf(line.c_str(), "  Samples/Pixel: %u", &d.samples) == 1) continue;
+        if (line.rfind("Strip ", 0) == 0) {
+            inStrip = true;
+            continue;
+        }
+        if (line.empty()) continue;
+        if (!inStrip || line[0] != ' ') {
+            inStrip = false;
+            continue;
+        }
+        std::istringstream hex(line);
+        for (std::string h; hex >> h;) d.bytes.push_back(uint8_t(std::stoul(h, nullptr, 16)));
+    }
+    return d.width > 0 && d.length > 0;
+}
+
+// File row r, sample i must be at bitmap column r, row width - 1 - i, with
+// the offset-binary correction. 8-bit files are read as pairs of bytes, and
+// only the pairs within libtiff's decoded bytes can be compared.
+void ExpectRadiograph(const Decoded& d, const RadiographImage& r) {
+    ASSERT_EQ(r.nWidth, int32_t(d.length));
+    ASSERT_EQ(r.nHeight, int32_t(d.width));
+    const std::size_t count = std::size_t(d.width) * d.length;
+    const std::size_t known = std::min(count, d.bytes.size() / 2);
+    std::vector<uint16_t> file(known);
+    for (std::size_t k = 0; k < known; ++k) file[k] = uint16_t(d.bytes[2 * k] | d.bytes[2 * k + 1] << 8);
+    uint16_t lo = 0xFFFF;
+    for (uint16_t s : file) lo = std::min(lo, s);
+    const uint16_t offset = (known == count && lo > 32768) ? 32768 : 0;
+    int wrong = 0;
+    for (std::size_t k = 0; k < known; ++k) {
+        const std::size_t row = k / d.width, i = k % d.width;
+        const uint16_t got = r.pSamples[(d.width - 1 - i) * d.length + row];
+        if (got != uint16_t(file[k] - offset) && ++wrong < 5)
+            ADD_FAILURE() << "sample " << k << ": " << got << " != " << file[k] - offset;
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+// The reference mapping of an RGB file onto the bitmap, one pixel at a time.
+void ExpectOptical(const Decoded& d, const OpticalImage& o) {
+    uint32_t longSide = std::max(d.width, d.length), shortSide = std::min(d.width, d.length), f = 1;
+    while (longSide > 8192) longSide /= 2, shortSide /= 2, f *= 2;
+    ASSERT_EQ(o.nHeight, int32_t(longSide));
+    ASSERT_EQ(o.nWidth, int32_t(shortSide));
+    const int bps = d.bits == 16 ? 2 : 1;
+    ASSERT_GE(d.bytes.size(), std::size_t(d.width) * d.length * 3 * bps);
+    const bool lying = d.length < d.width;
+    int wrong = 0;
+    for (int32_t y = 0; y < o.nHeight; ++y)
+        for (int32_t x = 0; x < o.nWidth; ++x) {
+            const uint32_t r = (lying ? uint32_t(x) : uint32_t(y)) * f;
+            const uint32_t i = (lying ? uint32_t(o.nHeight - 1 - y) : uint32_t(x)) * f;
+            uint8_t want[3] = {0, 0, 0};
+            if (r < (d.length & ~1u) && i < (d.width & ~1u)) {
+                const uint8_t* px = &d.bytes[(std::size_t(r) * d.width + i) * 3 * bps];
+                for (int c = 0; c < 3; ++c) want[2 - c] = px[c * bps + bps - 1];
+            }
+            const uint8_t* got = o.pPixels.data() + std::size_t(DibStride(o.nWidth)) * y + 3 * x;
+            if (std::memcmp(got, want, 3) != 0 && ++wrong < 5)
+                ADD_FAILURE() << "pixel " << x << "," << y << " differs";
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
+const std::set<std::string> kLayoutMessages = {
+    "This TIFF file stores its image in tiles. Only files whose image is stored in strips can be read.",
+    "This TIFF file stores each colour in a separate plane. Only files with interleaved colour samples can "
+    "be read.",
+    "This TIFF file stores its bytes bit-reversed (FillOrder 2) and cannot be read.",
+};
+
+TEST(TiffCorpus, EachFileIsReadOrRefusedAsTheManifestSays) {
+    const std::string dir = CorpusDir();
+    if (!std::filesystem::exists(dir + "/MANIFEST.md")) GTEST_SKIP() << "no corpus at " << dir;
+    const std::vector<ManifestRow> rows = ReadManifest(dir + "/MANIFEST.md");
+    ASSERT_GE(rows.size(), 40u);
+    const bool libtiff = HaveTiffinfo();
+    auto m = std::make_unique<Model>();
+    ASSERT_TRUE(AllocateModel(*m));
+    int reads = 0, compared = 0;
+    for (const ManifestRow& row : rows) {
+        const std::string path = dir + "/" + row.file;
+        for (ImageKind kind : {ImageKind::Radiograph, ImageKind::Optical}) {
+            const std::string& want = kind == ImageKind::Radiograph ? row.asRadiograph : row.asOptical;
+            SCOPED_TRACE(row.file + (kind == ImageKind::Radiograph ? " as radiograph" : " as optical"));
+            FreeImages(*m);
+            ClearModel(*m);
+            FakeUi ui;
+            const int result = ReadTiffPath(*m, ui, kind, path);
+            if (want == "read") {
+                ++reads;
+                EXPECT_EQ(result, 1);
+                EXPECT_TRUE(ui.messages.empty()) << ui.messages.at(0).text;
+                Decoded d;
+                if (!libtiff || !DecodeWithLibtiff(path, d)) continue;
+                ++compared;
+                if (kind == ImageKind::Radiograph)
+                    ExpectRadiograph(d, *m->pCurRadiograph);
+                else
+                    ExpectOptical(d, *m->pCurOptical);
+                continue;
+            }
+            EXPECT_EQ(result, 0);
+            ASSERT_EQ(ui.messages.size(), 1u);
+            const std::string& text = ui.messages[0].text;
+            if (want.size() > 2 && want.front() == '"')
+                EXPECT_EQ(text, want.substr(1, want.size() - 2));
+            else if (want == "clear refusal")
+                EXPECT_TRUE(kLayoutMessages.count(text)) << text;
+            else
+                EXPECT_EQ(want, "any refusal");
+            EXPECT_EQ(m->pCurSection->nRadiographs, 0);
+            EXPECT_TRUE(m->pCurRadiograph->hBitmap.empty());
+            EXPECT_TRUE(m->pCurOptical->hBitmap.empty());
+        }
+    }
+    EXPECT_GE(reads, 15);
+    if (!libtiff) GTEST_SKIP() << "tiffinfo (libtiff-tools) not installed: pixels not compared";
+    EXPECT_EQ(compared, reads);
+}
+
+}  // namespace
