@@ -1,2 +1,3 @@
-// Program entry; replaced by the shell's start-up as it is built.
-int main() { return 0; }
+#include "shell/startup.h"
+
+int main(int argc, char** argv) { return RunProgram(argc, argv); }

@@ -1,0 +1,178 @@
+#include "platform/qt/qt_ui.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QStringList>
+#include <QWidget>
+
+MessageBoxStyle StyleOfMessageBox(unsigned uType) {
+    MessageBoxStyle s;
+    switch (uType & MB_BUTTONMASK) {
+        case MB_OKCANCEL:
+            s.buttons = QMessageBox::Ok | QMessageBox::Cancel;
+            s.defaultButton = QMessageBox::Ok;
+            break;
+        case MB_YESNOCANCEL:
+            s.buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+            s.defaultButton = QMessageBox::Yes;
+            break;
+        case MB_YESNO:
+            s.buttons = QMessageBox::Yes | QMessageBox::No;
+            s.defaultButton = QMessageBox::Yes;
+            break;
+        default:
+            s.buttons = QMessageBox::Ok;
+            s.defaultButton = QMessageBox::Ok;
+            break;
+    }
+    switch (uType & MB_ICONMASK) {
+        case MB_ICONHAND:
+            s.icon = QMessageBox::Critical;
+            break;
+        case MB_ICONQUESTION:
+            s.icon = QMessageBox::Question;
+            break;
+        case MB_ICONEXCLAMATION:
+            s.icon = QMessageBox::Warning;
+            break;
+        case MB_ICONASTERISK:
+            s.icon = QMessageBox::Information;
+            break;
+        default:
+            s.icon = QMessageBox::NoIcon;
+            break;
+    }
+    return s;
+}
+
+int AnswerOfButton(int standardButton) {
+    switch (standardButton) {
+        case QMessageBox::Ok:
+            return IDOK;
+        case QMessageBox::Yes:
+            return IDYES;
+        case QMessageBox::No:
+            return IDNO;
+        default:
+            return IDCANCEL;
+    }
+}
+
+int QtUi::MessageBox(std::string_view text, std::string_view caption, unsigned uType) {
+    if (prompter_) return prompter_->MessageBox(text, caption, uType);
+    const MessageBoxStyle s = StyleOfMessageBox(uType);
+    QMessageBox box(QMessageBox::Icon(s.icon), QString::fromUtf8(caption.data(), qsizetype(caption.size())),
+                    QString::fromUtf8(text.data(), qsizetype(text.size())),
+                    QMessageBox::StandardButtons(s.buttons), owner_.data());
+    box.setDefaultButton(QMessageBox::StandardButton(s.defaultButton));
+    const bool wasWaiting = waitCursor_;
+    if (wasWaiting) QApplication::restoreOverrideCursor();
+    const int pressed = box.exec();
+    if (wasWaiting) QApplication::setOverrideCursor(Qt::WaitCursor);
+    // Closing a box that has no Cancel button answers as its "no" would.
+    if (pressed == QMessageBox::Cancel || pressed == 0) {
+        if ((uType & MB_BUTTONMASK) == MB_YESNO) return IDNO;
+        if ((uType & MB_BUTTONMASK) == MB_OK) return IDOK;
+    }
+    return AnswerOfButton(pressed);
+}
+
+namespace {
+
+QString FilterText(const std::pair<std::string, std::string>& f) {
+    QString description = QString::fromStdString(f.first);
+    QString pattern = QString::fromStdString(f.second);
+    pattern.replace(';', ' ');
+    if (description.contains('(')) return description;
+    return description + " (" + pattern + ")";
+}
+
+}  // namespace
+
+bool QtUi::GetOpenFileName(const OpenFileRequest& request, std::string& chosenPath) {
+    if (prompter_) return prompter_->GetOpenFileName(request, chosenPath);
+    QStringList filters;
+    for (const auto& f : request.filters) filters << FilterText(f);
+    QString start = QString::fromStdString(request.initialFolder);
+    if (!request.initialName.empty()) {
+        if (!start.isEmpty() && !start.endsWith('/')) start += '/';
+        start += QString::fromStdString(request.initialName);
+    }
+    QString selected = filters.isEmpty() ? QString() : filters.front();
+    const bool wasWaiting = waitCursor_;
+    if (wasWaiting) QApplication::restoreOverrideCursor();
+    const QString path = QFileDialog::getOpenFileName(owner_.data(), QString::fromStdString(request.title),
+                                                      start, filters.join(";;"), &selected);
+    if (wasWaiting) QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (path.isEmpty()) return false;
+    chosenPath = path.toStdString();
+    return true;
+}
+
+void QtUi::ShowHelp(int contextId) {
+    if (prompter_) {
+        prompter_->ShowHelp(contextId);
+        return;
+    }
+    if (!resolveHelp_) return;
+    const QUrl url = resolveHelp_(contextId);
+    if (url.isValid()) QDesktopServices::openUrl(url);
+}
+
+void QtUi::SetCursor(CursorKind cursor) {
+    if (cursor == CursorKind::Wait) {
+        if (!waitCursor_) QApplication::setOverrideCursor(Qt::WaitCursor);
+        waitCursor_ = true;
+    } else {
+        if (waitCursor_) QApplication::restoreOverrideCursor();
+        waitCursor_ = false;
+        if (owner_) {
+            const Qt::CursorShape shape = cursor == CursorKind::SizeNS   ? Qt::SizeVerCursor
+                                          : cursor == CursorKind::SizeWE ? Qt::SizeHorCursor
+                                                                         : Qt::ArrowCursor;
+            owner_->setCursor(shape);
+        }
+    }
+    if (prompter_) prompter_->SetCursor(cursor);
+}
+
+void QtUi::InvalidatePage() {
+    if (invalidate_) invalidate_();
+    if (prompter_) prompter_->InvalidatePage();
+}
+
+void QtUi::SetMenuActions(std::unordered_map<int, QAction*> byId, std::vector<QAction*> byPosition) {
+    byId_ = std::move(byId);
+    byPosition_ = std::move(byPosition);
+}
+
+QAction* QtUi::ActionOf(int commandId) const {
+    auto it = byId_.find(commandId);
+    return it == byId_.end() ? nullptr : it->second;
+}
+
+QAction* QtUi::ActionAtPosition(int position) const {
+    if (position < 0 || position >= int(byPosition_.size())) return nullptr;
+    return byPosition_[std::size_t(position)];
+}
+
+void QtUi::EnableMenuItem(int commandId, bool enabled) {
+    if (QAction* a = ActionOf(commandId)) a->setEnabled(enabled);
+    if (prompter_) prompter_->EnableMenuItem(commandId, enabled);
+}
+
+void QtUi::EnableMenuPosition(int position, bool enabled) {
+    if (QAction* a = ActionAtPosition(position)) a->setEnabled(enabled);
+    if (prompter_) prompter_->EnableMenuPosition(position, enabled);
+}
+
+void QtUi::CheckMenuItem(int commandId, bool checked) {
+    if (QAction* a = ActionOf(commandId)) {
+        a->setCheckable(true);
+        a->setChecked(checked);
+    }
+    if (prompter_) prompter_->CheckMenuItem(commandId, checked);
+}

@@ -1,0 +1,62 @@
+// The Qt implementation of Ui: message boxes, the open-file dialog, help in
+// the user's browser, cursors, menu state and page invalidation.
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/ui.h"
+
+class QAction;
+class QWidget;
+
+// The standard buttons and icon of a message box style.
+struct MessageBoxStyle {
+    int buttons = 0;  // QMessageBox::StandardButtons
+    int icon = 0;     // QMessageBox::Icon
+    int defaultButton = 0;
+};
+MessageBoxStyle StyleOfMessageBox(unsigned uType);
+// The answer (IDOK, IDYES, ...) of a pressed standard button.
+int AnswerOfButton(int standardButton);
+
+class QtUi : public Ui {
+public:
+    explicit QtUi(QWidget* owner = nullptr) : owner_(owner) {}
+
+    int MessageBox(std::string_view text, std::string_view caption, unsigned uType) override;
+    bool GetOpenFileName(const OpenFileRequest& request, std::string& chosenPath) override;
+    void ShowHelp(int contextId) override;
+    void SetCursor(CursorKind cursor) override;
+    void InvalidatePage() override;
+    void EnableMenuItem(int commandId, bool enabled) override;
+    void EnableMenuPosition(int position, bool enabled) override;
+    void CheckMenuItem(int commandId, bool checked) override;
+
+    // Owner of the dialogs and target of the size cursors.
+    void SetOwner(QWidget* owner) { owner_ = owner; }
+    void SetMenuActions(std::unordered_map<int, QAction*> byId, std::vector<QAction*> byPosition);
+    void SetPageInvalidator(std::function<void()> invalidate) { invalidate_ = std::move(invalidate); }
+    // Where the help page of a context id (or the contents page for <= 0) is.
+    void SetHelpResolver(std::function<QUrl(int)> resolve) { resolveHelp_ = std::move(resolve); }
+    // Message boxes, file dialogs and help go to another Ui instead of real
+    // dialogs: tests answer through it. Menu, cursor and page calls are
+    // applied here and also passed on, so the other Ui sees them too.
+    void SetPrompter(Ui* prompter) { prompter_ = prompter; }
+
+    QAction* ActionOf(int commandId) const;
+    QAction* ActionAtPosition(int position) const;
+
+private:
+    QPointer<QWidget> owner_;
+    Ui* prompter_ = nullptr;
+    std::unordered_map<int, QAction*> byId_;
+    std::vector<QAction*> byPosition_;
+    std::function<void()> invalidate_;
+    std::function<QUrl(int)> resolveHelp_;
+    bool waitCursor_ = false;
+};

@@ -1,0 +1,46 @@
+#include "shell/commands.h"
+
+#include <array>
+
+#include "app/command_ids.h"
+#include "app/document.h"
+#include "app/view.h"
+#include "shell/about_dialog.h"
+#include "shell/main_window.h"
+
+namespace {
+
+void Exit(MainWindow& w, int) { w.close(); }
+
+void New(MainWindow& w, int) { NewDocument(w.model(), w.ui(), w.printers()); }
+
+void Zoom(MainWindow& w, int id) { SetZoom(w.model(), w.ui(), &w, id); }
+
+void Overlay(MainWindow& w, int id) { ToggleOverlay(w.model(), w.ui(), id); }
+
+void About(MainWindow& w, int) {
+    auto* dlg = new AboutDialog(&w, w.szTitle());
+    w.SetCurrentDialog(dlg, nullptr);
+    dlg->show();
+}
+
+constexpr std::array kCommands{
+    CommandEntry{IDM_EXIT, Exit},           CommandEntry{IDM_NEW, New},
+    CommandEntry{IDM_ZOOM_100, Zoom},       CommandEntry{IDM_ZOOM_200, Zoom},
+    CommandEntry{IDM_ZOOM_400, Zoom},       CommandEntry{IDM_ZOOM_800, Zoom},
+    CommandEntry{IDM_ZOOM_1600, Zoom},      CommandEntry{IDM_ZOOM_3200, Zoom},
+    CommandEntry{IDM_EXPAND_REGION, Zoom},  CommandEntry{IDM_OVERLAY_OR, Overlay},
+    CommandEntry{IDM_OVERLAY_AND, Overlay}, CommandEntry{IDM_ABOUT, About},
+};
+
+}  // namespace
+
+std::span<const CommandEntry> CommandTable() { return kCommands; }
+
+void RunCommand(MainWindow& w, int id) {
+    for (const CommandEntry& c : kCommands)
+        if (c.id == id) {
+            c.run(w, id);
+            return;
+        }
+}

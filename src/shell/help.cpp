@@ -1,0 +1,105 @@
+#include "shell/help.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QWidget>
+
+#include "app/command_ids.h"
+#include "model/model.h"
+#include "platform/ui.h"
+
+namespace {
+
+// The manual's page and anchor for each group of commands.
+struct HelpTopic {
+    int id;
+    const char* page;
+};
+
+constexpr HelpTopic kTopics[] = {
+    {IDM_READ_OPTICAL, "menus.html#file"},
+    {IDM_READ_RADIOGRAPH, "menus.html#file"},
+    {IDM_READ_RAW_HIGHRES, "menus.html#file"},
+    {IDM_READ_RAW_MAXRES, "menus.html#file"},
+    {IDM_NEW, "menus.html#file"},
+    {IDM_PRINT, "menus.html#file"},
+    {IDM_PRINT_PDF, "menus.html#file"},
+    {IDM_EXIT, "menus.html#file"},
+    {IDM_ZOOM_100, "menus.html#zoom"},
+    {IDM_ZOOM_200, "menus.html#zoom"},
+    {IDM_ZOOM_400, "menus.html#zoom"},
+    {IDM_ZOOM_800, "menus.html#zoom"},
+    {IDM_ZOOM_1600, "menus.html#zoom"},
+    {IDM_ZOOM_3200, "menus.html#zoom"},
+    {IDM_EXPAND_REGION, "menus.html#expand"},
+    {IDM_OPTICAL_CONTRAST, "menus.html#optical"},
+    {IDM_OPTICAL_SIZE, "menus.html#optical"},
+    {IDM_RADIOGRAPH_CONTRAST, "menus.html#radiograph"},
+    {IDM_RADIOGRAPH_SIZE, "menus.html#radiograph"},
+    {IDM_DATA_REGION, "menus.html#radiograph"},
+    {IDM_OVERLAY_OR, "menus.html#overlay"},
+    {IDM_OVERLAY_AND, "menus.html#overlay"},
+    {IDM_HREGION, "menus.html#define"},
+    {IDM_VREGION, "menus.html#define"},
+    {IDM_HLINE, "menus.html#define"},
+    {IDM_VLINE, "menus.html#define"},
+    {IDM_MAIN_TITLE, "menus.html#edit"},
+    {IDM_SECTION_TITLE, "menus.html#edit"},
+    {IDM_TEXT, "menus.html#edit"},
+    {IDM_EDIT_INFO, "menus.html#edit"},
+    {IDM_COLOUR_SETUP, "menus.html#setup"},
+    {IDM_ABOUT, "menus.html#about"},
+};
+
+bool HoldsManual(const QString& folder) { return QFileInfo::exists(folder + "/index.html"); }
+
+}  // namespace
+
+QString FindManualFolder() {
+    const QString exeDir = QCoreApplication::applicationDirPath();
+    const QString candidates[] = {
+        exeDir + "/docs/manual",
+        exeDir + "/../docs/manual",
+        exeDir + "/../share/doc/vorda-plot/manual",
+        QDir::currentPath() + "/docs/manual",
+    };
+    for (const QString& c : candidates)
+        if (HoldsManual(c)) return QDir::cleanPath(c);
+    return QString();
+}
+
+QUrl HelpUrlForContext(const QString& manualFolder, int contextId) {
+    if (manualFolder.isEmpty()) return QUrl();
+    QString page = "index.html";
+    if (contextId > 0)
+        for (const HelpTopic& t : kTopics)
+            if (t.id == contextId) page = QString::fromUtf8(t.page);
+    const QString file = page.section('#', 0, 0);
+    const QString anchor = page.section('#', 1);
+    if (!QFileInfo::exists(manualFolder + "/" + file))
+        return QUrl::fromLocalFile(manualFolder + "/index.html");
+    QUrl url = QUrl::fromLocalFile(manualFolder + "/" + file);
+    if (!anchor.isEmpty()) url.setFragment(anchor);
+    return url;
+}
+
+int HelpTopicForRequest(bool onMenuItem, bool inMainWindow, int nHelpContext) {
+    if (onMenuItem) return -1;
+    if (nHelpContext > 0 && !inMainWindow) return nHelpContext;
+    return 0;
+}
+
+bool HelpKeyFilter::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->key() != Qt::Key_F1)
+        return QObject::eventFilter(watched, event);
+    const bool onMenuItem = qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr;
+    QWidget* active = QApplication::activeWindow();
+    const bool inMainWindow = !active || active == mainWindow_;
+    const int topic = HelpTopicForRequest(onMenuItem, inMainWindow, m_.nHelpContext);
+    if (topic >= 0) ui_.ShowHelp(topic);
+    return true;
+}

@@ -1,0 +1,231 @@
+#include "shell/main_window.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QTimer>
+
+#include "app/document.h"
+#include "app/view.h"
+#include "model/settings.h"
+#include "platform/qt/qt_printing.h"
+#include "shell/commands.h"
+#include "shell/menu_bar.h"
+#include "shell/page_view.h"
+#include "shell/resources.h"
+
+MainWindow::MainWindow(Model& m, const QString& szTitle, Ui* prompter)
+    : m_(m),
+      ui_(this),
+      szTitle_(szTitle),
+      systemPrinters_(std::make_unique<QtPrinterList>()),
+      printers_(systemPrinters_.get()) {
+    setObjectName("VordaPlotClass");
+    setWindowTitle("Vorda Data Plot");
+    setWindowIcon(LoadAppIcon());
+    setAcceptDrops(false);  // dropped files are ignored
+    setFocusPolicy(Qt::StrongFocus);
+    ui_.SetPrompter(prompter);
+    BuildWindows();
+    MenuActions actions = BuildMenuBar(
+        menuBar(), [this](int id) { OnCommand(id); },
+        [this](int id) {
+            if (id != 0) m_.nHelpContext = id;
+        });
+    ui_.SetMenuActions(std::move(actions.byId), std::move(actions.byPosition));
+    ui_.SetPageInvalidator([this] { page_->Invalidate(); });
+    const DefaultsRecord& d = m_.defaults;
+    setGeometry(d.nWindowX, d.nWindowY, d.nWindowWidth, d.nWindowHeight);
+    restoredRect_ = QRect(d.nWindowX, d.nWindowY, d.nWindowWidth, d.nWindowHeight);
+    setWindowTitle(szTitle_);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::BuildWindows() {
+    auto* client = new QWidget(this);
+    auto* layout = new QHBoxLayout(client);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    page_ = new PageView(m_, client);
+    vbar_ = new QScrollBar(Qt::Vertical, client);
+    vbar_->setFocusPolicy(Qt::NoFocus);
+    vbar_->setRange(0, 0);
+    vbar_->hide();
+    layout->addWidget(page_, 1);
+    layout->addWidget(vbar_);
+    setCentralWidget(client);
+    connect(vbar_, &QScrollBar::actionTriggered, this, &MainWindow::OnScrollAction);
+
+    // The two image windows stay hidden until a placement or contrast tool shows them.
+    hImageWnd_ = new QFrame(this);
+    hImageWnd_->setObjectName("ImageClass");
+    hImageWnd_->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    hImageWnd_->setGeometry(0, 0, 300, 300);
+    hImageWnd_->hide();
+    hRadImageWnd_ = new QFrame(this);
+    hRadImageWnd_->setObjectName("RadImageClass");
+    hRadImageWnd_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    hRadImageWnd_->setGeometry(0, 0, 300, 300);
+    hRadImageWnd_->hide();
+
+    ui_.SetOwner(this);
+}
+
+void MainWindow::SetPrinters(PrinterList* printers) {
+    printers_ = printers ? printers : systemPrinters_.get();
+}
+
+void MainWindow::SetCurrentDialog(QWidget* dialog, ToolDialog* tool) {
+    hCurrentDialog_ = dialog;
+    currentTool_ = dialog ? tool : nullptr;
+}
+
+void MainWindow::OnCommand(int id) { RunCommand(*this, id); }
+
+QRect MainWindow::RestoredRect() const { return restoredRect_; }
+
+void MainWindow::TrackRestoredRect() {
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)) return;
+    if (isVisible()) restoredRect_ = geometry();
+}
+
+void MainWindow::moveEvent(QMoveEvent* e) {
+    QMainWindow::moveEvent(e);
+    TrackRestoredRect();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* e) {
+    QMainWindow::resizeEvent(e);
+    TrackRestoredRect();
+}
+
+void MainWindow::closeEvent(QCloseEvent* e) {
+    if (bShutDown_) {
+        e->accept();
+        return;
+    }
+    if (!NewDocument(m_, ui_, *printers_)) {
+        e->ignore();
+        return;
+    }
+    e->accept();
+    Shutdown();
+}
+
+void MainWindow::Shutdown() {
+    bShutDown_ = true;
+    const QRect r = RestoredRect();
+    DefaultsRecord& d = m_.defaults;
+    d.nWindowX = r.x();
+    d.nWindowY = r.y();
+    d.nWindowWidth = r.width();
+    d.nWindowHeight = r.height();
+    WriteSettings(m_);
+    FreeImages(m_);
+    if (hCurrentDialog_) hCurrentDialog_->close();
+    hImageWnd_->hide();
+    hRadImageWnd_->hide();
+    emit shutDown();
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* e) {
+    int vk = 0;
+    switch (e->key()) {
+        case Qt::Key_PageUp:
+            vk = VK_PRIOR;
+            break;
+        case Qt::Key_PageDown:
+            vk = VK_NEXT;
+            break;
+        case Qt::Key_Home:
+            vk = VK_HOME;
+            break;
+        case Qt::Key_End:
+            vk = VK_END;
+            break;
+        case Qt::Key_Up:
+            vk = VK_UP;
+            break;
+        case Qt::Key_Down:
+            vk = VK_DOWN;
+            break;
+        default:
+            QMainWindow::keyPressEvent(e);
+            return;
+    }
+    HandleKeyDown(*this, vk);
+}
+
+void MainWindow::OnScrollAction(int action) {
+    int code = -1;
+    switch (action) {
+        case QAbstractSlider::SliderSingleStepAdd:
+            code = SB_LINEDOWN;
+            break;
+        case QAbstractSlider::SliderSingleStepSub:
+            code = SB_LINEUP;
+            break;
+        case QAbstractSlider::SliderPageStepAdd:
+            code = SB_PAGEDOWN;
+            break;
+        case QAbstractSlider::SliderPageStepSub:
+            code = SB_PAGEUP;
+            break;
+        case QAbstractSlider::SliderToMinimum:
+            code = SB_TOP;
+            break;
+        case QAbstractSlider::SliderToMaximum:
+            code = SB_BOTTOM;
+            break;
+        case QAbstractSlider::SliderMove:
+            code = SB_THUMBTRACK;
+            break;
+        default:
+            break;
+    }
+    const int thumb = vbar_->sliderPosition();
+    // The bar moves only as the scroll handling sets it, not by its own steps.
+    const QSignalBlocker block(vbar_);
+    vbar_->setSliderPosition(vbar_->value());
+    if (code >= 0) HandleVScroll(m_, *this, code, thumb);
+    vbar_->setSliderPosition(vbar_->value());
+}
+
+int MainWindow::ClientHeight() { return page_->height(); }
+
+void MainWindow::ShowVScrollBar(bool bShown) { vbar_->setVisible(bShown); }
+
+void MainWindow::SetVScrollRange(int nMin, int nMax) {
+    const QSignalBlocker block(vbar_);
+    vbar_->setRange(nMin, nMax);
+    vbar_->setPageStep(std::max(1, page_->height()));
+    page_->SetScrollPos(vbar_->value());
+}
+
+void MainWindow::GetVScrollRange(int& nMin, int& nMax) {
+    nMin = vbar_->minimum();
+    nMax = vbar_->maximum();
+}
+
+int MainWindow::VScrollPos() { return vbar_->value(); }
+
+void MainWindow::SetVScrollPos(int nPos) {
+    const QSignalBlocker block(vbar_);
+    vbar_->setValue(nPos);
+    page_->SetScrollPos(vbar_->value());
+}
+
+void MainWindow::ScrollPage(int dy, int nClipTop) {
+    page_->SetScrollPos(page_->ScrollPos() - dy);
+    page_->ScrollPage(dy, nClipTop);
+}
+
+void MainWindow::PostVScroll(int code) {
+    QTimer::singleShot(0, this, [this, code] { HandleVScroll(m_, *this, code, 0); });
+}
+
+void MainWindow::CreateExpandDialog() {}

@@ -1,0 +1,89 @@
+// The main window: menu bar, page area, vertical scroll bar and the two
+// hidden image windows; it dispatches commands, keys, scrolling and mouse
+// messages to the program's logic and runs the close and shutdown steps.
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <memory>
+
+#include "app/main_window_port.h"
+#include "model/model.h"
+#include "platform/qt/qt_ui.h"
+
+class PageView;
+class PrinterList;
+class QFrame;
+class QScrollBar;
+class ToolDialog;
+
+class MainWindow : public QMainWindow, public MainWindowPort {
+    Q_OBJECT
+public:
+    // `prompter`, when given, answers message boxes, file dialogs and help
+    // requests instead of real dialogs (tests).
+    MainWindow(Model& m, const QString& szTitle, Ui* prompter = nullptr);
+    ~MainWindow() override;
+
+    Model& model() { return m_; }
+    Ui& ui() { return ui_; }
+    QtUi& qtUi() { return ui_; }
+    PrinterList& printers() { return *printers_; }
+    void SetPrinters(PrinterList* printers);  // not owned; null restores the system's list
+    PageView* page() { return page_; }
+    QScrollBar* vScrollBar() { return vbar_; }
+    QFrame* imageWindow() { return hImageWnd_; }
+    QFrame* radImageWindow() { return hRadImageWnd_; }
+    const QString& szTitle() const { return szTitle_; }
+
+    // The open modeless tool dialog the mouse tools write into (hCurrentDialog).
+    QWidget* currentDialog() const { return hCurrentDialog_; }
+    void SetCurrentDialog(QWidget* dialog, ToolDialog* tool);
+    ToolDialog* currentTool() const { return hCurrentDialog_ ? currentTool_ : nullptr; }
+
+    // A menu command by id (WM_COMMAND).
+    void OnCommand(int id);
+    // The restored (not maximised or minimised) rectangle of the window.
+    QRect RestoredRect() const;
+
+    // MainWindowPort
+    int ClientHeight() override;
+    void ShowVScrollBar(bool bShown) override;
+    void SetVScrollRange(int nMin, int nMax) override;
+    void GetVScrollRange(int& nMin, int& nMax) override;
+    int VScrollPos() override;
+    void SetVScrollPos(int nPos) override;
+    void ScrollPage(int dy, int nClipTop) override;
+    void PostVScroll(int code) override;
+    void CreateExpandDialog() override;
+
+signals:
+    // Emitted once the shutdown sequence has run (settings written).
+    void shutDown();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    void BuildWindows();
+    void OnScrollAction(int action);
+    void Shutdown();
+    void TrackRestoredRect();
+
+    Model& m_;
+    QtUi ui_;
+    QString szTitle_;
+    std::unique_ptr<PrinterList> systemPrinters_;
+    PrinterList* printers_ = nullptr;
+    PageView* page_ = nullptr;
+    QScrollBar* vbar_ = nullptr;
+    QFrame* hImageWnd_ = nullptr;
+    QFrame* hRadImageWnd_ = nullptr;
+    QPointer<QWidget> hCurrentDialog_;
+    ToolDialog* currentTool_ = nullptr;
+    QRect restoredRect_;
+    bool bShutDown_ = false;
+};

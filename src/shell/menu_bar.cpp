@@ -1,0 +1,54 @@
+#include "shell/menu_bar.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "app/command_ids.h"
+
+namespace {
+
+QAction* MakeCommand(QAction* a, int id, bool grayed, bool checked, const std::function<void(int)>& onCommand,
+                     const std::function<void(int)>& onHighlight) {
+    a->setData(id);
+    a->setEnabled(!grayed);
+    // Check marks are drawn by the program, not toggled by a click.
+    a->setCheckable(checked);
+    a->setChecked(checked);
+    QObject::connect(a, &QAction::triggered, a, [a, id, onCommand] {
+        if (a->isCheckable()) a->setChecked(!a->isChecked());
+        onCommand(id);
+    });
+    QObject::connect(a, &QAction::hovered, a, [id, onHighlight] { onHighlight(id); });
+    return a;
+}
+
+}  // namespace
+
+MenuActions BuildMenuBar(QMenuBar* bar, std::function<void(int)> onCommand,
+                         std::function<void(int)> onHighlight) {
+    MenuActions out;
+    for (const TopMenuDef& top : MainMenu()) {
+        QAction* entry = nullptr;
+        if (top.IsPopup()) {
+            QMenu* menu = bar->addMenu(QString::fromUtf8(top.text));
+            for (const MenuItemDef& item : top.items) {
+                if (item.IsSeparator()) {
+                    menu->addSeparator();
+                    continue;
+                }
+                QAction* a = menu->addAction(QString::fromUtf8(item.text));
+                out.byId[item.id] =
+                    MakeCommand(a, item.id, item.grayed, item.checked, onCommand, onHighlight);
+            }
+            entry = menu->menuAction();
+            entry->setEnabled(!top.grayed);
+        } else {
+            entry = bar->addAction(QString::fromUtf8(top.text));
+            out.byId[top.commandId] =
+                MakeCommand(entry, top.commandId, top.grayed, false, onCommand, onHighlight);
+        }
+        out.byPosition.push_back(entry);
+    }
+    return out;
+}

@@ -1,0 +1,57 @@
+// The page area of the main window: a cached window-sized image that the
+// page renderer draws into whenever the page is invalidated, scrolled in
+// place, with the XOR feedback rectangle drawn onto the same image.
+#pragma once
+
+#include <QImage>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+
+#include "interact/tool_ports.h"
+#include "model/model.h"
+
+class PageView : public QWidget, public FeedbackCanvas {
+    Q_OBJECT
+public:
+    PageView(Model& m, QWidget* parent = nullptr);
+
+    // The whole page must be drawn anew at the next paint.
+    void Invalidate();
+    // The vertical scroll position: page y = widget y + position.
+    void SetScrollPos(int pos) { nScrollPos_ = pos; }
+    int ScrollPos() const { return nScrollPos_; }
+    // Moves the shown page by dy below widget row clipTop and draws the strip
+    // that scrolls in; the rows above clipTop stay as they are.
+    void ScrollPage(int dy, int clipTop);
+
+    // XOR focus rectangle in page pixels onto the cached image.
+    void DrawFocusRect(const Rect& pageRect) override;
+
+    // The cached page image, drawn first when the page is invalid.
+    const QImage& PageImage();
+
+    // Mouse messages in widget coordinates.
+    std::function<void(int x, int y)> onButtonDown;
+    std::function<void(int x, int y, bool bHeld)> onMouseMove;
+    std::function<void()> onButtonUp;
+    std::function<void(int x, int y)> onDoubleClick;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void mouseDoubleClickEvent(QMouseEvent*) override;
+
+private:
+    void RenderInto(QImage& image, int scrollPos);
+    void EndSizing();
+
+    Model& m_;
+    QImage cache_;
+    bool bDirty_ = true;
+    int nScrollPos_ = 0;
+    QTimer sizingTimer_;
+};

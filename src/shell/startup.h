@@ -1,0 +1,34 @@
+// Program entry: the first-run settings files, start-up, the event loop and
+// the exit code.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "model/model.h"
+
+class MainWindow;
+class Ui;
+
+// The quit code of a normal end of the program.
+inline constexpr int kQuitExitCode = 1;
+
+// When defaults.def cannot be opened in `folder`, writes the three files
+// with first-run values. Returns true when it wrote them.
+bool CreateFirstRunFiles(Model& m, const std::string& folder = "");
+
+// Reads the settings, allocates and clears the model and creates the main
+// window with its image windows. Returns null when start-up must stop (the
+// user has been told through `ui`). `prompter` is handed to the window.
+std::unique_ptr<MainWindow> InitApplication(Model& m, Ui& ui, Ui* prompter = nullptr);
+
+// The resets made on every start once the window exists.
+void ApplyStartResets(Model& m);
+
+// Start-up, the event loop and shutdown inside a running QApplication.
+// `started` runs once the window is shown, before the event loop.
+int RunStartedProgram(Ui& startUi, Ui* prompter, const std::function<void(MainWindow&)>& started);
+
+// The whole program. Returns the exit code.
+int RunProgram(int argc, char** argv);

@@ -1,0 +1,86 @@
+// Help requests: what F1 asks for, which manual page a context id opens, and
+// the menu highlight that sets the context.
+#include "shell/help.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTest>
+#include <filesystem>
+
+#include "app/command_ids.h"
+#include "model/settings.h"
+#include "platform/fake/fake_ui.h"
+#include "shell/main_window.h"
+#include "test_support.h"
+
+TEST(HelpTest, TopicOfAnF1Request) {
+    struct Case {
+        bool onMenuItem, inMainWindow;
+        int context, expected;
+    };
+    const Case cases[] = {
+        {true, true, IDM_ZOOM_200, -1}, {true, false, IDM_ZOOM_200, -1},
+        {false, true, IDM_ZOOM_200, 0}, {false, false, IDM_ZOOM_200, IDM_ZOOM_200},
+        {false, false, 0, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HelpTopicForRequest(c.onMenuItem, c.inMainWindow, c.context), c.expected)
+            << c.onMenuItem << c.inMainWindow << c.context;
+}
+
+TEST(HelpTest, ContextIdsOpenTheirManualPage) {
+    TempDir dir;
+    namespace fs = std::filesystem;
+    fs::create_directories(dir.file("docs/manual"));
+    WriteBytes(dir.file("docs/manual/index.html"), {'x'});
+    WriteBytes(dir.file("docs/manual/menus.html"), {'x'});
+    ScopedWorkingFolder cwd(dir.path());
+    const QString folder = FindManualFolder();
+    ASSERT_FALSE(folder.isEmpty());
+
+    const QUrl zoom = HelpUrlForContext(folder, IDM_ZOOM_400);
+    EXPECT_EQ(zoom.fileName().toStdString(), "menus.html");
+    EXPECT_EQ(zoom.fragment().toStdString(), "zoom");
+    EXPECT_EQ(HelpUrlForContext(folder, 0).fileName().toStdString(), "index.html");
+    EXPECT_EQ(HelpUrlForContext(folder, 123456).fileName().toStdString(), "index.html");
+    EXPECT_FALSE(zoom.toLocalFile().contains('\\'));
+
+    fs::remove(dir.file("docs/manual/menus.html"));
+    EXPECT_EQ(HelpUrlForContext(folder, IDM_ZOOM_400).fileName().toStdString(), "index.html");
+}
+
+TEST(HelpTest, HighlightSetsTheContextAndF1AsksForHelp) {
+    TempDir dir;
+    ScopedWorkingFolder cwd(dir.path());
+    auto m = std::make_unique<Model>();
+    ASSERT_TRUE(AllocateModel(*m));
+    ClearModel(*m);
+    SetFirstRunDefaults(m->defaults);
+    FakeUi ui;
+    MainWindow w(*m, "t", &ui);
+    HelpKeyFilter help(*m, w.ui(), &w);
+    qApp->installEventFilter(&help);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+
+    w.qtUi().ActionOf(IDM_ZOOM_800)->hover();
+    EXPECT_EQ(m->nHelpContext, IDM_ZOOM_800);
+
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QTest::keyClick(&w, Qt::Key_F1);
+    ASSERT_EQ(ui.helpRequests.size(), 1u);
+    EXPECT_EQ(ui.helpRequests[0], 0);
+
+    QWidget tool;
+    tool.show();
+    tool.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&tool));
+    QTest::keyClick(&tool, Qt::Key_F1);
+    ASSERT_EQ(ui.helpRequests.size(), 2u);
+    EXPECT_EQ(ui.helpRequests[1], IDM_ZOOM_800);
+    qApp->removeEventFilter(&help);
+}

@@ -1,0 +1,316 @@
+// Start-up and shutdown run for real in a temporary working folder: the
+// first-run files, the saved window rectangle, a damaged defaults file, the
+// close question and the menu as it stands at start.
+#include "shell/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QTimer>
+#include <algorithm>
+#include <functional>
+#include <set>
+#include <string>
+
+#include "app/command_ids.h"
+#include "model/settings.h"
+#include "platform/fake/fake_ui.h"
+#include "shell/about_dialog.h"
+#include "shell/main_window.h"
+#include "shell/page_view.h"
+#include "test_support.h"
+
+namespace {
+
+std::string PlainText(QString text) { return text.remove('&').toStdString(); }
+
+// Runs the program in the working folder; `inWindow` sees the shown window
+// and should end the run by closing it.
+int RunProgramWith(FakeUi& ui, const std::function<void(MainWindow&)>& inWindow) {
+    return RunStartedProgram(
+        ui, &ui, [&](MainWindow& w) { QTimer::singleShot(0, &w, [&w, inWindow] { inWindow(w); }); });
+}
+
+bool AllZero(const std::vector<uint8_t>& bytes) {
+    return std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0; });
+}
+
+MainWindow* FindMainWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* mw = qobject_cast<MainWindow*>(w)) return mw;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(StartupTest, FirstRunWritesTheFilesAndOpensTheDefaultWindow) {
+    TempDir dir;
+    ScopedWorkingFolder cwd(dir.path());
+    FakeUi ui;
+    QRect shown;
+    QRgb pageCentre = 0;
+    QString title;
+    bool filesThere = false;
+    const int code = RunProgramWith(ui, [&](MainWindow& w) {
+        filesThere = FileExists(dir.file("defaults.def"));
+        shown = w.geometry();
+        title = w.windowTitle();
+        const QImage& page = w.page()->PageImage();
+        pageCentre = page.pixel(page.width() / 2, page.height() / 2);
+        w.close();
+    });
+    EXPECT_EQ(code, kQuitExitCode);
+    EXPECT_TRUE(filesThere);
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(shown, QRect(5, 5, 1000, 700));
+    EXPECT_EQ(title.toStdString(), "Vorda-PLOT-Lite - Vorda Image Presentation Software - V2.81");
+    EXPECT_EQ(pageCentre, qRgb(255, 255, 255));
+
+    const std::vector<uint8_t> defaults = ReadBytes(dir.file("defaults.def"));
+    ASSERT_EQ(defaults.size(), 1016u);
+    DefaultsRecord d;
+    DecodeDefaults(defaults.data(), d);
+    EXPECT_EQ(ChecksumBytes(defaults.data()), d.nChecksum);
+    EXPECT_EQ(d.nFontElementNames, 9);
+    EXPECT_EQ(d.nMarginRight, 10);
+    EXPECT_EQ(d.crAxis, MakeColour(0, 0, 255));
+    EXPECT_EQ(ReadBytes(dir.file("elements.def")).size(), 320u);
+    EXPECT_EQ(ReadBytes(dir.file("miscdata.def")).size(), 75456u);
+    EXPECT_EQ(FindMainWindow(), nullptr);
+}
+
+TEST(StartupTest, FirstRunFilesHoldZeroTablesAndAreNotRewrittenWhenPresent) {
+    TempDir dir;
+    auto m = std::make_unique<Model>();
+    ASSERT_TRUE(CreateFirstRunFiles(*m, dir.path()));
+    EXPECT_TRUE(AllZero(ReadBytes(dir.file("elements.def"))));
+    EXPECT_TRUE(AllZero(ReadBytes(dir.file("miscdata.def"))));
+    EXPECT_EQ(ReadBytes(dir.file("miscdata.def")).size(), 75456u);
+
+    const std::vector<uint8_t> damaged(10, 0xAB);
+    WriteBytes(dir.file("defaults.def"), damaged);
+    EXPECT_FALSE(CreateFirstRunFiles(*m, dir.path()));
+    EXPECT_EQ(ReadBytes(dir.file("defaults.def")), damaged);
+}
+
+TEST(StartupTest, SecondRunOpensAtTheSavedRestoredRectangle) {
+    TempDir dir;
+    ScopedWorkingFolder cwd(dir.path());
+    FakeUi ui;
+    RunProgramWith(ui, [](MainWindow& w) {
+        w.setGeometry(40, 60, 800, 500);
+        w.showMaximized();
+        QApplication::processEvents();
+        w.close();
+    });
+    DefaultsRecord d;
+    DecodeDefaults(ReadBytes(dir.file("defaults.def")).data(), d);
+    EXPECT_EQ(d.nWindowX, 40);
+    EXPECT_EQ(d.nWindowY, 60);
+    EXPECT_EQ(d.nWindowWidth, 800);
+    EXPECT_EQ(d.nWindowHeight, 500);
+
+    QRect shown;
+    bool maximised = true;
+    RunProgramWith(ui, [&](MainWindow& w) {
+        shown = w.geometry();
+        maximised = w.isMaximized();
+        w.close();
+    });
+    EXPECT_EQ(shown, QRect(40, 60, 800, 500));
+    EXPECT_FALSE(maximised);
+}
+
+TEST(StartupTest, DamagedDefaultsFileStopsBeforeAnyWindowAndLeavesTheFiles) {
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<uint8_t>&)> damage;
+    };
+    const Case cases[] = {
+        {"short", [](std::vector<uint8_t>& b) { b.resize(1015); }},
+        {"bad checksum", [](std::vector<uint8_t>& b) { b[300] ^= 0x01; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        ScopedWorkingFolder cwd(dir.path());
+        auto m = std::make_unique<Model>();
+        CreateFirstRunFiles(*m);
+        std::vector<uint8_t> defaults = ReadBytes(dir.file("defaults.def"));
+        c.damage(defaults);
+        WriteBytes(dir.file("defaults.def"), defaults);
+        std::vector<uint8_t> misc(75456, 0x11);
+        WriteBytes(dir.file("miscdata.def"), misc);
+        const std::vector<uint8_t> elements = ReadBytes(dir.file("elements.def"));
+
+        FakeUi ui;
+        bool windowShown = false;
+        const int code = RunProgramWith(ui, [&](MainWindow& w) {
+            windowShown = true;
+            w.close();
+        });
+        EXPECT_EQ(code, 0);
+        EXPECT_FALSE(windowShown);
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].text, "Error reading defaults file: - 'defaults.def'");
+        EXPECT_EQ(ReadBytes(dir.file("defaults.def")), defaults);
+        EXPECT_EQ(ReadBytes(dir.file("miscdata.def")), misc);
+        EXPECT_EQ(ReadBytes(dir.file("elements.def")), elements);
+    }
+}
+
+TEST(StartupTest, EveryStartResetsThePlotsAndTheImageFlags) {
+    TempDir dir;
+    ScopedWorkingFolder cwd(dir.path());
+    {
+        auto m = std::make_unique<Model>();
+        CreateFirstRunFiles(*m);
+        m->defaults.nPlotElement[3] = 4;
+        m->defaults.nPlotDivisor[9] = 2;
+        m->defaults.nPlotNorm[0] = 1;
+        m->defaults.nFontElementNames = 14;
+        m->misc.bShowOptical = 0;
+        m->misc.bShowRadiograph = 0;
+        m->misc.bShowCoreName = 1;
+        WriteSettings(*m);
+    }
+    FakeUi ui;
+    RunProgramWith(ui, [](MainWindow& w) {
+        const Model& m = w.model();
+        EXPECT_EQ(m.defaults.nPlotElement[3], 0);
+        EXPECT_EQ(m.defaults.nPlotDivisor[9], 0);
+        EXPECT_EQ(m.defaults.nPlotNorm[0], 0);
+        EXPECT_EQ(m.defaults.nFontElementNames, 14);
+        EXPECT_EQ(m.misc.bShowOptical, 1);
+        EXPECT_EQ(m.misc.bShowRadiograph, 1);
+        EXPECT_EQ(m.display.nPlots, 0);
+        EXPECT_EQ(m.display.nZoom, 1);
+        w.close();
+    });
+}
+
+TEST(StartupTest, ClosingWithUnsavedChangesAsksAndNoKeepsTheProgramRunning) {
+    TempDir dir;
+    ScopedWorkingFolder cwd(dir.path());
+    FakeUi ui;
+    bool stillOpen = false;
+    std::vector<uint8_t> before;
+    const int code = RunProgramWith(ui, [&](MainWindow& w) {
+        w.model().display.bChangesMade = 1;
+        SetText(w.model().display.szMainTitle, "kept");
+        before = ReadBytes(dir.file("defaults.def"));
+        w.setGeometry(70, 80, 640, 480);
+        ui.answers = {IDNO};
+        w.close();
+        stillOpen = w.isVisible();
+        EXPECT_STREQ(w.model().display.szMainTitle, "kept");
+        EXPECT_EQ(ReadBytes(dir.file("defaults.def")), before);
+        ui.answers = {IDYES};
+        w.close();
+    });
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(code, kQuitExitCode);
+    ASSERT_EQ(ui.messages.size(), 2u);
+    EXPECT_EQ(ui.messages[0].text, "Do you want to continue without saving changes made?");
+    EXPECT_EQ(ui.messages[0].uType & MB_BUTTONMASK, MB_YESNO);
+    DefaultsRecord d;
+    DecodeDefaults(ReadBytes(dir.file("defaults.def")).data(), d);
+    EXPECT_EQ(d.nWindowX, 70);
+    EXPECT_EQ(d.nWindowY, 80);
+}
+
+TEST(StartupTest, MenuBarAsAtStart) {
+    TempDir dir;
+    ScopedWorkingFolder cwd(dir.path());
+    FakeUi ui;
+    RunProgramWith(ui, [](MainWindow& w) {
+        const QList<QAction*> top = w.menuBar()->actions();
+        const char* texts[] = {"File",
+                               "Zoom",
+                               "Expand Core Region",
+                               "Optical Image",
+                               "Radiograph",
+                               "Element Data",
+                               "Define Region etc",
+                               "Section",
+                               "Colour and Data SetUp",
+                               "About"};
+        ASSERT_EQ(top.size(), 11);
+        // The listed texts skip "Edit" at position 8.
+        for (int i = 0, t = 0; i < 11; ++i) {
+            if (i == 8) {
+                EXPECT_EQ(PlainText(top[i]->text()), "Edit");
+                continue;
+            }
+            EXPECT_EQ(PlainText(top[i]->text()), texts[t++]) << i;
+        }
+        const std::set<int> greyedPositions = {1, 2, 3, 4, 5, 7, 8};
+        for (int i = 0; i < 11; ++i) EXPECT_EQ(top[i]->isEnabled(), !greyedPositions.count(i)) << i;
+
+        const std::set<std::string> greyedItems = {"Read Core Section",
+                                                   "Add Core Section",
+                                                   "Insert Core Section",
+                                                   "Read Complete Core",
+                                                   "Read Element Data",
+                                                   "Read Previous Data file",
+                                                   "Read Bartington data",
+                                                   "Read Surface Data file",
+                                                   "Copy to Clipboard",
+                                                   "Save Image",
+                                                   "Save Data ",
+                                                   "Save CSV data file",
+                                                   "Save data for CoreWall",
+                                                   "Image Size"};
+        int items = 0;
+        for (QAction* entry : top) {
+            QMenu* menu = entry->menu();
+            if (!menu) continue;
+            for (QAction* a : menu->actions()) {
+                if (a->isSeparator()) continue;
+                ++items;
+                const std::string text = PlainText(a->text());
+                EXPECT_EQ(a->isEnabled(), !greyedItems.count(text)) << text;
+                const int id = a->data().toInt();
+                ASSERT_NE(FindMenuItem(id), nullptr) << text;
+                EXPECT_EQ(a->isChecked(), id == IDM_ZOOM_100) << text;
+            }
+        }
+        EXPECT_EQ(items, 21 + 6 + 2 + 5 + 4 + 4 + 4);
+        EXPECT_EQ(w.qtUi().ActionOf(IDM_READ_RADIOGRAPH)->text().toStdString(), "Read &Radiograph Image");
+        EXPECT_EQ(w.qtUi().ActionOf(IDM_ABOUT), top[10]);
+        EXPECT_FALSE(w.imageWindow()->isVisible());
+        EXPECT_FALSE(w.radImageWindow()->isVisible());
+        EXPECT_FALSE(w.vScrollBar()->isVisible());
+        w.close();
+    });
+}
+
+TEST(StartupTest, AboutBoxShowsTitleAndThreeLines) {
+    TempDir dir;
+    ScopedWorkingFolder cwd(dir.path());
+    FakeUi ui;
+    RunProgramWith(ui, [](MainWindow& w) {
+        w.qtUi().ActionOf(IDM_ABOUT)->trigger();
+        auto* about = qobject_cast<AboutDialog*>(w.currentDialog());
+        ASSERT_NE(about, nullptr);
+        EXPECT_TRUE(about->isVisible());
+        EXPECT_FALSE(about->isModal());
+        EXPECT_EQ(about->windowTitle(), w.szTitle());
+        const QList<QLabel*> lines = about->findChildren<QLabel*>();
+        ASSERT_EQ(lines.size(), 3);
+        EXPECT_TRUE(lines[2]->text().contains(VORDA_VERSION));
+        QPointer<AboutDialog> guard(about);
+        about->findChild<QWidget*>("IDOK")->metaObject()->invokeMethod(about->findChild<QWidget*>("IDOK"),
+                                                                       "click");
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(guard.isNull());
+        w.close();
+    });
+}
