@@ -1,0 +1,323 @@
+#include "platform/qt/qt_device_context.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QPolygon>
+#include <QTransform>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+constexpr int kDefaultFontPoints = 12;
+
+// Dash patterns of the styled pens in pixels at 96 dpi: dash, dot, dash-dot,
+// dash-dot-dot (on, off, ...).
+QList<qreal> DashPattern(int style, qreal scale) {
+    QList<qreal> p;
+    switch (style) {
+    case PS_DASH: p = {18, 6}; break;
+    case PS_DOT: p = {3, 3}; break;
+    case PS_DASHDOT: p = {9, 6, 3, 6}; break;
+    case PS_DASHDOTDOT: p = {9, 3, 3, 3, 3, 3}; break;
+    default: break;
+    }
+    for (qreal& v : p) v = std::max<qreal>(1, std::round(v * scale));
+    return p;
+}
+
+QRect ToQRect(int32_t l, int32_t t, int32_t r, int32_t b) { return QRect(l, t, r - l, b - t); }
+
+// Clips the source rectangle to the image and shrinks the destination in
+// proportion; false when nothing of the source lies inside the image.
+bool ClipSource(const QImage& image, QRect& dst, QRect& src) {
+    if (src.width() <= 0 || src.height() <= 0 || dst.width() <= 0 || dst.height() <= 0) return false;
+    const QRect inside = src.intersected(image.rect());
+    if (inside.isEmpty()) return false;
+    if (inside == src) return true;
+    const double fx = double(dst.width()) / src.width(), fy = double(dst.height()) / src.height();
+    const int l = dst.left() + int(std::lround((inside.left() - src.left()) * fx));
+    const int t = dst.top() + int(std::lround((inside.top() - src.top()) * fy));
+    const int r = dst.left() + int(std::lround((inside.right() + 1 - src.left()) * fx));
+    const int b = dst.top() + int(std::lround((inside.bottom() + 1 - src.top()) * fy));
+    dst = QRect(l, t, r - l, b - t);
+    src = inside;
+    return dst.width() > 0 && dst.height() > 0;
+}
+
+QPainter::CompositionMode ModeOf(uint32_t rop) {
+    if (rop == SRCPAINT) return QPainter::RasterOp_SourceOrDestination;
+    if (rop == SRCAND) return QPainter::RasterOp_SourceAndDestination;
+    return QPainter::CompositionMode_SourceOver;
+}
+
+}  // namespace
+
+QString StandInFace(std::string_view face) {
+    if (face == "Arial" || face == "MS Sans Serif") return QStringLiteral("Liberation Sans");
+    return QString::fromLatin1(face.data(), qsizetype(face.size()));
+}
+
+QColor ToQColor(uint32_t c) { return QColor(ColourRed(c), ColourGreen(c), ColourBlue(c)); }
+
+QtDeviceContext::QtDeviceContext(QImage& image) : image_(&image), device_(&image), raster_(true) {
+    ownPainter_.begin(&image);
+    painter_ = &ownPainter_;
+    Init();
+}
+
+QtDeviceContext::QtDeviceContext(QPainter& painter, QPaintDevice& device)
+    : device_(&device), painter_(&painter), raster_(device.devType() == QInternal::Image) {
+    if (raster_) image_ = static_cast<QImage*>(&device);
+    Init();
+}
+
+QtDeviceContext::~QtDeviceContext() {
+    copies_.clear();
+    if (ownPainter_.isActive()) ownPainter_.end();
+}
+
+void QtDeviceContext::Init() {
+    painter_->setRenderHint(QPainter::Antialiasing, false);
+    painter_->setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter_->setRenderHint(QPainter::TextAntialiasing, true);
+    painter_->setWorldTransform(QTransform());
+    font_ = MakePointFont("MS Sans Serif", kDefaultFontPoints, FW_NORMAL, GetDeviceCaps(LOGPIXELSY));
+    pen_ = PenSpec{PS_SOLID, 1, 0};
+    brush_ = BrushSpec{0xFFFFFF, false};
+}
+
+int QtDeviceContext::GetDeviceCaps(int index) const {
+    switch (index) {
+    case LOGPIXELSX: return device_->logicalDpiX();
+    case LOGPIXELSY: return device_->logicalDpiY();
+    case HORZRES: return device_->width();
+    case VERTRES: return device_->height();
+    default: return 0;
+    }
+}
+
+FontSpec QtDeviceContext::SelectFont(const FontSpec& font) {
+    FontSpec old = font_;
+    font_ = font;
+    fontDirty_ = true;
+    return old;
+}
+
+PenSpec QtDeviceContext::SelectPen(const PenSpec& pen) {
+    PenSpec old = pen_;
+    pen_ = pen;
+    penDirty_ = true;
+    return old;
+}
+
+BrushSpec QtDeviceContext::SelectBrush(const BrushSpec& brush) {
+    BrushSpec old = brush_;
+    brush_ = brush;
+    return old;
+}
+
+void QtDeviceContext::ApplyFont() {
+    if (!fontDirty_) return;
+    QFont f(StandInFace(font_.face));
+    const int dpiY = GetDeviceCaps(LOGPIXELSY);
+    int px = font_.height < 0 ? -font_.height : font_.height;
+    if (px == 0) px = MulDiv(kDefaultFontPoints, dpiY, 72);
+    f.setPixelSize(std::max(1, px));
+    f.setWeight(QFont::Weight(std::clamp(int(font_.weight), 1, 1000)));
+    f.setKerning(false);
+    if (font_.height > 0) {
+        // A positive height is the cell height: scale the em size to fit it.
+        painter_->setFont(f);
+        const int cell = painter_->fontMetrics().height();
+        if (cell > 0 && cell != px) f.setPixelSize(std::max(1, int(std::lround(double(px) * px / cell))));
+    }
+    painter_->setFont(f);
+    fontDirty_ = false;
+}
+
+void QtDeviceContext::ApplyLinePen() {
+    QPen pen(ToQColor(pen_.colour));
+    pen.setWidth(std::max(1, int(pen_.width)));
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    const QList<qreal> dashes = DashPattern(pen_.style, GetDeviceCaps(LOGPIXELSX) / 96.0);
+    if (!dashes.isEmpty()) pen.setDashPattern(dashes);
+    painter_->setPen(pen);
+    penDirty_ = false;
+}
+
+TextMetric QtDeviceContext::GetTextMetrics() {
+    ApplyFont();
+    const QFontMetrics fm = painter_->fontMetrics();
+    TextMetric tm;
+    tm.tmAscent = fm.ascent();
+    tm.tmDescent = fm.descent();
+    tm.tmHeight = fm.height();
+    tm.tmAveCharWidth = fm.averageCharWidth();
+    tm.tmMaxCharWidth = fm.maxWidth();
+    return tm;
+}
+
+uint32_t QtDeviceContext::SetTextColor(uint32_t colour) {
+    std::swap(textColour_, colour);
+    return colour;
+}
+
+uint32_t QtDeviceContext::SetBkColor(uint32_t colour) {
+    std::swap(bkColour_, colour);
+    return colour;
+}
+
+int QtDeviceContext::SetBkMode(int mode) {
+    std::swap(bkMode_, mode);
+    return mode;
+}
+
+int QtDeviceContext::DrawText(std::string_view text, Rect& rc, unsigned format) {
+    ApplyFont();
+    const QFontMetrics fm = painter_->fontMetrics();
+    const QString s = QString::fromLatin1(text.data(), qsizetype(text.size()));
+    const int width = s.isEmpty() ? 0 : fm.horizontalAdvance(s);
+    const int height = fm.height();
+    if (format & DT_CALCRECT) {
+        rc.right = rc.left + width;
+        rc.bottom = rc.top + height;
+        return height;
+    }
+    int x = rc.left;
+    if (format & DT_CENTER)
+        x = rc.left + (rc.right - rc.left - width) / 2;
+    else if (format & DT_RIGHT)
+        x = rc.right - width;
+    int y = rc.top;
+    if (format & DT_SINGLELINE) {
+        if (format & DT_VCENTER)
+            y = rc.top + (rc.bottom - rc.top - height) / 2;
+        else if (format & DT_BOTTOM)
+            y = rc.bottom - height;
+    }
+    const bool clip = !(format & DT_NOCLIP);
+    painter_->save();
+    if (clip) painter_->setClipRect(ToQRect(rc.left, rc.top, rc.right, rc.bottom), Qt::IntersectClip);
+    if (bkMode_ == OPAQUE && width > 0) painter_->fillRect(QRect(x, y, width, height), ToQColor(bkColour_));
+    painter_->setPen(ToQColor(textColour_));
+    painter_->drawText(QPoint(x, y + fm.ascent()), s);
+    painter_->restore();
+    penDirty_ = true;
+    return height;
+}
+
+void QtDeviceContext::FillRect(const Rect& rc, uint32_t colour) {
+    if (rc.right <= rc.left || rc.bottom <= rc.top) return;
+    painter_->fillRect(ToQRect(rc.left, rc.top, rc.right, rc.bottom), ToQColor(colour));
+}
+
+void QtDeviceContext::Rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    if (right - left < 1 || bottom - top < 1) return;
+    if (!brush_.hollow) painter_->fillRect(ToQRect(left, top, right, bottom), ToQColor(brush_.colour));
+    ApplyLinePen();
+    painter_->setBrush(Qt::NoBrush);
+    painter_->drawRect(QRect(left, top, right - left - 1, bottom - top - 1));
+}
+
+void QtDeviceContext::MoveTo(int32_t x, int32_t y) { current_ = {x, y}; }
+
+void QtDeviceContext::LineTo(int32_t x, int32_t y) {
+    const int32_t x0 = current_.x, y0 = current_.y;
+    current_ = {x, y};
+    const int32_t dx = x - x0, dy = y - y0;
+    if (dx == 0 && dy == 0) return;
+    if (penDirty_) ApplyLinePen();
+    // The end point itself is not drawn: stop one pixel short along the major axis.
+    const int32_t major = std::max(std::abs(dx), std::abs(dy));
+    const double ex = x0 + double(dx) * (major - 1) / major;
+    const double ey = y0 + double(dy) * (major - 1) / major;
+    const QPoint end(int(std::lround(ex)), int(std::lround(ey)));
+    if (end == QPoint(x0, y0))
+        painter_->drawPoint(QPoint(x0, y0));
+    else
+        painter_->drawLine(QPoint(x0, y0), end);
+}
+
+void QtDeviceContext::SetPixel(int32_t x, int32_t y, uint32_t colour) {
+    painter_->fillRect(QRect(x, y, 1, 1), ToQColor(colour));
+}
+
+void QtDeviceContext::ComposeOnDevice(const QRect& dst, const QImage& image, const QRect& src, uint32_t rop) {
+    // The device cannot combine with what it holds: rebuild the destination
+    // from the copies drawn there before, combine off-screen, draw the result.
+    QImage comp(dst.size(), QImage::Format_RGB32);
+    comp.fill(Qt::white);
+    {
+        QPainter p(&comp);
+        p.translate(-dst.topLeft());
+        for (const CopiedBlit& c : copies_)
+            if (c.dst.intersects(dst)) p.drawImage(c.dst, c.image, c.src);
+        p.setCompositionMode(ModeOf(rop));
+        p.drawImage(dst, image, src);
+    }
+    painter_->drawImage(dst, comp);
+}
+
+void QtDeviceContext::DrawImage(const QRect& dstIn, const QImage& image, QRect src, uint32_t rop) {
+    QRect dst = dstIn;
+    if (!ClipSource(image, dst, src)) return;
+    if (rop != SRCCOPY && !raster_) {
+        ComposeOnDevice(dst, image, src, rop);
+        return;
+    }
+    if (rop != SRCCOPY) painter_->setCompositionMode(ModeOf(rop));
+    painter_->drawImage(dst, image, src);
+    if (rop != SRCCOPY) painter_->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (!raster_) copies_.push_back({dst, image, src});
+}
+
+void QtDeviceContext::StretchBlt(int32_t x, int32_t y, int32_t w, int32_t h, const DisplayBitmap& bmp,
+                                 int32_t sx, int32_t sy, int32_t sw, int32_t sh, uint32_t rop) {
+    if (bmp.empty() || bmp.nWidth <= 0 || bmp.nHeight <= 0) return;
+    const QImage image(reinterpret_cast<const uchar*>(bmp.bits.data()), bmp.nWidth, bmp.nHeight,
+                       qsizetype(bmp.nWidth) * 4, QImage::Format_RGB32);
+    DrawImage(QRect(x, y, w, h), image, QRect(sx, sy, sw, sh), rop);
+}
+
+void QtDeviceContext::StretchDIBits(int32_t x, int32_t y, int32_t w, int32_t h, const DibView& dib,
+                                    int32_t sx, int32_t sy, int32_t sw, int32_t sh, uint32_t rop) {
+    if (!dib.bits || dib.nWidth <= 0 || dib.nHeight <= 0) return;
+    const QImage image(dib.bits, dib.nWidth, dib.nHeight, DibStride(dib.nWidth), QImage::Format_BGR888);
+    DrawImage(QRect(x, y, w, h), image, QRect(sx, sy, sw, sh), rop);
+}
+
+void QtDeviceContext::DrawFocusRect(const Rect& rc) {
+    if (rc.right <= rc.left || rc.bottom <= rc.top) return;
+    QPolygon dots;
+    const int32_t l = rc.left, t = rc.top, r = rc.right - 1, b = rc.bottom - 1;
+    // Every other pixel of the outline, each pixel once.
+    for (int32_t x = l; x <= r; x += 2) {
+        dots << QPoint(x, t);
+        if (b != t) dots << QPoint(x, b);
+    }
+    for (int32_t y = t + 1; y < b; ++y) {
+        if ((y - t) % 2 != 0) continue;
+        dots << QPoint(l, y);
+        if (r != l) dots << QPoint(r, y);
+    }
+    painter_->save();
+    if (raster_) {
+        painter_->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        painter_->setPen(QPen(QColor(255, 255, 255), 1));
+    } else {
+        painter_->setPen(QPen(Qt::black, 1));
+    }
+    painter_->drawPoints(dots);
+    painter_->restore();
+    penDirty_ = true;
+}
+
+Point QtDeviceContext::SetWindowOrg(int32_t ox, int32_t oy) {
+    const Point old = origin_;
+    origin_ = {ox, oy};
+    painter_->setWorldTransform(QTransform::fromTranslate(-ox, -oy));
+    return old;
+}
