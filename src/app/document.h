@@ -47,6 +47,14 @@ void EnableMenusAfterLoad(Ui& ui, bool bRadiograph);
 // (the step that follows ReadCoreDetails).
 void PlaceMainTitle(Model& m, DeviceContext& dc);
 
+// The four read commands IDM_READ_OPTICAL, IDM_READ_RADIOGRAPH,
+// IDM_READ_RAW_HIGHRES and IDM_READ_RAW_MAXRES: the user picks the file. A
+// radiograph read starts with New (a declined question cancels it) and stops
+// when the reader fails; the optical read goes on to the core details and the
+// after-load step whatever the reader gave. dc is the window's page, laid out
+// by its last paint. Returns 1 when the command ran to its end.
+int RunReadCommand(Model& m, Ui& ui, PrinterList& printers, DeviceContext& dc, int command);
+
 // Reads a section folder as the menu commands would: radiograph.tif, else the
 // first *.raw (by name) at HighRes, then optical.tif, each followed by the
 // core details, the main title placement on dc and the after-load step. The

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_ids.h"
 #include "app/document.h"
 #include "input/core_details.h"
 #include "input/raw_reader.h"
@@ -73,6 +74,28 @@ void PlaceMainTitle(Model& m, DeviceContext& dc) {
     const DisplayState& d = m.display;
     m.display.rcMainTitle.top = PageYToUnits(m, d.nAreaTop / 2 - d.nTextHeight);
     DrawMainTitle(m, dc, 0);
+}
+
+int RunReadCommand(Model& m, Ui& ui, PrinterList& printers, DeviceContext& dc, int command) {
+    if (command == IDM_READ_OPTICAL) {
+        ReadTiffFile(m, ui, ImageKind::Optical);
+        ReadCoreDetails(m, ui);
+        PlaceMainTitle(m, dc);
+        UpdateAfterLoad(m, ui, false);
+        ui.InvalidatePage();
+        return 1;
+    }
+    if (command != IDM_READ_RADIOGRAPH && command != IDM_READ_RAW_HIGHRES && command != IDM_READ_RAW_MAXRES)
+        return 0;
+    if (!NewDocument(m, ui, printers)) return 0;
+    const int ok = command == IDM_READ_RADIOGRAPH ? ReadTiffFile(m, ui, ImageKind::Radiograph)
+                                                  : ReadRawRadiograph(m, ui, command == IDM_READ_RAW_MAXRES);
+    if (!ok) return 0;
+    ReadCoreDetails(m, ui);
+    PlaceMainTitle(m, dc);
+    UpdateAfterLoad(m, ui, true);
+    ui.InvalidatePage();
+    return 1;
 }
 
 int LoadSectionFolder(Model& m, Ui& ui, DeviceContext& dc, const std::string& folder) {

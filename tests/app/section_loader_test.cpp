@@ -6,6 +6,7 @@
 #include "../../tools/sample_section.h"
 #include "app/command_ids.h"
 #include "app/document.h"
+#include "app_fakes.h"
 #include "metric_dc.h"
 #include "platform/fake/fake_ui.h"
 #include "test_support.h"
@@ -95,6 +96,62 @@ TEST_F(SectionLoaderTest, RefusedRadiographStopsTheLoad) {
     EXPECT_EQ(LoadSectionFolder(*m, ui, dc, dir.path()), 0);
     EXPECT_FALSE(ui.messages.empty());
     EXPECT_EQ(m->pCurOptical->nHeight, 0);  // the optical image is not read either
+}
+
+}  // namespace
+
+namespace {
+
+struct ReadCommandTest : SectionLoaderTest {
+    FakePrinters printers;
+};
+
+TEST_F(ReadCommandTest, RadiographThenOpticalJoinTheSameSection) {
+    Write();
+    ui.openFileAnswers = {dir.file("radiograph.tif"), dir.file("optical.tif")};
+    ASSERT_EQ(RunReadCommand(*m, ui, printers, dc, IDM_READ_RADIOGRAPH), 1);
+    ASSERT_EQ(RunReadCommand(*m, ui, printers, dc, IDM_READ_OPTICAL), 1);
+    EXPECT_GT(m->pCurRadiograph->nHeight, 0);
+    EXPECT_GT(m->pCurOptical->nHeight, 0);
+    EXPECT_EQ(m->pCurSection->nPoints, m->pCurRadiograph->nHeight);
+    EXPECT_STREQ(m->display.szMainTitle, "C12");
+    EXPECT_TRUE(ui.PositionEnabled(MENU_POS_OPTICAL));
+    EXPECT_TRUE(ui.PositionEnabled(MENU_POS_RADIOGRAPH));
+    EXPECT_TRUE(ui.ItemEnabled(IDM_PRINT));
+    EXPECT_TRUE(ui.ItemEnabled(IDM_MAIN_TITLE));
+}
+
+TEST_F(ReadCommandTest, DeclinedNewCancelsRadiographRead) {
+    Write();
+    ui.openFileAnswers = {dir.file("optical.tif")};
+    ASSERT_EQ(RunReadCommand(*m, ui, printers, dc, IDM_READ_OPTICAL), 1);
+    m->display.bChangesMade = 1;
+    const int opticalHeight = m->pCurOptical->nHeight;
+    ui.answers = {IDNO};
+    ui.openFileAnswers = {dir.file("radiograph.tif")};
+
+    EXPECT_EQ(RunReadCommand(*m, ui, printers, dc, IDM_READ_RADIOGRAPH), 0);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, kUnsavedChangesQuestion);
+    EXPECT_EQ(ui.openFileAnswers.size(), 1u);  // no file dialog was shown
+    EXPECT_EQ(m->pCurOptical->nHeight, opticalHeight);
+    EXPECT_EQ(m->pCurRadiograph->nHeight, 0);
+    EXPECT_TRUE(ui.PositionEnabled(MENU_POS_OPTICAL));
+}
+
+TEST_F(ReadCommandTest, CancelledOpticalReadStillEnablesMenus) {
+    ASSERT_EQ(RunReadCommand(*m, ui, printers, dc, IDM_READ_OPTICAL), 1);  // dialog cancelled
+    ASSERT_EQ(ui.openFileRequests.size(), 1u);
+    for (int pos : {MENU_POS_ZOOM, MENU_POS_EXPAND, MENU_POS_OPTICAL, MENU_POS_DEFINE_REGION, MENU_POS_EDIT})
+        EXPECT_TRUE(ui.PositionEnabled(pos)) << pos;
+    EXPECT_FALSE(ui.PositionEnabled(MENU_POS_RADIOGRAPH));
+}
+
+TEST_F(ReadCommandTest, CancelledRadiographReadStopsBeforeDetails) {
+    Write();
+    ASSERT_EQ(RunReadCommand(*m, ui, printers, dc, IDM_READ_RAW_HIGHRES), 0);
+    EXPECT_EQ(m->pCurSection->szCoreNo[0], '\0');
+    EXPECT_FALSE(ui.PositionEnabled(MENU_POS_ZOOM));  // New greyed it, nothing enabled it
 }
 
 }  // namespace
