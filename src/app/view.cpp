@@ -91,6 +91,19 @@ void HandleKeyDown(MainWindowPort& w, int vk) {
     if (code >= 0) w.PostVScroll(code);
 }
 
+void HandleResize(Model& m, Ui& ui) {
+    m.display.bRecalcPlots = 1;
+    ui.InvalidatePage();
+}
+
+void BeginSizeMove(Model& m) { m.display.bSizing = 1; }
+
+void EndSizeMove(Model& m, Ui& ui) {
+    m.display.bSizing = 0;
+    m.display.bRecalcPlots = 1;
+    ui.InvalidatePage();
+}
+
 int ZoomFactorOf(int command) {
     for (const ZoomCommand& z : kZoomCommands)
         if (z.id == command) return z.nZoom;

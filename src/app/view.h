@@ -39,6 +39,14 @@ int ScrollCodeForKey(int vk);
 // A key press: posts the key's scroll code to the window.
 void HandleKeyDown(MainWindowPort& w, int vk);
 
+// WM_SIZE when restored or maximised: the plots are recomputed and the page
+// drawn anew.
+void HandleResize(Model& m, Ui& ui);
+// Interactive sizing or moving of the window: the page is not drawn while it
+// lasts, and drawn anew at its end.
+void BeginSizeMove(Model& m);
+void EndSizeMove(Model& m, Ui& ui);
+
 // The zoom factor of a zoom or expand command, 0 for any other command.
 int ZoomFactorOf(int command);
 

@@ -269,3 +269,21 @@ TEST_F(ExpandTest, ResetErasesShownFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ViewTest, SizingHoldsDrawingAndRecalculatesAtTheEnd) {
+    BeginSizeMove(*m);
+    EXPECT_EQ(m->display.bSizing, 1);
+    EXPECT_EQ(ui.invalidations, 0);
+    EndSizeMove(*m, ui);
+    EXPECT_EQ(m->display.bSizing, 0);
+    EXPECT_EQ(m->display.bRecalcPlots, 1);
+    EXPECT_EQ(ui.invalidations, 1);
+    m->display.bRecalcPlots = 0;
+    HandleResize(*m, ui);
+    EXPECT_EQ(m->display.bRecalcPlots, 1);
+    EXPECT_EQ(ui.invalidations, 2);
+}
+
+}  // namespace
