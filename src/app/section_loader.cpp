@@ -107,8 +107,8 @@ int LoadSectionFolder(Model& m, Ui& ui, DeviceContext& dc, const std::string& fo
     const std::string tiff = FindNamed(files, "radiograph.tif");
     const std::string raw = tiff.empty() ? FindFirstRaw(files) : std::string();
     if (!tiff.empty() || !raw.empty()) {
-        const int ok = !tiff.empty() ? ReadTiffPath(m, ui, ImageKind::Radiograph, tiff)
-                                     : ReadRawPath(m, ui, false, raw);
+        const int ok =
+            !tiff.empty() ? ReadTiffPath(m, ui, ImageKind::Radiograph, tiff) : ReadRawPath(m, ui, false, raw);
         if (!ok) return 0;
         // The raw reader leaves the folder to its file dialog; the core
         // details are read from the folder of the image.

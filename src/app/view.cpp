@@ -48,15 +48,23 @@ std::string FormatDepth(double depth) {
 
 int ScrollStep(int code, int nPos, int h, int nThumbPos) {
     switch (code) {
-        case SB_LINEUP: return 1 - h / 16;
-        case SB_LINEDOWN: return h / 16 + 1;
-        case SB_PAGEUP: return 1 - h / 3;
-        case SB_PAGEDOWN: return h / 3 + 1;
+        case SB_LINEUP:
+            return 1 - h / 16;
+        case SB_LINEDOWN:
+            return h / 16 + 1;
+        case SB_PAGEUP:
+            return 1 - h / 3;
+        case SB_PAGEDOWN:
+            return h / 3 + 1;
         case SB_THUMBPOSITION:
-        case SB_THUMBTRACK: return nThumbPos - nPos;
-        case SB_TOP: return -nPos;
-        case SB_BOTTOM: return h - nPos;
-        default: return 0;
+        case SB_THUMBTRACK:
+            return nThumbPos - nPos;
+        case SB_TOP:
+            return -nPos;
+        case SB_BOTTOM:
+            return h - nPos;
+        default:
+            return 0;
     }
 }
 
@@ -76,13 +84,20 @@ void HandleVScroll(Model& m, MainWindowPort& w, int code, int nThumbPos) {
 
 int ScrollCodeForKey(int vk) {
     switch (vk) {
-        case VK_PRIOR: return SB_PAGEUP;
-        case VK_NEXT: return SB_PAGEDOWN;
-        case VK_HOME: return SB_TOP;
-        case VK_END: return SB_BOTTOM;
-        case VK_UP: return SB_LINEUP;
-        case VK_DOWN: return SB_LINEDOWN;
-        default: return -1;
+        case VK_PRIOR:
+            return SB_PAGEUP;
+        case VK_NEXT:
+            return SB_PAGEDOWN;
+        case VK_HOME:
+            return SB_TOP;
+        case VK_END:
+            return SB_BOTTOM;
+        case VK_UP:
+            return SB_LINEUP;
+        case VK_DOWN:
+            return SB_LINEDOWN;
+        default:
+            return -1;
     }
 }
 

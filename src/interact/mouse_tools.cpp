@@ -100,7 +100,8 @@ int PageYToDepth(const Model& m, int y) {
     const DisplayState& d = m.display;
     int depth = m.pCurSection->nSectionStartDepth;
     // Before the first layout there is no depth axis to map onto.
-    if (d.nAreaHeight != 0) depth += RoundToInt(float(y - d.nAreaTop) * d.fDisplaySpan / float(d.nAreaHeight));
+    if (d.nAreaHeight != 0)
+        depth += RoundToInt(float(y - d.nAreaTop) * d.fDisplaySpan / float(d.nAreaHeight));
     if (d.bExpanded) depth += RoundToInt(d.fExpandTop);
     return depth;
 }

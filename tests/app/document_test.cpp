@@ -116,7 +116,8 @@ TEST(StepSizeTest, LeadingMicrometresOnlyWithASpace) {
 }
 
 TEST(TickSpacingTest, ByLength) {
-    const std::pair<double, int> cases[] = {{0, 5}, {299.9, 5}, {300, 10}, {450, 10}, {599.9, 10}, {600, 25}, {1500, 25}};
+    const std::pair<double, int> cases[] = {{0, 5},      {299.9, 5}, {300, 10}, {450, 10},
+                                            {599.9, 10}, {600, 25},  {1500, 25}};
     for (auto [length, tick] : cases) EXPECT_EQ(TickSpacingForLength(length), tick) << length;
 }
 

@@ -8,9 +8,12 @@ class MetricDc : public DeviceContext {
 public:
     int GetDeviceCaps(int index) const override {
         switch (index) {
-            case HORZRES: return 1000;
-            case VERTRES: return 700;
-            default: return 96;
+            case HORZRES:
+                return 1000;
+            case VERTRES:
+                return 700;
+            default:
+                return 96;
         }
     }
     FontSpec SelectFont(const FontSpec& f) override { return Swap(font_, f); }
@@ -32,8 +35,8 @@ public:
     void MoveTo(int32_t, int32_t) override {}
     void LineTo(int32_t, int32_t) override {}
     void SetPixel(int32_t, int32_t, uint32_t) override {}
-    void StretchBlt(int32_t, int32_t, int32_t, int32_t, const DisplayBitmap&, int32_t, int32_t, int32_t, int32_t,
-                    uint32_t) override {}
+    void StretchBlt(int32_t, int32_t, int32_t, int32_t, const DisplayBitmap&, int32_t, int32_t, int32_t,
+                    int32_t, uint32_t) override {}
     void StretchDIBits(int32_t, int32_t, int32_t, int32_t, const DibView&, int32_t, int32_t, int32_t, int32_t,
                        uint32_t) override {}
     void DrawFocusRect(const Rect&) override {}

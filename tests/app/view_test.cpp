@@ -34,11 +34,16 @@ TEST(ScrollStepTest, StepsByCode) {
         int code, pos, h, thumb, step;
     };
     const Case cases[] = {
-        {SB_LINEUP, 100, 600, 0, 1 - 37},   {SB_LINEDOWN, 100, 600, 0, 38},
-        {SB_PAGEUP, 100, 600, 0, 1 - 200},  {SB_PAGEDOWN, 100, 600, 0, 201},
-        {SB_LINEUP, 0, 15, 0, 1},           {SB_LINEDOWN, 0, 15, 0, 1},  // 15/16 is 0
-        {SB_THUMBTRACK, 100, 600, 250, 150}, {SB_THUMBPOSITION, 100, 600, 40, -60},
-        {SB_TOP, 100, 600, 0, -100},        {SB_BOTTOM, 100, 600, 0, 500},
+        {SB_LINEUP, 100, 600, 0, 1 - 37},
+        {SB_LINEDOWN, 100, 600, 0, 38},
+        {SB_PAGEUP, 100, 600, 0, 1 - 200},
+        {SB_PAGEDOWN, 100, 600, 0, 201},
+        {SB_LINEUP, 0, 15, 0, 1},
+        {SB_LINEDOWN, 0, 15, 0, 1},  // 15/16 is 0
+        {SB_THUMBTRACK, 100, 600, 250, 150},
+        {SB_THUMBPOSITION, 100, 600, 40, -60},
+        {SB_TOP, 100, 600, 0, -100},
+        {SB_BOTTOM, 100, 600, 0, 500},
         {SB_ENDSCROLL, 100, 600, 0, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(ScrollStep(c.code, c.pos, c.h, c.thumb), c.step) << c.code;
@@ -92,8 +97,9 @@ TEST_F(ViewTest, NothingScrollsAt100Percent) {
 
 TEST(KeyTest, SixKeysPostScrollCodes) {
     FakeWindow w;
-    const std::pair<int, int> cases[] = {{VK_PRIOR, SB_PAGEUP}, {VK_NEXT, SB_PAGEDOWN}, {VK_HOME, SB_TOP},
-                                         {VK_END, SB_BOTTOM},   {VK_UP, SB_LINEUP},     {VK_DOWN, SB_LINEDOWN}};
+    const std::pair<int, int> cases[] = {{VK_PRIOR, SB_PAGEUP}, {VK_NEXT, SB_PAGEDOWN},
+                                         {VK_HOME, SB_TOP},     {VK_END, SB_BOTTOM},
+                                         {VK_UP, SB_LINEUP},    {VK_DOWN, SB_LINEDOWN}};
     for (auto [vk, code] : cases) {
         w.posted.clear();
         HandleKeyDown(w, vk);
@@ -226,7 +232,7 @@ TEST_F(ExpandTest, ExpandSetsIncrementsAndClosesWithZoomOne) {
 
 TEST_F(ExpandTest, DepthsAreAbsoluteAndClampedToTheSection) {
     m->pCurSection->nSectionStartDepth = 2000;
-    dlg.texts[IDC_TOP_DEPTH] = "1950";    // above the section start
+    dlg.texts[IDC_TOP_DEPTH] = "1950";     // above the section start
     dlg.texts[IDC_BOTTOM_DEPTH] = "3500";  // beyond its end
     ASSERT_EQ(ExpandDialogExpand(*m, ui, dlg), 1);
     EXPECT_FLOAT_EQ(m->display.fExpandTop, -50.0f);
