@@ -1,0 +1,360 @@
+#include "output/page_export.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTextStream>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "app/document.h"
+#include "model/model.h"
+#include "model/settings.h"
+#include "platform/qt/qt_device_context.h"
+#include "platform/ui.h"
+#include "render/page.h"
+
+static void InitExportResources() { Q_INIT_RESOURCE(resources); }
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every message the readers would show becomes one line on standard error;
+// questions are answered as the default button would be.
+class StderrUi : public Ui {
+public:
+    int messages = 0;
+
+    int MessageBox(std::string_view text, std::string_view caption, unsigned uType) override {
+        std::string line(text);
+        for (char& c : line)
+            if (c == '\n' || c == '\r') c = ' ';
+        if (!caption.empty()) line = std::string(caption) + ": " + line;
+        std::fprintf(stderr, "vorda-plot: %s\n", line.c_str());
+        ++messages;
+        switch (uType & MB_BUTTONMASK) {
+        case MB_YESNO:
+        case MB_YESNOCANCEL: return IDYES;
+        default: return IDOK;
+        }
+    }
+    bool GetOpenFileName(const OpenFileRequest&, std::string&) override { return false; }
+    void ShowHelp(int) override {}
+    void SetCursor(CursorKind) override {}
+    void InvalidatePage() override {}
+    void EnableMenuItem(int, bool) override {}
+    void EnableMenuPosition(int, bool) override {}
+    void CheckMenuItem(int, bool) override {}
+};
+
+bool ParseInt(const char* s, int& out) {
+    char* end = nullptr;
+    const long v = std::strtol(s, &end, 10);
+    if (end == s || *end != '\0' || v < -1000000000L || v > 1000000000L) return false;
+    out = int(v);
+    return true;
+}
+
+bool EndsWith(const std::string& s, const char* suffix) {
+    const std::size_t n = std::strlen(suffix);
+    if (s.size() < n) return false;
+    for (std::size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(s[s.size() - n + i])) != suffix[i]) return false;
+    return true;
+}
+
+// The window title of the string table, for the version in the information box.
+std::string MainWindowTitle() {
+    InitExportResources();
+    QFile f(QStringLiteral(":/strings.tsv"));
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+    QTextStream in(&f);
+    while (!in.atEnd()) {
+        const QString line = in.readLine();
+        const qsizetype tab = line.indexOf('\t');
+        if (tab > 0 && line.left(tab).trimmed() == QLatin1String("1")) return line.mid(tab + 1).toStdString();
+    }
+    return {};
+}
+
+// Settings of the working folder when there are any, else first-run values;
+// nothing is written.
+bool LoadSettings(Model& m, Ui& ui) {
+    std::error_code ec;
+    if (fs::exists("defaults.def", ec)) return ReadSettings(m, ui) != 0;
+    SetFirstRunDefaults(m.defaults);
+    m.misc.bShowRadiograph = m.misc.bShowOptical = m.misc.bShowCoreName = m.misc.bShowSectionName = 1;
+    for (auto& e : m.elements.elementEntry) e = 0;
+    for (std::size_t i = 0; i < m.elements.elementEntry.size(); i += 16) m.elements.elementEntry[i] = 1;
+    return true;
+}
+
+// Applies the view options: zoom, expanded interval, overlay.
+void ApplyView(Model& m, const ExportOptions& o) {
+    DisplayState& d = m.display;
+    d.nZoom = o.zoom;
+    if (o.overlay == 1) d.bOverlayOr = 1;
+    if (o.overlay == 2) d.bOverlayAnd = 1;
+    const float len = d.fSectionLength[std::size_t(d.nCurSection)];
+    if (o.expanded && len > 0) {
+        const int32_t n = m.pCurSection->nPoints;
+        d.bExpanded = 1;
+        d.fExpandTop = float(o.expandTop);
+        d.fExpandBottom = float(o.expandBottom);
+        d.nFirstIncrement = std::max(0, RoundToInt(n * o.expandTop / len));
+        d.nLastIncrement = std::min(n, RoundToInt(n * o.expandBottom / len));
+    }
+    d.bRecalcPlots = 1;
+}
+
+int WritePng(Model& m, const ExportOptions& o, QImage& page) {
+    QtDeviceContext dc(page);
+    PageWindow window;
+    window.rcClient = Rect{0, 0, o.width, o.height};
+    window.nScrollPos = o.scroll;
+    DrawPage(m, dc, window);
+    dc.painter().end();
+    if (!page.save(QString::fromStdString(o.outPath), "PNG")) {
+        std::fprintf(stderr, "vorda-plot: could not write '%s'\n", o.outPath.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int WritePdf(Model& m, const ExportOptions& o) {
+    QPdfWriter writer(QString::fromStdString(o.outPath));
+    writer.setCreator(QStringLiteral("Vorda Plot"));
+    writer.setResolution(o.dpi);
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(0, 0, 0, 0)));
+    QPainter painter;
+    if (!painter.begin(&writer)) {
+        std::fprintf(stderr, "vorda-plot: could not write '%s'\n", o.outPath.c_str());
+        return 1;
+    }
+    QtDeviceContext dc(painter, writer);
+    DisplayState& d = m.display;
+    const int dpiX = dc.GetDeviceCaps(LOGPIXELSX), dpiY = dc.GetDeviceCaps(LOGPIXELSY);
+    const DefaultsRecord& def = m.defaults;
+    d.rcPage = Rect{dpiX * def.nMarginLeft / 25, dpiY * def.nMarginTop / 25,
+                    dc.GetDeviceCaps(HORZRES) - dpiX * def.nMarginRight / 25,
+                    dc.GetDeviceCaps(VERTRES) - dpiY * def.nMarginBottom / 25};
+    d.nScreenAreaHeight = o.height;
+    d.bPrinting = 1;
+    d.bRecalcPlots = 1;
+    PageWindow window;
+    window.nScrollPos = o.scroll;
+    DrawPage(m, dc, window);
+    d.bPrinting = 0;
+    if (!painter.end()) {
+        std::fprintf(stderr, "vorda-plot: could not write '%s'\n", o.outPath.c_str());
+        return 1;
+    }
+    std::error_code ec;
+    if (!fs::exists(o.outPath, ec) || fs::file_size(o.outPath, ec) == 0) {
+        std::fprintf(stderr, "vorda-plot: could not write '%s'\n", o.outPath.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::string ExportHelpText() {
+    return "Usage: vorda-plot --export OUT.png|OUT.pdf [options] FOLDER\n"
+           "\n"
+           "Reads the core section in FOLDER as the read commands of the menu do -\n"
+           "radiograph.tif, else the first *.raw file (HighRes), then optical.tif, each\n"
+           "followed by document.txt - composes its page and writes it to OUT, without a\n"
+           "window. OUT ending in .png gives an image of the window size; OUT ending in\n"
+           ".pdf gives one A4 landscape page with the printer margins of the settings.\n"
+           "\n"
+           "Options:\n"
+           "  --size WxH          window size in pixels the page is laid out for\n"
+           "                      (default 1000x700; the PNG has this size)\n"
+           "  --dpi N             resolution (default 96 for PNG, 600 for PDF)\n"
+           "  --zoom N            vertical zoom 1, 2, 4, 8, 16 or 32 (default 1)\n"
+           "  --scroll N          vertical scroll position in window pixels when zoomed\n"
+           "  --expand TOP:BOTTOM show the depth interval TOP..BOTTOM (mm below the\n"
+           "                      section start) over the whole page\n"
+           "  --overlay or|and    add the overlay column (radiograph OR / AND photograph)\n"
+           "  --help              show this text\n"
+           "\n"
+           "Settings (colours, fonts, margins, display flags) come from defaults.def,\n"
+           "elements.def and miscdata.def in the working folder when defaults.def is\n"
+           "there, else from the first-run values; nothing but OUT is written.\n"
+           "Every message a reader would show is printed to standard error as one line.\n"
+           "\n"
+           "Exit status: 0 when the page was written; 1 when a file of the folder was\n"
+           "refused, no image could be read, or OUT could not be written; 2 for wrong\n"
+           "arguments.\n";
+}
+
+bool IsExportCommand(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--export") == 0 || std::strcmp(argv[i], "--help") == 0 ||
+            std::strcmp(argv[i], "-h") == 0)
+            return true;
+    return false;
+}
+
+bool ParseExportArguments(int argc, char** argv, ExportOptions& o, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&](const char* name) -> const char* {
+            if (i + 1 >= argc) {
+                error = std::string(name) + " needs a value";
+                return nullptr;
+            }
+            return argv[++i];
+        };
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--export") {
+            const char* v = value("--export");
+            if (!v) return false;
+            o.outPath = v;
+        } else if (a == "--size") {
+            const char* v = value("--size");
+            if (!v) return false;
+            const std::string s = v;
+            const std::size_t x = s.find_first_of("xX");
+            if (x == std::string::npos || !ParseInt(s.substr(0, x).c_str(), o.width) ||
+                !ParseInt(s.substr(x + 1).c_str(), o.height) || o.width < 100 || o.height < 100 ||
+                o.width > 20000 || o.height > 20000) {
+                error = "--size wants WxH, each 100 to 20000 pixels";
+                return false;
+            }
+        } else if (a == "--dpi") {
+            const char* v = value("--dpi");
+            if (!v) return false;
+            if (!ParseInt(v, o.dpi) || o.dpi < 50 || o.dpi > 1200) {
+                error = "--dpi wants a resolution from 50 to 1200";
+                return false;
+            }
+        } else if (a == "--zoom") {
+            const char* v = value("--zoom");
+            if (!v) return false;
+            if (!ParseInt(v, o.zoom) || (o.zoom != 1 && o.zoom != 2 && o.zoom != 4 && o.zoom != 8 &&
+                                         o.zoom != 16 && o.zoom != 32)) {
+                error = "--zoom wants 1, 2, 4, 8, 16 or 32";
+                return false;
+            }
+        } else if (a == "--scroll") {
+            const char* v = value("--scroll");
+            if (!v) return false;
+            if (!ParseInt(v, o.scroll) || o.scroll < 0) {
+                error = "--scroll wants a position of 0 or more";
+                return false;
+            }
+        } else if (a == "--expand") {
+            const char* v = value("--expand");
+            if (!v) return false;
+            double top = 0, bottom = 0;
+            char tail = 0;
+            if (std::sscanf(v, "%lf:%lf%c", &top, &bottom, &tail) != 2 || !(top >= 0) || !(bottom > top)) {
+                error = "--expand wants TOP:BOTTOM in mm with TOP < BOTTOM";
+                return false;
+            }
+            o.expanded = true;
+            o.expandTop = top;
+            o.expandBottom = bottom;
+        } else if (a == "--overlay") {
+            const char* v = value("--overlay");
+            if (!v) return false;
+            const std::string s = v;
+            if (s == "or" || s == "OR")
+                o.overlay = 1;
+            else if (s == "and" || s == "AND")
+                o.overlay = 2;
+            else {
+                error = "--overlay wants or or and";
+                return false;
+            }
+        } else if (!a.empty() && a[0] == '-') {
+            error = "unknown option " + a;
+            return false;
+        } else if (o.folder.empty()) {
+            o.folder = a;
+        } else {
+            error = "only one section folder can be exported";
+            return false;
+        }
+    }
+    if (o.help) return true;
+    if (o.outPath.empty()) {
+        error = "--export needs the output file";
+        return false;
+    }
+    if (!EndsWith(o.outPath, ".png") && !EndsWith(o.outPath, ".pdf")) {
+        error = "the output file must end in .png or .pdf";
+        return false;
+    }
+    if (o.folder.empty()) {
+        error = "no section folder given";
+        return false;
+    }
+    return true;
+}
+
+int RunExportCommand(int argc, char** argv) {
+    ExportOptions o;
+    std::string error;
+    if (!ParseExportArguments(argc, argv, o, error)) {
+        std::fprintf(stderr, "vorda-plot: %s\n%s", error.c_str(), ExportHelpText().c_str());
+        return 2;
+    }
+    if (o.help) {
+        std::fputs(ExportHelpText().c_str(), stdout);
+        return 0;
+    }
+    const bool pdf = EndsWith(o.outPath, ".pdf");
+    if (o.dpi == 0) o.dpi = pdf ? 600 : 96;
+
+    std::unique_ptr<QGuiApplication> app;
+    if (!QCoreApplication::instance()) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int qtArgc = 1;
+        static char name[] = "vorda-plot";
+        static char* qtArgv[] = {name, nullptr};
+        app = std::make_unique<QGuiApplication>(qtArgc, qtArgv);
+    }
+
+    StderrUi ui;
+    auto m = std::make_unique<Model>();
+    if (!AllocateModel(*m)) {
+        std::fprintf(stderr, "vorda-plot: not enough memory\n");
+        return 1;
+    }
+    ClearModel(*m);
+    if (!LoadSettings(*m, ui)) return 1;
+    SetText(m->szTitle, MainWindowTitle());
+
+    // The section is read against a window-sized page, as on screen.
+    QImage page(o.width, o.height, QImage::Format_RGB32);
+    const int dpm = int(std::lround(o.dpi / 0.0254));
+    page.setDotsPerMeterX(pdf ? int(std::lround(96 / 0.0254)) : dpm);
+    page.setDotsPerMeterY(page.dotsPerMeterX());
+    page.fill(Qt::white);
+    int loaded;
+    {
+        QtDeviceContext dc(page);
+        loaded = LoadSectionFolder(*m, ui, dc, o.folder);
+    }
+    bool refused = !loaded;
+    std::error_code ec;
+    const fs::path folder(o.folder);
+    if (loaded && fs::exists(folder / "optical.tif", ec) && m->pCurOptical->nHeight <= 0) refused = true;
+    if (!loaded) return 1;
+
+    ApplyView(*m, o);
+    const int rc = pdf ? WritePdf(*m, o) : WritePng(*m, o, page);
+    return rc != 0 ? rc : refused ? 1 : 0;
+}
