@@ -9,12 +9,6 @@
 
 namespace {
 
-// The system's printer enumeration fills a buffer of this size with one
-// 12-byte record per printer followed by the names; a list that does not fit
-// comes back empty.
-constexpr std::size_t kPrinterBufferBytes = 384;
-constexpr std::size_t kPrinterRecordBytes = 12;
-
 // How many natural points to merge into one so that `points` fit a section.
 int MergeFactorFor(int points) {
     if (points <= kMaxPoints) return 1;
@@ -73,9 +67,6 @@ int TickSpacingForLength(double fLength) {
 }
 
 bool FindPdfPrinter(const std::vector<std::string>& names) {
-    std::size_t bytes = 0;
-    for (const std::string& name : names) bytes += kPrinterRecordBytes + name.size() + 1;
-    if (bytes > kPrinterBufferBytes) return false;
     for (const std::string& name : names)
         if (name.find("PDF") != std::string::npos) return true;
     return false;

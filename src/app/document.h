@@ -34,8 +34,8 @@ double StepFromStepSize(const char* szStepSize);
 // The tick spacing in mm of the depth scale for a section of the given length.
 int TickSpacingForLength(double fLength);
 
-// True when a printer name contains "PDF" and the list would have been
-// returned whole by the system's printer enumeration.
+// True when a printer name contains "PDF" (case-sensitive). Every installed
+// printer is looked at, however long the list.
 bool FindPdfPrinter(const std::vector<std::string>& names);
 
 // Menu state after New (positions 1 to 8 greyed, titles and print items).

@@ -86,15 +86,16 @@ TEST(PdfPrinterTest, NameRulesAndListCapacity) {
         std::vector<std::string> names;
         bool found;
     };
+    std::vector<std::string> longList(40, "Office printer on floor 3");
+    longList.push_back("PDF");
     const std::vector<Case> cases = {
         {{}, false},
         {{"Office"}, false},
         {{"cups-pdf"}, false},  // the match is case-sensitive
         {{"Office", "My PDF Writer"}, true},
         {{"PDF"}, true},
-        // 20 printers of 12 + 9 bytes each do not fit the 384-byte list.
-        {std::vector<std::string>(20, "PDFqueue"), false},
-        {std::vector<std::string>(18, "PDFqueue"), true},
+        // A long list is searched whole.
+        {longList, true},
     };
     for (const Case& c : cases) EXPECT_EQ(FindPdfPrinter(c.names), c.found) << c.names.size();
 }
