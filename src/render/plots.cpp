@@ -128,14 +128,19 @@ void ComputeRadiographProfile(Model& m) {
         const int32_t c0 = std::max(d.nDataRegionLeft + 1, 0);
         const int32_t c1 = std::min(d.nDataRegionRight, w);
         int32_t i0 = 0;
+        uint32_t sum = 0;
         for (int32_t r = 0; r < h; ++r) {
-            uint32_t sum = 0;
+            sum = 0;
             const uint16_t* row = rad.pSamples.data() + std::size_t(r) * std::size_t(w);
             for (int32_t c = c0; c < c1; ++c) sum += row[c];
             const int32_t k = std::min(RoundToInt(float(r) * ratio), n);
             for (int32_t i = i0; i < k; ++i) cs.ElementValue(1, i) = float(sum);
             if (k > i0) i0 = k;
         }
+        // Points that no row passed (one row per point or fewer rows than
+        // points leave the last ones) take the last row, instead of keeping a
+        // stale or zero value that would pull the plot range down.
+        for (int32_t i = i0; i < n; ++i) cs.ElementValue(1, i) = float(sum);
     }
 }
 
