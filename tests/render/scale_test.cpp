@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/fake/recording_dc.h"
+#include "render/depth_scale.h"
+#include "render/plots.h"
+#include "render_fixture.h"
+
+namespace {
+
+constexpr int kX = 48, kY0 = 36, kHeight = 2000;
+
+// A page of 2000 core-area pixels over the displayed span, 16-pixel reference font.
+std::unique_ptr<Model> ScaleModel(float span) {
+    auto m = MakeRenderModel();
+    CoreSection& cs = *m->pCurSection;
+    cs.nPoints = 101;
+    cs.fPointDepth[100] = 1000;
+    m->display.fDisplaySpan = span;
+    m->display.nAreaHeight = kHeight;
+    m->display.nTextHeight = 16;
+    m->display.nZoom = 1;
+    return m;
+}
+
+struct Drawn {
+    std::vector<int> tickRows;
+    std::vector<std::string> labels;
+    bool title = false;
+    std::vector<int> tickEnds;
+};
+
+Drawn DrawScale(Model& m, bool labels = true) {
+    RecordingDC dc;
+    PageRender r;
+    DrawDepthScale(m, dc, r, kX, kY0, kHeight, labels);
+    Drawn out;
+    for (const auto& l : dc.lines) {
+        out.tickRows.push_back(l.y0);
+        out.tickEnds.push_back(l.x1 - l.x0);
+    }
+    for (const auto& t : dc.texts) {
+        if (t.text == "Z" || t.text == "(mm)")
+            out.title = true;
+        else
+            out.labels.push_back(t.text);
+    }
+    return out;
+}
+
+TEST(DepthScale, TicksEveryCentimetreLabelsEveryFiftyMillimetres) {
+    auto m = ScaleModel(1000);
+    const Drawn d = DrawScale(*m);
+    ASSERT_EQ(d.tickRows.size(), 100u);
+    for (std::size_t i = 0; i < d.tickRows.size(); ++i) EXPECT_EQ(d.tickRows[i], kY0 + 20 * int(i));
+    EXPECT_EQ(std::count(d.tickRows.begin(), d.tickRows.end(), kY0 + 2000), 0);
+    ASSERT_EQ(d.labels.size(), 20u);
+    EXPECT_EQ(d.labels.front(), "0");
+    EXPECT_EQ(d.labels[1], "50");
+    EXPECT_EQ(d.labels.back(), "950");
+    // Minor ticks 96/32 = 3 pixels, major 4, to the right of the axis.
+    EXPECT_EQ(d.tickEnds[0], 4);
+    EXPECT_EQ(d.tickEnds[1], 3);
+    EXPECT_TRUE(d.title);
+}
+
+TEST(DepthScale, StartDepthShiftsTicksAndLabelsToDisplayedDepth) {
+    auto m = ScaleModel(1000);
+    m->pCurSection->nSectionStartDepth = 1235;
+    const Drawn d = DrawScale(*m);
+    ASSERT_FALSE(d.tickRows.empty());
+    EXPECT_EQ(d.tickRows.front(), kY0 + 2 * 5);  // displayed depth 1240
+    ASSERT_FALSE(d.labels.empty());
+    EXPECT_EQ(d.labels.front(), "1250");
+    EXPECT_EQ(d.labels[1], "1300");
+}
+
+TEST(DepthScale, ExpandedViewLabelsEveryTickFromTheRoundedTop) {
+    auto m = ScaleModel(500);
+    m->display.bExpanded = 1;
+    m->display.fExpandTop = 120.6f;
+    m->display.fExpandBottom = 620.6f;
+    const Drawn d = DrawScale(*m);
+    ASSERT_FALSE(d.tickRows.empty());
+    EXPECT_EQ(d.tickRows.front(), kY0 + RoundToInt(9 * 4.0));  // depth 130 at i = 9
+    EXPECT_EQ(d.labels.size(), d.tickRows.size());
+    EXPECT_EQ(d.labels.front(), "130");
+    EXPECT_EQ(d.labels[1], "140");
+}
+
+TEST(DepthScale, LabelsCloserThanTheFontHeightAreDroppedButTicksStay) {
+    auto m = ScaleModel(1000);
+    m->display.nZoom = 2;
+    m->display.nTickSpacing = 5;  // 10 pixels apart, every tick major at zoom 2
+    const Drawn d = DrawScale(*m);
+    EXPECT_EQ(d.tickRows.size(), 200u);
+    EXPECT_EQ(d.labels.size(), 100u);  // every second label fits under 16 pixels
+    EXPECT_EQ(d.labels[1], "10");
+}
+
+TEST(DepthScale, StopsAtTheLastDataPointAndDrawsNoTitleForALabelAtTheTopOnly) {
+    auto m = ScaleModel(1000);
+    m->pCurSection->nPoints = 2;
+    m->pCurSection->fPointDepth[1] = 8;
+    const Drawn d = DrawScale(*m);
+    ASSERT_EQ(d.tickRows.size(), 1u);
+    ASSERT_EQ(d.labels.size(), 1u);
+    EXPECT_FALSE(d.title);
+}
+
+TEST(DepthScale, PlotColumnTicksPointLeftWithoutLabels) {
+    auto m = ScaleModel(1000);
+    const Drawn d = DrawScale(*m, false);
+    EXPECT_EQ(d.tickRows.size(), 100u);
+    EXPECT_TRUE(d.labels.empty());
+    EXPECT_FALSE(d.title);
+    EXPECT_EQ(d.tickEnds[0], -4);
+    EXPECT_EQ(d.tickEnds[1], -3);
+}
+
+struct StepCase {
+    int minSpacing;
+    double pixelsPerUnit;
+    double step;
+    int labelEvery;
+};
+
+TEST(ValueScale, StepIsTheFirstOfOneTwoFiveThatKeepsTheMinimumSpacing) {
+    const StepCase cases[] = {
+        {12, 4, 5, 2},          // 0..25 over 100 px on a 4800-px page
+        {12, 12, 1, 10},        // exactly the minimum
+        {12, 7, 2, 5},
+        {2, 3e-5, 1e5, 10},     // radiograph sums in the millions
+        {12, 1000, 0.02, 5},    // u < 1: one decade further down first
+    };
+    for (const StepCase& c : cases) {
+        SCOPED_TRACE(c.pixelsPerUnit);
+        const ScaleStep s = ComputeScaleStep(c.minSpacing, c.pixelsPerUnit);
+        EXPECT_NEAR(s.step, c.step, c.step * 1e-9);
+        EXPECT_EQ(s.labelEvery, c.labelEvery);
+    }
+}
+
+TEST(ValueScale, FormatsByThePlotMaximum) {
+    const struct {
+        double v, r;
+        const char* text;
+    } cases[] = {
+        {0, 5, "0"},           {5, 5, " 5.0"},         {2.5, 9.9, " 2.5"},      {25, 100, " 25"},
+        {1234, 999999, "1234"}, {0.25, 0.5, "0.25"},   {0.001, 0.005, "1.0e-3"}, {2.5e6, 3e6, "2.5e+6"},
+        {1e7, 1e7, "1.0e+7"},  {-0.002, 0.005, "-2.0e-3"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FormatScaleValue(c.v, c.r), c.text) << c.v << " " << c.r;
+}
+
+TEST(ValueScale, ShowsTheLowestAndTheHighestLabelThatFit) {
+    auto m = MakeRenderModel();
+    m->display.nPlotWidth = 100;
+    m->display.nTextHeight = 16;
+    RecordingDC dc(96, 4800, 3000);  // m = 12 px, 4-px characters
+    DrawValueScale(*m, dc, 0, 25, 4, 1000, 500);
+    std::vector<std::string> labels;
+    for (const auto& t : dc.texts) labels.push_back(t.text);
+    // "0" would touch the column edge; 10 is the first multiple of two steps.
+    ASSERT_EQ(labels.size(), 2u);
+    EXPECT_EQ(labels[0], " 10");
+    EXPECT_EQ(labels[1], " 20");
+    ASSERT_EQ(dc.lines.size(), 2u);
+    EXPECT_EQ(dc.lines[0].x0, 1040);
+    EXPECT_EQ(dc.lines[1].x0, 1080);
+    EXPECT_EQ(dc.lines[0].y1 - dc.lines[0].y0, 4800 / 200);
+}
+
+TEST(ValueScale, StaysQuickForATinyRangeFarFromZero) {
+    auto m = MakeRenderModel();
+    m->display.nPlotWidth = 300;
+    m->display.nTextHeight = 16;
+    RecordingDC dc;
+    DrawValueScale(*m, dc, 1e9, 1e9 + 1, 300, 100, 50);
+    EXPECT_LE(dc.texts.size(), 2u);
+    EXPECT_GE(dc.texts.size(), 1u);
+}
+
+}  // namespace
