@@ -1,8 +1,13 @@
 #include "input/raw_reader.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -17,7 +22,7 @@
 namespace {
 
 constexpr int kMaxRawHeight = 32760;
-constexpr int kColumnBlock = 32;  // column groups decoded before they are written out row by row
+constexpr int kColumnBlock = 256;  // column groups decoded before they are written out row by row
 
 const char kNoNewLines[] = "This file did not contain New Lines";
 const char kNoTabs[] = "This file did not contain any Tabs";
@@ -32,74 +37,116 @@ struct RawFactors {
 
 RawFactors StartFactors(bool bMaxRes) { return bMaxRes ? RawFactors{10, 1} : RawFactors{5, 2}; }
 
-// The whole file in one read, with two spare bytes after it.
-struct FileText {
-    HeapArray<char> bytes;
-    std::size_t size = 0;
+// The whole file, mapped read-only in one call.
+class MappedFile {
+public:
+    MappedFile() = default;
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    ~MappedFile() { Release(); }
+    void Release() {
+        if (data_) ::munmap(data_, size_);
+        data_ = nullptr;
+        size_ = 0;
+    }
+    const char* data() const { return static_cast<const char*>(data_); }
+    std::size_t size() const { return size_; }
+
+    enum class Result { Ok, CannotOpen, NoMemory };
+    Result Open(const std::string& path) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return Result::CannotOpen;
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
+            ::close(fd);
+            return Result::CannotOpen;
+        }
+        const auto size = static_cast<unsigned long long>(st.st_size);
+        if (size > std::numeric_limits<std::size_t>::max() / 2) {
+            ::close(fd);
+            return Result::NoMemory;
+        }
+        if (size > 0) {
+            void* p = ::mmap(nullptr, std::size_t(size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+            if (p == MAP_FAILED) {
+                ::close(fd);
+                return Result::NoMemory;
+            }
+            data_ = p;
+            size_ = std::size_t(size);
+        }
+        ::close(fd);
+        return Result::Ok;
+    }
+
+private:
+    void* data_ = nullptr;
+    std::size_t size_ = 0;
 };
 
-enum class ReadResult { Ok, CannotOpen, NoMemory };
-
-ReadResult ReadWholeFile(const std::string& path, FileText& out) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return ReadResult::CannotOpen;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
-        ::close(fd);
-        return ReadResult::CannotOpen;
-    }
-    const auto size = static_cast<unsigned long long>(st.st_size);
-    if (size > std::numeric_limits<std::size_t>::max() - 2 || !out.bytes.allocate(std::size_t(size) + 2)) {
-        ::close(fd);
-        return ReadResult::NoMemory;
-    }
-    std::size_t got = 0;
-    while (got < size) {
-        const ssize_t n = ::read(fd, out.bytes.data() + got, std::size_t(size) - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;  // the file shrank: take what is there
-        got += std::size_t(n);
-    }
-    ::close(fd);
-    out.bytes[got] = '\0';
-    out.bytes[got + 1] = '\0';
-    out.size = got;
-    return ReadResult::Ok;
+inline uint64_t Load8(const char* p) {
+    uint64_t x;
+    std::memcpy(&x, p, 8);
+    return x;
 }
 
-// L: the LF characters of the text; n: the TABs before the first LF.
-void CountLinesAndTabs(const char* text, std::size_t size, std::size_t& lines, std::size_t& tabs) {
-    lines = 0;
-    tabs = 0;
-    const char* end = text + size;
-    const char* firstLf = static_cast<const char*>(std::memchr(text, '\n', size));
-    if (!firstLf) return;
-    for (const char* p = text; p < firstLf; ++p) tabs += *p == '\t';
-    for (const char* p = firstLf; p < end;) {
-        ++lines;
-        ++p;
-        p = static_cast<const char*>(std::memchr(p, '\n', std::size_t(end - p)));
-        if (!p) break;
-    }
+// The value of the len (0..7) ASCII digits at the low bytes of x.
+inline uint32_t DigitsValue(uint64_t x, unsigned len) {
+    x = ((x & 0x0F0F0F0F0F0F0F0Full) << (8 * (7 - len))) << 8;
+    x = (x * 10 + (x >> 8)) & 0x00FF00FF00FF00FFull;
+    x = (x * 100 + (x >> 16)) & 0x0000FFFF0000FFFFull;
+    x = (x * 10000 + (x >> 32)) & 0xFFFFFFFFull;
+    return uint32_t(x);
+}
+
+// The digits from p to q as a number modulo 65536.
+inline uint32_t LongValue(const char* p, const char* q) {
+    uint32_t v = 0;
+    for (; p < q; ++p) v = (v * 10 + unsigned(*p - '0')) & 0xFFFF;
+    return v;
 }
 
 // Adds the values of one text line into slots[0..n-1] and returns the
-// position after its LF. Every character that is not a digit ends the
-// current value and moves to the next slot; values are kept modulo 65536.
-const char* AddLineValues(const char* p, uint32_t* slots, std::size_t n) {
+// position after its LF (end when the text ends first). Every character that is not
+// a digit ends the current value and moves to the next slot; values are kept
+// modulo 65536. The separators are found 16 bytes at a time.
+const char* AddLineValues(const char* p, const char* end, uint32_t* slots, std::size_t n) {
     std::size_t slot = 0;
-    uint32_t v = 0;
-    for (;;) {
-        const unsigned c = static_cast<unsigned char>(*p++);
-        const unsigned d = c - '0';
-        if (d < 10) {
-            v = (v * 10 + d) & 0xFFFF;
-            continue;
+    const char* start = p;  // first digit of the current value
+#if defined(__SSE2__)
+    // While 24 bytes remain, every value of the chunk starts at least 8
+    // bytes before the end, so its digits can be loaded as one word.
+    const __m128i zero = _mm_set1_epi8('0'), nine = _mm_set1_epi8(9), lf = _mm_set1_epi8('\n');
+    for (; end - p >= 24; p += 16) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i t = _mm_sub_epi8(c, zero);
+        const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(t, nine), t);
+        unsigned separators = ~unsigned(_mm_movemask_epi8(digit)) & 0xFFFFu;
+        const unsigned lineEnds = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(c, lf)));
+        while (separators) {
+            const unsigned at = unsigned(__builtin_ctz(separators));
+            separators &= separators - 1;
+            const char* q = p + at;
+            const std::size_t len = std::size_t(q - start);
+            const uint32_t v =
+                len < 8 ? DigitsValue(Load8(start), unsigned(len)) & 0xFFFF : LongValue(start, q);
+            if (slot < n) slots[slot] += v;
+            if (lineEnds >> at & 1u) return q + 1;
+            ++slot;
+            start = q + 1;
         }
-        if (slot < n) slots[slot] += v;
-        if (c == '\n') return p;
+    }
+#endif
+    for (const char* q = start;; ++q) {
+        if (q == end) {  // a last line without its LF
+            if (slot < n) slots[slot] += LongValue(start, q);
+            return end;
+        }
+        if (unsigned(static_cast<unsigned char>(*q) - '0') < 10) continue;
+        if (slot < n) slots[slot] += LongValue(start, q);
+        if (*q == '\n') return q + 1;
         ++slot;
-        v = 0;
+        start = q + 1;
     }
 }
 
@@ -126,66 +173,37 @@ void GiveBackSlot(Model& m, RadiographImage& r, bool taken) {
 
 // Writes the decoded values of a block of column groups: value i of group b
 // goes to rows i * S ... i * S + S - 1 of column firstCol + block - 1 - b as
-// v, v - d, v - 2d, ... with d = (v - next value) / S. S is a template
-// argument so the division is by a constant.
+// v, v - d, v - 2d, ... (modulo 65536) with d = (v - next value) / S. S is a
+// template argument so the division is by a constant.
 template <int S>
 void SpreadBlock(const uint32_t* slots, std::size_t n, int block, uint16_t* samples, std::size_t stride,
                  std::size_t firstCol) {
-    int32_t v[kColumnBlock], d[kColumnBlock];
+    uint16_t cur[kColumnBlock], step[kColumnBlock];
     for (std::size_t i = 0; i < n; ++i) {
-        for (int b = 0; b < block; ++b) {
-            const uint32_t* s = slots + std::size_t(b) * n;
-            v[b] = int32_t(s[i]);
-            d[b] = i + 1 < n ? (v[b] - int32_t(s[i + 1])) / S : 0;
+        // Entry c of the row segment is column firstCol + c, group block - 1 - c.
+        for (int c = 0; c < block; ++c) {
+            const uint32_t* s = slots + std::size_t(block - 1 - c) * n;
+            const int32_t v = int32_t(s[i]);
+            cur[c] = uint16_t(v);
+            step[c] = i + 1 < n ? uint16_t((v - int32_t(s[i + 1])) / S) : 0;
         }
-        for (int j = 0; j < S; ++j) {
-            uint16_t* row = samples + (i * S + j) * stride + firstCol + std::size_t(block - 1);
-            for (int b = 0; b < block; ++b) row[-b] = uint16_t(uint32_t(v[b] - j * d[b]));
-        }
-    }
-}
-
-// Decodes the column groups into pSamples: group k is the sum of G lines and
-// lands in column nWidth - 1 - k, so the first lines of the file are at the
-// right edge. Returns the smallest value seen (64000 when none is smaller)
-// and sets nMaxValue.
-int32_t DecodeColumns(const char* text, std::size_t n, const RawFactors& f, RadiographImage& r,
-                      HeapArray<uint32_t>& slots) {
-    const int32_t width = r.nWidth;
-    uint16_t* samples = r.pSamples.data();
-    const std::size_t stride = std::size_t(width);
-    uint32_t minValue = 64000, maxValue = 0;
-    const char* p = text;
-    for (int32_t k0 = 0; k0 < width; k0 += kColumnBlock) {
-        const int block = int(std::min<int32_t>(kColumnBlock, width - k0));
-        std::fill(slots.data(), slots.data() + std::size_t(block) * n, 0u);
-        for (int b = 0; b < block; ++b) {
-            uint32_t* s = slots.data() + std::size_t(b) * n;
-            for (int g = 0; g < f.nLinesPerColumn; ++g) p = AddLineValues(p, s, n);
-            for (std::size_t i = 0; i < n; ++i) {
-                s[i] &= 0xFFFF;  // sums are kept modulo 65536
-                minValue = std::min(minValue, s[i]);
-                maxValue = std::max(maxValue, s[i]);
+        uint16_t* row = samples + i * S * stride + firstCol;
+        for (int j = 0; j < S; ++j, row += stride) {
+            int c = 0;
+#if defined(__SSE2__)
+            for (; c + 8 <= block; c += 8) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cur + c));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + c), v);
+                const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(step + c));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(cur + c), _mm_sub_epi16(v, d));
+            }
+#endif
+            for (; c < block; ++c) {
+                row[c] = cur[c];
+                cur[c] = uint16_t(cur[c] - step[c]);
             }
         }
-        const std::size_t firstCol = std::size_t(width - k0 - block);
-        switch (f.nRowsPerValue) {
-            case 10:
-                SpreadBlock<10>(slots.data(), n, block, samples, stride, firstCol);
-                break;
-            case 5:
-                SpreadBlock<5>(slots.data(), n, block, samples, stride, firstCol);
-                break;
-            case 3:
-                SpreadBlock<3>(slots.data(), n, block, samples, stride, firstCol);
-                break;
-            default:
-                SpreadBlock<1>(slots.data(), n, block, samples, stride, firstCol);
-                break;
-        }
     }
-    r.nMaxValue = int32_t(maxValue);
-    return int32_t(minValue);
 }
 
 // What SetZoom does for "&100%" without a window.
@@ -206,6 +224,71 @@ std::string FolderOf(const std::string& path) {
 }
 
 }  // namespace
+
+RawLayout ScanRawLayout(const char* text, std::size_t size) {
+    RawLayout layout;
+    const char* end = text + size;
+    const char* firstLf = static_cast<const char*>(std::memchr(text, '\n', size));
+    if (!firstLf) return layout;
+    for (const char* p = text; p < firstLf; ++p) layout.nValues += *p == '\t';
+    for (const char* p = firstLf; p;) {
+        ++layout.nLines;
+        ++p;
+        p = static_cast<const char*>(std::memchr(p, '\n', std::size_t(end - p)));
+    }
+    return layout;
+}
+
+int32_t DecodeRawText(const char* text, std::size_t size, std::size_t nValues, int nRowsPerValue,
+                      int nLinesPerColumn, RadiographImage& r) {
+    const std::size_t n = nValues;
+    const int S = nRowsPerValue, G = nLinesPerColumn;
+    const int32_t width = r.nWidth;
+    if (n == 0 || width <= 0 || G <= 0 || (S != 1 && S != 3 && S != 5 && S != 10) ||
+        std::size_t(r.nHeight) != n * std::size_t(S) || r.pSamples.size() != std::size_t(width) * r.nHeight)
+        return -1;
+    HeapArray<uint32_t> slots;
+    if (!slots.allocate(std::size_t(std::min<int32_t>(kColumnBlock, width)) * n)) return -1;
+
+    uint16_t* samples = r.pSamples.data();
+    const std::size_t stride = std::size_t(width);
+    const char* end = text + size;
+    uint32_t minValue = 64000, maxValue = 0;
+    const char* p = text;
+    // Group k is the sum of G lines and lands in column width - 1 - k, so the
+    // first lines of the file are at the right edge. Groups are decoded a
+    // block at a time and written out row by row.
+    for (int32_t k0 = 0; k0 < width; k0 += kColumnBlock) {
+        const int block = int(std::min<int32_t>(kColumnBlock, width - k0));
+        std::fill(slots.data(), slots.data() + std::size_t(block) * n, 0u);
+        for (int b = 0; b < block; ++b) {
+            uint32_t* s = slots.data() + std::size_t(b) * n;
+            for (int g = 0; g < G; ++g) p = AddLineValues(p, end, s, n);
+            for (std::size_t i = 0; i < n; ++i) {
+                s[i] &= 0xFFFF;  // sums are kept modulo 65536
+                minValue = std::min(minValue, s[i]);
+                maxValue = std::max(maxValue, s[i]);
+            }
+        }
+        const std::size_t firstCol = std::size_t(width - k0 - block);
+        switch (S) {
+            case 10:
+                SpreadBlock<10>(slots.data(), n, block, samples, stride, firstCol);
+                break;
+            case 5:
+                SpreadBlock<5>(slots.data(), n, block, samples, stride, firstCol);
+                break;
+            case 3:
+                SpreadBlock<3>(slots.data(), n, block, samples, stride, firstCol);
+                break;
+            default:
+                SpreadBlock<1>(slots.data(), n, block, samples, stride, firstCol);
+                break;
+        }
+    }
+    r.nMaxValue = int32_t(maxValue);
+    return int32_t(minValue);
+}
 
 int ReadRawRadiograph(Model& m, Ui& ui, bool bMaxRes) {
     const int32_t oldRows = m.misc.nRowsPerDataPoint, oldLines = m.misc.nLinesPerColumn;
@@ -244,20 +327,20 @@ int ReadRawPath(Model& m, Ui& ui, bool bMaxRes, const std::string& path) {
     };
 
     ui.SetCursor(CursorKind::Wait);
-    FileText file;
-    switch (ReadWholeFile(path, file)) {
-        case ReadResult::CannotOpen:
+    MappedFile file;
+    switch (file.Open(path)) {
+        case MappedFile::Result::CannotOpen:
             ui.SetCursor(CursorKind::Arrow);
             return 1;
-        case ReadResult::NoMemory:
+        case MappedFile::Result::NoMemory:
             return refuse(kNoMemory, MB_OK);
-        case ReadResult::Ok:
+        case MappedFile::Result::Ok:
             break;
     }
 
-    std::size_t lines = 0, tabs = 0;
-    CountLinesAndTabs(file.bytes.data(), file.size, lines, tabs);
-    if (file.size == 0 || lines == 0) return refuse(kNoNewLines, MB_OK);
+    const RawLayout layout = ScanRawLayout(file.data(), file.size());
+    const std::size_t lines = layout.nLines, tabs = layout.nValues;
+    if (file.size() == 0 || lines == 0) return refuse(kNoNewLines, MB_OK);
     if (tabs == 0) return refuse(kNoTabs, MB_OK);
 
     RadiographImage& r = *m.pRadiograph[0];
@@ -297,14 +380,11 @@ int ReadRawPath(Model& m, Ui& ui, bool bMaxRes, const std::string& path) {
     r.nWidth = int32_t(groups);
 
     if (!AllocateRadiographDib(r.hDib, r.nWidth, r.nHeight)) return fail(kNoMemory, MB_OKCANCEL);
-    const std::size_t count = std::size_t(r.nWidth) * std::size_t(r.nHeight);
-    HeapArray<uint32_t> slots;
-    if (!r.pSamples.allocate(count) || !slots.allocate(std::size_t(kColumnBlock) * n))
-        return fail(kNoMemory, MB_OK);
-
-    const int32_t minValue = DecodeColumns(file.bytes.data(), n, f, r, slots);
-    file.bytes.release();
-    slots.release();
+    if (!r.pSamples.allocate(std::size_t(r.nWidth) * std::size_t(r.nHeight))) return fail(kNoMemory, MB_OK);
+    const int32_t minValue =
+        DecodeRawText(file.data(), file.size(), n, f.nRowsPerValue, f.nLinesPerColumn, r);
+    if (minValue < 0) return fail(kNoMemory, MB_OK);
+    file.Release();
     if (!FinishRadiograph(m, ui, r, minValue)) return fail(kNoMemory, MB_OK);
     return 1;
 }

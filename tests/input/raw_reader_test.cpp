@@ -397,4 +397,66 @@ TEST(RawReader, TheSampleSectionReadsAsItsRadiograph) {
     EXPECT_LT(r.rgRegion[0].nLower + 1000, r.rgRegion[0].nUpper);
 }
 
+// The scanning rule written the plain way: every non-digit moves to the next
+// slot, values modulo 65536, slots beyond n unused.
+std::vector<uint32_t> ReferenceLine(const std::string& line, std::size_t n) {
+    std::vector<uint32_t> slots(n, 0);
+    std::size_t slot = 0;
+    uint32_t v = 0;
+    for (char ch : line) {
+        if (ch >= '0' && ch <= '9') {
+            v = (v * 10 + uint32_t(ch - '0')) % 65536;
+            continue;
+        }
+        if (slot < n) slots[slot] = (slots[slot] + v) % 65536;
+        v = 0;
+        ++slot;
+    }
+    if (slot < n) slots[slot] = (slots[slot] + v) % 65536;
+    return slots;
+}
+
+TEST(RawReader, DecodeMatchesThePlainRuleOnRandomText) {
+    // Long lines of mixed value lengths and separators, so that runs cross
+    // every position of the 16-byte blocks and reach the end of the text.
+    sample::Rng rng(7);
+    const char separators[] = {'\t', '\t', '\t', '\t', ' ', '.', '-', 'e', '\r', '\0', '\xff'};
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        const std::size_t n = std::size_t(rng.integer(1, 60));
+        const int G = rng.integer(1, 3), width = rng.integer(1, 9);
+        std::string text, first;
+        for (std::size_t i = 0; i < n; ++i) first += std::to_string(rng.integer(0, 99999)) + "\t";
+        std::vector<std::string> lines{first};
+        for (int l = 1; l < width * G; ++l) {
+            std::string line;
+            const int values = rng.integer(0, int(n) + 5);
+            for (int i = 0; i < values; ++i) {
+                const int digits = rng.integer(0, 12);
+                for (int d = 0; d < digits; ++d) line += char('0' + rng.integer(0, 9));
+                line += separators[rng.integer(0, int(sizeof separators) - 1)];
+            }
+            lines.push_back(line);
+        }
+        for (const std::string& l : lines) text += l + "\n";
+        if (round % 2) text.pop_back();  // the last line may end at the text's end
+
+        RadiographImage r;
+        r.nWidth = width;
+        r.nHeight = int(n) * 3;
+        ASSERT_TRUE(r.pSamples.allocate(std::size_t(width) * r.nHeight));
+        ASSERT_GE(DecodeRawText(text.data(), text.size(), n, 3, G, r), 0);
+        for (int k = 0; k < width; ++k) {
+            std::vector<uint32_t> sum(n, 0);
+            for (int g = 0; g < G; ++g) {
+                const std::vector<uint32_t> v = ReferenceLine(lines[std::size_t(k * G + g)], n);
+                for (std::size_t i = 0; i < n; ++i) sum[i] = (sum[i] + v[i]) % 65536;
+            }
+            for (std::size_t i = 0; i < n; ++i)
+                ASSERT_EQ(r.pSamples[i * 3 * width + std::size_t(width - 1 - k)], sum[i])
+                    << "group " << k << " value " << i;
+        }
+    }
+}
+
 }  // namespace
