@@ -5,8 +5,10 @@
 #include "app/command_ids.h"
 #include "app/document.h"
 #include "app/view.h"
+#include "platform/qt/qt_device_context.h"
 #include "shell/about_dialog.h"
 #include "shell/main_window.h"
+#include "shell/page_view.h"
 
 namespace {
 
@@ -18,6 +20,12 @@ void Zoom(MainWindow& w, int id) { SetZoom(w.model(), w.ui(), &w, id); }
 
 void Overlay(MainWindow& w, int id) { ToggleOverlay(w.model(), w.ui(), id); }
 
+void Read(MainWindow& w, int id) {
+    QImage scratch = w.page()->MakeScratchImage();
+    QtDeviceContext dc(scratch);
+    RunReadCommand(w.model(), w.ui(), w.printers(), dc, id);
+}
+
 void About(MainWindow& w, int) {
     auto* dlg = new AboutDialog(&w, w.szTitle());
     w.SetCurrentDialog(dlg, nullptr);
@@ -25,12 +33,22 @@ void About(MainWindow& w, int) {
 }
 
 constexpr std::array kCommands{
-    CommandEntry{IDM_EXIT, Exit},           CommandEntry{IDM_NEW, New},
-    CommandEntry{IDM_ZOOM_100, Zoom},       CommandEntry{IDM_ZOOM_200, Zoom},
-    CommandEntry{IDM_ZOOM_400, Zoom},       CommandEntry{IDM_ZOOM_800, Zoom},
-    CommandEntry{IDM_ZOOM_1600, Zoom},      CommandEntry{IDM_ZOOM_3200, Zoom},
-    CommandEntry{IDM_EXPAND_REGION, Zoom},  CommandEntry{IDM_OVERLAY_OR, Overlay},
-    CommandEntry{IDM_OVERLAY_AND, Overlay}, CommandEntry{IDM_ABOUT, About},
+    CommandEntry{IDM_READ_OPTICAL, Read},
+    CommandEntry{IDM_READ_RADIOGRAPH, Read},
+    CommandEntry{IDM_READ_RAW_HIGHRES, Read},
+    CommandEntry{IDM_READ_RAW_MAXRES, Read},
+    CommandEntry{IDM_EXIT, Exit},
+    CommandEntry{IDM_NEW, New},
+    CommandEntry{IDM_ZOOM_100, Zoom},
+    CommandEntry{IDM_ZOOM_200, Zoom},
+    CommandEntry{IDM_ZOOM_400, Zoom},
+    CommandEntry{IDM_ZOOM_800, Zoom},
+    CommandEntry{IDM_ZOOM_1600, Zoom},
+    CommandEntry{IDM_ZOOM_3200, Zoom},
+    CommandEntry{IDM_EXPAND_REGION, Zoom},
+    CommandEntry{IDM_OVERLAY_OR, Overlay},
+    CommandEntry{IDM_OVERLAY_AND, Overlay},
+    CommandEntry{IDM_ABOUT, About},
 };
 
 }  // namespace

@@ -10,12 +10,20 @@
 
 #include "app/document.h"
 #include "app/view.h"
+#include "interact/mouse_tools.h"
 #include "model/settings.h"
 #include "platform/qt/qt_printing.h"
 #include "shell/commands.h"
+#include "shell/expand_dialog.h"
 #include "shell/menu_bar.h"
 #include "shell/page_view.h"
 #include "shell/resources.h"
+
+namespace {
+
+constexpr int kSizingQuietMs = 150;
+
+}  // namespace
 
 MainWindow::MainWindow(Model& m, const QString& szTitle, Ui* prompter)
     : m_(m),
@@ -73,6 +81,10 @@ void MainWindow::BuildWindows() {
     hRadImageWnd_->hide();
 
     ui_.SetOwner(this);
+    sizingTimer_.setSingleShot(true);
+    sizingTimer_.setInterval(kSizingQuietMs);
+    connect(&sizingTimer_, &QTimer::timeout, this, [this] { EndSizeMove(m_, ui_); });
+    ConnectMouse();
 }
 
 void MainWindow::SetPrinters(PrinterList* printers) {
@@ -228,4 +240,48 @@ void MainWindow::PostVScroll(int code) {
     QTimer::singleShot(0, this, [this, code] { HandleVScroll(m_, *this, code, 0); });
 }
 
-void MainWindow::CreateExpandDialog() {}
+void MainWindow::CreateExpandDialog() {
+    if (auto* open = qobject_cast<ExpandDialog*>(hCurrentDialog_.data())) {
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    auto* dlg = new ExpandDialog(*this);
+    const QRect frame = geometry();
+    dlg->adjustSize();
+    dlg->move(frame.right() - dlg->width() - 40, frame.top() + 60);
+    dlg->show();
+}
+
+void MainWindow::OnPageResized() {
+    if (windowState() & Qt::WindowMinimized) return;
+    if (isVisible() && page_->HasPainted()) {
+        // Qt has no begin and end of an interactive sizing: a burst of
+        // resizes counts as one, ended once it has been quiet a moment.
+        if (!sizingTimer_.isActive()) BeginSizeMove(m_);
+        sizingTimer_.start();
+    }
+    HandleResize(m_, ui_);
+}
+
+int MainWindow::PageScrollPos() const { return m_.display.nZoom > 1 ? vbar_->value() : 0; }
+
+MouseContext MainWindow::MouseContextNow() {
+    return MouseContext{m_, ui_, *page_, currentTool(), PageScrollPos()};
+}
+
+void MainWindow::ConnectMouse() {
+    page_->onButtonDown = [this](int x, int y) {
+        MouseContext c = MouseContextNow();
+        HandleButtonDown(c, x, y);
+    };
+    page_->onMouseMove = [this](int x, int y, bool held) {
+        MouseContext c = MouseContextNow();
+        HandleMouseMove(c, x, y, held);
+    };
+    page_->onResize = [this] { OnPageResized(); };
+    page_->onButtonUp = [this] {
+        MouseContext c = MouseContextNow();
+        HandleButtonUp(c);
+    };
+}

@@ -5,9 +5,11 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QTimer>
 #include <memory>
 
 #include "app/main_window_port.h"
+#include "interact/mouse_tools.h"
 #include "model/model.h"
 #include "platform/qt/qt_ui.h"
 
@@ -72,6 +74,10 @@ private:
     void OnScrollAction(int action);
     void Shutdown();
     void TrackRestoredRect();
+    void ConnectMouse();
+    void OnPageResized();
+    int PageScrollPos() const;
+    MouseContext MouseContextNow();
 
     Model& m_;
     QtUi ui_;
@@ -86,4 +92,5 @@ private:
     ToolDialog* currentTool_ = nullptr;
     QRect restoredRect_;
     bool bShutDown_ = false;
+    QTimer sizingTimer_;
 };

@@ -4,21 +4,13 @@
 #include <QPainter>
 #include <algorithm>
 
-namespace {
-
-// A burst of resizes counts as one interactive sizing; the page is drawn
-// again once it has been quiet this long.
-constexpr int kSizingQuietMs = 150;
-
-}  // namespace
+#include "platform/qt/qt_device_context.h"
+#include "render/page.h"
 
 PageView::PageView(Model& m, QWidget* parent) : QWidget(parent), m_(m) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::NoFocus);
     setMouseTracking(true);
-    sizingTimer_.setSingleShot(true);
-    sizingTimer_.setInterval(kSizingQuietMs);
-    connect(&sizingTimer_, &QTimer::timeout, this, &PageView::EndSizing);
 }
 
 void PageView::Invalidate() {
@@ -27,8 +19,18 @@ void PageView::Invalidate() {
 }
 
 void PageView::RenderInto(QImage& image, int scrollPos) {
-    (void)scrollPos;
     image.fill(Qt::white);
+    QtDeviceContext dc(image);
+    PageWindow window;
+    window.rcClient = Rect{0, 0, image.width(), image.height()};
+    window.nScrollPos = scrollPos;
+    DrawPage(m_, dc, window);
+}
+
+QImage PageView::MakeScratchImage() const {
+    QImage image(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    return image;
 }
 
 const QImage& PageView::PageImage() {
@@ -64,47 +66,28 @@ void PageView::ScrollPage(int dy, int clipTop) {
 }
 
 void PageView::DrawFocusRect(const Rect& pageRect) {
-    if (pageRect.right <= pageRect.left || pageRect.bottom <= pageRect.top) return;
     PageImage();
-    const QRect r(pageRect.left, pageRect.top - nScrollPos_, pageRect.right - pageRect.left,
-                  pageRect.bottom - pageRect.top);
-    // A dotted outline, every other pixel inverted, as a focus rectangle.
-    auto invert = [this](int x, int y) {
-        if (x < 0 || y < 0 || x >= cache_.width() || y >= cache_.height()) return;
-        QRgb* line = reinterpret_cast<QRgb*>(cache_.scanLine(y));
-        line[x] ^= 0x00FFFFFFu;
-    };
-    for (int x = r.left(); x <= r.right(); x += 2) {
-        invert(x, r.top());
-        if (r.bottom() != r.top()) invert(x, r.bottom());
+    {
+        // The same XOR pattern as the renderer's, so either one removes the other's.
+        QtDeviceContext dc(cache_);
+        if (m_.display.nZoom > 1) dc.SetWindowOrg(0, nScrollPos_);
+        dc.DrawFocusRect(pageRect);
     }
-    for (int y = r.top() + 1; y < r.bottom(); ++y) {
-        if ((y - r.top()) % 2) continue;
-        invert(r.left(), y);
-        if (r.right() != r.left()) invert(r.right(), y);
-    }
-    update(r.adjusted(-1, -1, 1, 1));
+    const int top = m_.display.nZoom > 1 ? pageRect.top - nScrollPos_ : pageRect.top;
+    update(QRect(pageRect.left, top, pageRect.right - pageRect.left, pageRect.bottom - pageRect.top)
+               .adjusted(-2, -2, 2, 2));
 }
 
 void PageView::paintEvent(QPaintEvent* e) {
     const QImage& image = PageImage();
     QPainter p(this);
     p.drawImage(e->rect(), image, e->rect());
+    bPainted_ = true;
 }
 
 void PageView::resizeEvent(QResizeEvent*) {
-    m_.display.bRecalcPlots = 1;
-    if (isVisible()) {
-        m_.display.bSizing = 1;
-        sizingTimer_.start();
-    }
-    Invalidate();
-}
-
-void PageView::EndSizing() {
-    m_.display.bSizing = 0;
-    m_.display.bRecalcPlots = 1;
-    Invalidate();
+    bDirty_ = true;
+    if (onResize) onResize();
 }
 
 void PageView::mousePressEvent(QMouseEvent* e) {

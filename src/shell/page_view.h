@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QImage>
-#include <QTimer>
 #include <QWidget>
 #include <functional>
 
@@ -31,10 +30,17 @@ public:
     // The cached page image, drawn first when the page is invalid.
     const QImage& PageImage();
 
+    // True once the page has been on screen.
+    bool HasPainted() const { return bPainted_; }
+
+    // A white image of the page's size for measuring and laying out.
+    QImage MakeScratchImage() const;
+
     // Mouse messages in widget coordinates.
     std::function<void(int x, int y)> onButtonDown;
     std::function<void(int x, int y, bool bHeld)> onMouseMove;
     std::function<void()> onButtonUp;
+    std::function<void()> onResize;
     std::function<void(int x, int y)> onDoubleClick;
 
 protected:
@@ -47,11 +53,10 @@ protected:
 
 private:
     void RenderInto(QImage& image, int scrollPos);
-    void EndSizing();
 
     Model& m_;
     QImage cache_;
     bool bDirty_ = true;
+    bool bPainted_ = false;
     int nScrollPos_ = 0;
-    QTimer sizingTimer_;
 };

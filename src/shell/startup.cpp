@@ -1,14 +1,18 @@
 #include "shell/startup.h"
 
 #include <QApplication>
+#include <QImage>
 #include <cstdio>
 #include <new>
 
 #include "app/document.h"
 #include "model/settings.h"
+#include "output/page_export.h"
+#include "platform/qt/qt_device_context.h"
 #include "platform/qt/qt_ui.h"
 #include "shell/help.h"
 #include "shell/main_window.h"
+#include "shell/page_view.h"
 #include "shell/resources.h"
 
 namespace {
@@ -46,6 +50,7 @@ std::unique_ptr<MainWindow> InitApplication(Model& m, Ui& ui, Ui* prompter) {
     }
     NewDocument(m);
     const QString szTitle = LoadResourceString(IDS_TITLE);
+    SetText(m.szTitle, szTitle.toStdString());
     std::unique_ptr<MainWindow> w(new (std::nothrow) MainWindow(m, szTitle, prompter));
     if (!w) {
         ui.MessageBox("Could not create hMainWnd", kDefaultCaption, MB_OK);
@@ -66,7 +71,8 @@ void ApplyStartResets(Model& m) {
     m.defaults.nPlotNorm.fill(0);
 }
 
-int RunStartedProgram(Ui& startUi, Ui* prompter, const std::function<void(MainWindow&)>& started) {
+int RunStartedProgram(Ui& startUi, Ui* prompter, const std::string& sectionFolder,
+                      const std::function<void(MainWindow&)>& started) {
     std::unique_ptr<Model> m(new (std::nothrow) Model);
     if (!m) {
         startUi.MessageBox("Ran out of memory", kDefaultCaption, MB_OK);
@@ -84,6 +90,7 @@ int RunStartedProgram(Ui& startUi, Ui* prompter, const std::function<void(MainWi
 
     w->show();
     ApplyStartResets(*m);
+    if (!sectionFolder.empty()) LoadFolderIntoWindow(*w, sectionFolder);
     if (started) started(*w);
     const int code = QCoreApplication::exec();
     qApp->removeEventFilter(&help);
@@ -91,8 +98,18 @@ int RunStartedProgram(Ui& startUi, Ui* prompter, const std::function<void(MainWi
     return code;
 }
 
+void LoadFolderIntoWindow(MainWindow& w, const std::string& folder) {
+    QImage scratch = w.page()->MakeScratchImage();
+    QtDeviceContext dc(scratch);
+    LoadSectionFolder(w.model(), w.ui(), dc, folder);
+    w.ui().InvalidatePage();
+}
+
 int RunProgram(int argc, char** argv) {
+    if (IsExportCommand(argc, argv)) return RunExportCommand(argc, argv);
     QApplication app(argc, argv);
     QtUi startUi;
-    return RunStartedProgram(startUi, nullptr, nullptr);
+    const QStringList args = QCoreApplication::arguments();
+    const std::string folder = args.size() > 1 ? args[1].toStdString() : std::string();
+    return RunStartedProgram(startUi, nullptr, folder, nullptr);
 }

@@ -28,7 +28,12 @@ void ApplyStartResets(Model& m);
 
 // Start-up, the event loop and shutdown inside a running QApplication.
 // `started` runs once the window is shown, before the event loop.
-int RunStartedProgram(Ui& startUi, Ui* prompter, const std::function<void(MainWindow&)>& started);
+// A non-empty `sectionFolder` is read as the menu commands would read it.
+int RunStartedProgram(Ui& startUi, Ui* prompter, const std::string& sectionFolder,
+                      const std::function<void(MainWindow&)>& started);
+
+// Reads a section folder into the window's model and repaints.
+void LoadFolderIntoWindow(MainWindow& w, const std::string& folder);
 
 // The whole program. Returns the exit code.
 int RunProgram(int argc, char** argv);

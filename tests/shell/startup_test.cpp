@@ -14,10 +14,12 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
 
+#include "../../tools/sample_section.h"
 #include "app/command_ids.h"
 #include "model/settings.h"
 #include "platform/fake/fake_ui.h"
@@ -32,9 +34,10 @@ std::string PlainText(QString text) { return text.remove('&').toStdString(); }
 
 // Runs the program in the working folder; `inWindow` sees the shown window
 // and should end the run by closing it.
-int RunProgramWith(FakeUi& ui, const std::function<void(MainWindow&)>& inWindow) {
+int RunProgramWith(FakeUi& ui, const std::function<void(MainWindow&)>& inWindow,
+                   const std::string& folder = "") {
     return RunStartedProgram(
-        ui, &ui, [&](MainWindow& w) { QTimer::singleShot(0, &w, [&w, inWindow] { inWindow(w); }); });
+        ui, &ui, folder, [&](MainWindow& w) { QTimer::singleShot(0, &w, [&w, inWindow] { inWindow(w); }); });
 }
 
 bool AllZero(const std::vector<uint8_t>& bytes) {
@@ -313,4 +316,35 @@ TEST(StartupTest, AboutBoxShowsTitleAndThreeLines) {
         EXPECT_TRUE(guard.isNull());
         w.close();
     });
+}
+
+TEST(StartupTest, AFolderArgumentStartsWithThatSectionRead) {
+    TempDir dir;
+    ScopedWorkingFolder cwd(dir.path());
+    sample::Options options;
+    options.lengthMm = 150;
+    std::filesystem::create_directories(dir.file("section"));
+    ASSERT_TRUE(sample::WriteSection(dir.file("section"), options));
+    FakeUi ui;
+    int height = 0, opticalHeight = 0;
+    bool zoomEnabled = false;
+    QRgb centre = 0;
+    RunProgramWith(
+        ui,
+        [&](MainWindow& w) {
+            height = w.model().pCurRadiograph->nHeight;
+            opticalHeight = w.model().pCurOptical->nHeight;
+            zoomEnabled = w.qtUi().ActionAtPosition(MENU_POS_ZOOM)->isEnabled();
+            const QImage& page = w.page()->PageImage();
+            const Rect mark = w.model().pCurRadiograph->rcRadiographMark;
+            centre = page.pixel((mark.left + mark.right) / 2, (mark.top + mark.bottom) / 2);
+            w.close();
+        },
+        "section");
+    EXPECT_EQ(height, sample::MakeGeometry(options).radAlong);
+    EXPECT_GT(opticalHeight, 0);
+    EXPECT_TRUE(zoomEnabled);
+    EXPECT_EQ(qRed(centre), qBlue(centre));  // a grey radiograph pixel, drawn on the page
+    EXPECT_NE(centre, qRgb(255, 255, 255));
+    EXPECT_TRUE(ui.messages.empty());
 }

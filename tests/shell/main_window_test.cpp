@@ -1,0 +1,349 @@
+// The real main window under the offscreen platform, driven as a user would:
+// the sample section read through the menu (file dialogs answered through
+// the Ui), zoom, the scroll keys, the expand dialog by mouse and by typing,
+// Normal, the overlays and New, checking the model and the page's pixels.
+#include "shell/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <memory>
+#include <string>
+
+#include "../../tools/sample_section.h"
+#include "app/command_ids.h"
+#include "model/settings.h"
+#include "platform/fake/fake_ui.h"
+#include "platform/printing.h"
+#include "render/page.h"
+#include "shell/expand_dialog.h"
+#include "shell/page_view.h"
+#include "test_support.h"
+
+namespace {
+
+class ListedPrinters : public PrinterList {
+public:
+    std::vector<std::string> names;
+    std::vector<std::string> PrinterNames() override { return names; }
+};
+
+uint32_t BitmapPixel(const DisplayBitmap& b, int x, int y) {
+    return b.bits[std::size_t(y) * std::size_t(b.nWidth) + std::size_t(x)] | 0xFF000000u;
+}
+
+struct MainWindowTest : ::testing::Test {
+    void SetUp() override {
+        options.lengthMm = 300;
+        std::string error;
+        ASSERT_TRUE(sample::WriteSection(dir.path(), options, &error)) << error;
+        m = std::make_unique<Model>();
+        ASSERT_TRUE(AllocateModel(*m));
+        SetFirstRunDefaults(m->defaults);
+        ClearModel(*m);
+        m->misc.bShowOptical = m->misc.bShowRadiograph = 1;
+        w = std::make_unique<MainWindow>(*m, "Vorda test", &ui);
+        w->SetPrinters(&printers);
+        w->setGeometry(5, 5, 1000, 700);
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        Settle();
+    }
+    void TearDown() override {
+        if (w) w->SetPrinters(nullptr);
+    }
+
+    // Lets posted scroll codes, the end of sizing and repaints run.
+    void Settle() {
+        QTest::qWait(200);
+        QApplication::processEvents();
+    }
+    void Command(int id) {
+        QAction* a = w->qtUi().ActionOf(id);
+        ASSERT_NE(a, nullptr);
+        a->trigger();
+        Settle();
+    }
+    void ReadRadiograph() {
+        ui.openFileAnswers.push_back(dir.file("radiograph.tif"));
+        Command(IDM_READ_RADIOGRAPH);
+    }
+    void ReadOptical() {
+        ui.openFileAnswers.push_back(dir.file("optical.tif"));
+        Command(IDM_READ_OPTICAL);
+    }
+    const QImage& Page() { return w->page()->PageImage(); }
+    int Scroll() const { return m->display.nZoom > 1 ? w->vScrollBar()->value() : 0; }
+
+    // True when the page at widget row y of the radiograph column's middle
+    // shows the radiograph row that the drawn column maps it to (nearest
+    // sampling, so one row either side is allowed).
+    bool ShowsRadiographAt(int widgetY) {
+        const RadiographImage& rad = *m->pCurRadiograph;
+        const Rect& mark = rad.rcRadiographMark;
+        const int pageY = widgetY + Scroll();
+        if (pageY < mark.top || pageY > mark.bottom) return false;
+        int32_t r0 = 0, rn = 0;
+        RadiographSourceRows(*m, rad, r0, rn);
+        const int x = (mark.left + mark.right) / 2;
+        const int sx = (x - mark.left) * rad.nWidth / (mark.right - mark.left + 1);
+        const int row = r0 + int(int64_t(pageY - mark.top) * rn / (mark.bottom - mark.top + 1));
+        const uint32_t shown = Page().pixel(x, widgetY);
+        for (int dr = -1; dr <= 1; ++dr)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int r = std::clamp(row + dr, 0, rad.nHeight - 1);
+                const int c = std::clamp(sx + dx, 0, rad.nWidth - 1);
+                if (BitmapPixel(rad.hBitmap, c, r) == shown) return true;
+            }
+        return false;
+    }
+
+    void SendMouse(QEvent::Type type, int x, int y, Qt::MouseButtons held) {
+        const QPointF local(x, y);
+        QMouseEvent e(type, local, w->page()->mapToGlobal(local), Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(w->page(), &e);
+    }
+    ExpandDialog* OpenExpand() {
+        Command(IDM_EXPAND_REGION);
+        return qobject_cast<ExpandDialog*>(w->currentDialog());
+    }
+
+    TempDir dir;
+    sample::Options options;
+    std::unique_ptr<Model> m;
+    FakeUi ui;
+    ListedPrinters printers;
+    std::unique_ptr<MainWindow> w;
+};
+
+TEST_F(MainWindowTest, ReadsTheSectionThroughTheMenuAndShowsIt) {
+    const QImage before = Page().copy();
+    ReadRadiograph();
+    ASSERT_EQ(ui.openFileRequests.size(), 1u);
+    const sample::Geometry g = sample::MakeGeometry(options);
+    EXPECT_EQ(m->pCurRadiograph->nHeight, g.radAlong);
+    EXPECT_EQ(m->pCurSection->nPoints, g.radAlong);
+    EXPECT_STREQ(m->display.szMainTitle, "C12");
+    for (int pos :
+         {MENU_POS_ZOOM, MENU_POS_EXPAND, MENU_POS_RADIOGRAPH, MENU_POS_DEFINE_REGION, MENU_POS_EDIT})
+        EXPECT_TRUE(w->qtUi().ActionAtPosition(pos)->isEnabled()) << pos;
+    EXPECT_FALSE(w->qtUi().ActionAtPosition(MENU_POS_OPTICAL)->isEnabled());
+    EXPECT_TRUE(w->qtUi().ActionOf(IDM_PRINT)->isEnabled());
+    EXPECT_FALSE(w->vScrollBar()->isVisible());
+
+    EXPECT_NE(Page(), before);
+    const Rect mark = m->pCurRadiograph->rcRadiographMark;
+    EXPECT_GT(mark.bottom - mark.top, 400);
+    for (int y : {mark.top + 5, (mark.top + mark.bottom) / 2, mark.bottom - 5})
+        EXPECT_TRUE(ShowsRadiographAt(y)) << y;
+
+    ReadOptical();
+    EXPECT_GT(m->pCurOptical->nHeight, 0);
+    EXPECT_EQ(m->pCurRadiograph->nHeight, g.radAlong);  // the photograph joins the page
+    EXPECT_TRUE(w->qtUi().ActionAtPosition(MENU_POS_OPTICAL)->isEnabled());
+    const Rect o = m->pCurOptical->rcOpticalDrawn;
+    ASSERT_GT(o.right - o.left, 2);
+    const QRgb mid = Page().pixel((o.left + o.right) / 2, (o.top + o.bottom) / 2);
+    EXPECT_NE(mid, qRgb(255, 255, 255));
+}
+
+TEST_F(MainWindowTest, ZoomsAndScrollsWithTheKeys) {
+    ReadRadiograph();
+    const int h = w->page()->height();
+    const Rect mark100 = m->pCurRadiograph->rcRadiographMark;
+    SendMouse(QEvent::MouseButtonPress, 300, 300, Qt::LeftButton);
+    SendMouse(QEvent::MouseButtonRelease, 300, 300, Qt::NoButton);
+    EXPECT_EQ(m->display.nLastClickY, 300);
+
+    Command(IDM_ZOOM_400);
+    EXPECT_EQ(m->display.nZoom, 4);
+    EXPECT_TRUE(w->qtUi().ActionOf(IDM_ZOOM_400)->isChecked());
+    EXPECT_FALSE(w->qtUi().ActionOf(IDM_ZOOM_100)->isChecked());
+    ASSERT_TRUE(w->vScrollBar()->isVisible());
+    const int hz = w->page()->height();  // the bar takes its width, not height
+    EXPECT_EQ(hz, h);
+    EXPECT_EQ(w->vScrollBar()->maximum(), 3 * hz);
+    EXPECT_EQ(w->vScrollBar()->value(), std::max(0, 4 * (300 - hz / 8)));
+    EXPECT_EQ(m->display.nLastClickY, 1200);
+    const Rect mark = m->pCurRadiograph->rcRadiographMark;
+    EXPECT_GT(mark.bottom - mark.top, 3 * (mark100.bottom - mark100.top));
+    EXPECT_TRUE(ShowsRadiographAt(hz / 2));
+
+    struct Step {
+        Qt::Key key;
+        int expected;
+    };
+    const Step steps[] = {
+        {Qt::Key_Home, 0},
+        {Qt::Key_Up, 0},
+        {Qt::Key_Down, hz / 16 + 1},
+        {Qt::Key_PageDown, hz / 16 + 1 + hz / 3 + 1},
+        {Qt::Key_PageUp, hz / 16 + 1 + hz / 3 + 1 + 1 - hz / 3},
+        {Qt::Key_End, hz},
+        {Qt::Key_Up, hz + 1 - hz / 16},
+    };
+    for (const Step& s : steps) {
+        QTest::keyClick(w.get(), s.key);
+        Settle();
+        EXPECT_EQ(w->vScrollBar()->value(), s.expected) << s.key;
+        EXPECT_TRUE(ShowsRadiographAt(hz / 2)) << s.key;
+        EXPECT_TRUE(ShowsRadiographAt(hz - 20)) << s.key;
+    }
+
+    Command(IDM_ZOOM_100);
+    EXPECT_EQ(m->display.nZoom, 1);
+    EXPECT_FALSE(w->vScrollBar()->isVisible());
+    QTest::keyClick(w.get(), Qt::Key_PageDown);
+    Settle();
+    EXPECT_EQ(Scroll(), 0);
+    EXPECT_TRUE(ShowsRadiographAt((mark100.top + mark100.bottom) / 2));
+}
+
+TEST_F(MainWindowTest, ExpandsByMouseAndByTypingAndReturnsToNormal) {
+    ReadRadiograph();
+    Command(IDM_ZOOM_200);
+    ExpandDialog* dlg = OpenExpand();
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(dlg->windowTitle().toStdString(), "Define Region for Expanded Display");
+    EXPECT_EQ(m->display.nZoom, 1);
+    EXPECT_EQ(m->display.bDepthBandTool, 1);
+    EXPECT_FALSE(w->vScrollBar()->isVisible());
+    const int start = m->pCurSection->nSectionStartDepth;
+    EXPECT_EQ(dlg->edit(IDC_TOP_DEPTH)->text().toInt(), start);
+
+    // Press, then drag the band's bottom edge down in small steps.
+    const DisplayState& d = m->display;
+    const int y1 = d.nAreaTop + d.nAreaHeight / 5;
+    const int y2 = d.nAreaTop + d.nAreaHeight / 2;
+    const int x = 400;
+    const QRgb plain = Page().pixel(d.nLeftMargin, y1 - 1);
+    SendMouse(QEvent::MouseButtonPress, x, y1, Qt::LeftButton);
+    EXPECT_EQ(d.rcDrag.top, y1 - 1);
+    EXPECT_EQ(d.rcDrag.bottom, y1 + 1);
+    EXPECT_NE(Page().pixel(d.rcDrag.left, d.rcDrag.top), plain);  // the XOR frame is on the page
+    for (int y = y1 + 2; y <= y2; y += 2) SendMouse(QEvent::MouseMove, x, y, Qt::LeftButton);
+    SendMouse(QEvent::MouseButtonRelease, x, y2, Qt::NoButton);
+    EXPECT_EQ(d.rcDrag.bottom, y2);
+    const int topDepth = dlg->edit(IDC_TOP_DEPTH)->text().toInt();
+    const int bottomDepth = dlg->edit(IDC_BOTTOM_DEPTH)->text().toInt();
+    const float L = d.fSectionLength[0];
+    EXPECT_NEAR(topDepth - start, L * 0.2, 2.0);
+    EXPECT_NEAR(bottomDepth - start, L * 0.5, 2.0);
+
+    QPointer<ExpandDialog> guard(dlg);
+    dlg->findChild<QPushButton*>("IDOK")->click();
+    Settle();
+    EXPECT_TRUE(guard.isNull() || !guard->isVisible());
+    EXPECT_EQ(w->currentDialog(), nullptr);
+    EXPECT_EQ(d.bExpanded, 1);
+    EXPECT_EQ(d.bMouseTool, 0);
+    EXPECT_FLOAT_EQ(d.fExpandTop, float(topDepth - start));
+    const int nPoints = m->pCurSection->nPoints;
+    EXPECT_EQ(d.nFirstIncrement, RoundToInt(double(nPoints) * d.fExpandTop / L));
+    EXPECT_EQ(d.nLastIncrement, RoundToInt(double(nPoints) * d.fExpandBottom / L));
+    const Rect mark = m->pCurRadiograph->rcRadiographMark;
+    EXPECT_TRUE(ShowsRadiographAt((mark.top + mark.bottom) / 2));
+
+    // By typing: too small first (the dialog stays), then a valid interval.
+    dlg = OpenExpand();
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(dlg->edit(IDC_TOP_DEPTH)->text().toInt(), topDepth);
+    dlg->edit(IDC_TOP_DEPTH)->setText(QString::number(start + 50));
+    dlg->edit(IDC_BOTTOM_DEPTH)->setText(QString::number(start + 60));
+    dlg->findChild<QPushButton*>("IDOK")->click();
+    ASSERT_FALSE(ui.messages.empty());
+    EXPECT_EQ(ui.messages.back().text, "The Expand region is too small");
+    EXPECT_TRUE(dlg->isVisible());
+    dlg->edit(IDC_BOTTOM_DEPTH)->setText(QString::number(start + 5000));
+    dlg->findChild<QPushButton*>("IDOK")->click();
+    Settle();
+    EXPECT_EQ(d.bExpanded, 1);
+    EXPECT_FLOAT_EQ(d.fExpandTop, 50.f);
+    EXPECT_FLOAT_EQ(d.fExpandBottom, L);  // cut to the section end
+    EXPECT_EQ(d.nFirstIncrement, RoundToInt(nPoints * 50.0 / L));
+    EXPECT_EQ(d.nLastIncrement, nPoints);
+
+    dlg = OpenExpand();
+    ASSERT_NE(dlg, nullptr);
+    dlg->findChild<QPushButton*>(QString::number(IDC_EXPAND_NORMAL))->click();
+    Settle();
+    EXPECT_EQ(d.bExpanded, 0);
+    EXPECT_EQ(d.nFirstIncrement, 0);
+    EXPECT_EQ(d.nLastIncrement, nPoints);
+    EXPECT_EQ(w->currentDialog(), nullptr);
+    const Rect whole = m->pCurRadiograph->rcRadiographMark;
+    EXPECT_TRUE(ShowsRadiographAt(whole.top + 10));
+    EXPECT_TRUE(ShowsRadiographAt(whole.bottom - 10));
+}
+
+TEST_F(MainWindowTest, OverlaysCombineThePhotographAndNewClearsThePage) {
+    ReadRadiograph();
+    ReadOptical();
+    const int gap = Page().logicalDpiX() / 8;
+    // Mean brightness of the photograph column and of the overlay column
+    // beside it, over the same rows and relative columns.
+    const Rect o = m->pCurOptical->rcOpticalArea;  // the photograph's own column
+    auto means = [&](double& optical, double& overlay) {
+        const int X = o.right + gap;
+        double sa = 0, sb = 0;
+        int n = 0;
+        for (int y = o.top + 10; y < o.bottom - 10; y += 5)
+            for (int k = 2; k < o.right - o.left - 2; k += 3) {
+                sa += qGray(Page().pixel(o.left + k, y));
+                sb += qGray(Page().pixel(X + k, y));
+                ++n;
+            }
+        optical = sa / n;
+        overlay = sb / n;
+    };
+    double optical = 0, overlay = 0;
+    means(optical, overlay);
+    const double plain = overlay;  // the radiograph column stands there without an overlay
+    Command(IDM_OVERLAY_OR);
+    EXPECT_EQ(m->display.bOverlayOr, 1);
+    EXPECT_TRUE(w->qtUi().ActionOf(IDM_OVERLAY_OR)->isChecked());
+    means(optical, overlay);
+    EXPECT_GT(overlay, optical + 20) << "OR shows the lighter of the two";
+    EXPECT_NE(overlay, plain);
+
+    Command(IDM_OVERLAY_AND);
+    EXPECT_EQ(m->display.bOverlayOr, 0);
+    EXPECT_EQ(m->display.bOverlayAnd, 1);
+    EXPECT_FALSE(w->qtUi().ActionOf(IDM_OVERLAY_OR)->isChecked());
+    EXPECT_TRUE(w->qtUi().ActionOf(IDM_OVERLAY_AND)->isChecked());
+    means(optical, overlay);
+    EXPECT_LT(overlay, optical - 10) << "AND shows the darker of the two";
+
+    Command(IDM_OVERLAY_AND);
+    EXPECT_EQ(m->display.bOverlayAnd, 0);
+    EXPECT_FALSE(w->qtUi().ActionOf(IDM_OVERLAY_AND)->isChecked());
+    means(optical, overlay);
+    EXPECT_DOUBLE_EQ(overlay, plain);
+
+    printers.names = {"Office", "PDF"};
+    m->display.bChangesMade = 1;
+    ui.answers = {IDNO};
+    Command(IDM_NEW);
+    EXPECT_GT(m->pCurRadiograph->nHeight, 0);  // declined: everything kept
+    ui.answers = {IDYES};
+    Command(IDM_NEW);
+    EXPECT_EQ(m->pCurRadiograph->nHeight, 0);
+    EXPECT_EQ(m->pCurOptical->nHeight, 0);
+    for (int pos = 1; pos <= 8; ++pos) EXPECT_FALSE(w->qtUi().ActionAtPosition(pos)->isEnabled()) << pos;
+    EXPECT_TRUE(w->qtUi().ActionOf(IDM_PRINT_PDF)->isEnabled());
+    EXPECT_FALSE(w->qtUi().ActionOf(IDM_PRINT)->isEnabled());
+    const QImage& page = Page();
+    const QRgb white = qRgb(255, 255, 255);
+    int nonWhite = 0;
+    for (int y = 0; y < page.height(); y += 4)
+        for (int x = 0; x < page.width(); x += 4) nonWhite += page.pixel(x, y) != white;
+    EXPECT_EQ(nonWhite, 0);
+}
+
+}  // namespace
