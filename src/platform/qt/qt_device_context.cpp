@@ -230,15 +230,9 @@ void QtDeviceContext::LineTo(int32_t x, int32_t y) {
     const int32_t dx = x - x0, dy = y - y0;
     if (dx == 0 && dy == 0) return;
     if (penDirty_) ApplyLinePen();
-    // The end point itself is not drawn: stop one pixel short along the major axis.
-    const int32_t major = std::max(std::abs(dx), std::abs(dy));
-    const double ex = x0 + double(dx) * (major - 1) / major;
-    const double ey = y0 + double(dy) * (major - 1) / major;
-    const QPoint end(int(std::lround(ex)), int(std::lround(ey)));
-    if (end == QPoint(x0, y0))
-        painter_->drawPoint(QPoint(x0, y0));
-    else
-        painter_->drawLine(QPoint(x0, y0), end);
+    // With flat caps the aliased raster engine leaves out the end point, as
+    // the page's line rules expect.
+    painter_->drawLine(QPoint(x0, y0), QPoint(x, y));
 }
 
 void QtDeviceContext::SetPixel(int32_t x, int32_t y, uint32_t colour) {

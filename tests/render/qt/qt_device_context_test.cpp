@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPicture>
+
+#include "platform/qt/qt_device_context.h"
+
+namespace {
+
+QImage Page(int w, int h, int dpi = 96) {
+    QImage img(w, h, QImage::Format_RGB32);
+    img.setDotsPerMeterX(int(dpi / 0.0254 + 0.5));
+    img.setDotsPerMeterY(int(dpi / 0.0254 + 0.5));
+    img.fill(QColor(255, 255, 255));
+    return img;
+}
+
+uint32_t Rgb(const QImage& img, int x, int y) { return img.pixel(x, y) & 0xFFFFFFu; }
+
+TEST(QtDeviceContext, ReportsTheImageResolution) {
+    QImage img = Page(640, 480, 600);
+    QtDeviceContext dc(img);
+    EXPECT_EQ(dc.GetDeviceCaps(LOGPIXELSX), 600);
+    EXPECT_EQ(dc.GetDeviceCaps(LOGPIXELSY), 600);
+    EXPECT_EQ(dc.GetDeviceCaps(HORZRES), 640);
+    EXPECT_EQ(dc.GetDeviceCaps(VERTRES), 480);
+}
+
+TEST(QtDeviceContext, LinesLeaveOutTheirEndPoint) {
+    QImage img = Page(40, 40);
+    {
+        QtDeviceContext dc(img);
+        dc.SelectPen({PS_SOLID, 1, MakeColour(255, 0, 0)});
+        dc.MoveTo(10, 5);
+        dc.LineTo(20, 5);
+        dc.MoveTo(3, 10);
+        dc.LineTo(3, 30);
+    }
+    EXPECT_EQ(Rgb(img, 10, 5), 0xFF0000u);
+    EXPECT_EQ(Rgb(img, 19, 5), 0xFF0000u);
+    EXPECT_EQ(Rgb(img, 20, 5), 0xFFFFFFu);
+    EXPECT_EQ(Rgb(img, 9, 5), 0xFFFFFFu);
+    EXPECT_EQ(Rgb(img, 3, 29), 0xFF0000u);
+    EXPECT_EQ(Rgb(img, 3, 30), 0xFFFFFFu);
+    EXPECT_EQ(Rgb(img, 4, 15), 0xFFFFFFu);
+}
+
+TEST(QtDeviceContext, StyledPensKeepGapsAtOnePixel) {
+    const struct {
+        int style;
+        int on, off;
+    } cases[] = {{PS_DASH, 18, 6}, {PS_DOT, 3, 3}, {PS_DASHDOT, 9, 6}, {PS_DASHDOTDOT, 9, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.style);
+        QImage img = Page(100, 3);
+        {
+            QtDeviceContext dc(img);
+            dc.SelectPen({c.style, 1, 0});
+            dc.MoveTo(0, 1);
+            dc.LineTo(100, 1);
+        }
+        for (int x = 0; x < c.on; ++x) EXPECT_EQ(Rgb(img, x, 1), 0u) << x;
+        for (int x = c.on; x < c.on + c.off; ++x) EXPECT_EQ(Rgb(img, x, 1), 0xFFFFFFu) << x;
+        EXPECT_EQ(Rgb(img, 5, 0), 0xFFFFFFu);
+    }
+}
+
+TEST(QtDeviceContext, StretchBltCombinesBitwiseWithOrAndAnd) {
+    DisplayBitmap bmp;
+    bmp.nWidth = 2;
+    bmp.nHeight = 2;
+    bmp.bits.allocate(4);
+    for (int i = 0; i < 4; ++i) bmp.bits[std::size_t(i)] = 0xFF0F3CF0u;
+    for (const uint32_t rop : {SRCCOPY, SRCPAINT, SRCAND}) {
+        QImage img = Page(20, 20);
+        img.fill(QColor(0x30, 0x55, 0x81));
+        {
+            QtDeviceContext dc(img);
+            dc.StretchBlt(4, 4, 8, 8, bmp, 0, 0, 2, 2, rop);
+        }
+        const uint32_t expected = rop == SRCCOPY   ? 0x0F3CF0u
+                                  : rop == SRCPAINT ? (0x305581u | 0x0F3CF0u)
+                                                    : (0x305581u & 0x0F3CF0u);
+        EXPECT_EQ(Rgb(img, 4, 4), expected);
+        EXPECT_EQ(Rgb(img, 11, 11), expected);
+        EXPECT_EQ(Rgb(img, 12, 12), 0x305581u);
+        EXPECT_EQ(Rgb(img, 3, 4), 0x305581u);
+    }
+}
+
+TEST(QtDeviceContext, StretchDIBitsReadsTheBlueGreenRedRows) {
+    HeapArray<uint8_t> dib;
+    ASSERT_TRUE(AllocateDib(dib, 3, 2));
+    uint8_t* bits = DibBits(dib);
+    bits[0] = 0x11;  // B of pixel (0, 0)
+    bits[1] = 0x22;
+    bits[2] = 0x33;
+    bits[DibStride(3) + 6] = 0xFF;  // B of pixel (2, 1)
+    QImage img = Page(30, 20);
+    {
+        QtDeviceContext dc(img);
+        dc.StretchDIBits(0, 0, 30, 20, DibView{DibBits(dib), 3, 2}, 0, 0, 3, 2, SRCCOPY);
+    }
+    EXPECT_EQ(Rgb(img, 5, 5), 0x332211u);
+    EXPECT_EQ(Rgb(img, 25, 15), 0x0000FFu);
+    EXPECT_EQ(Rgb(img, 15, 15), 0u);
+}
+
+TEST(QtDeviceContext, FocusRectangleIsXorDottedAndUndoneByASecondDraw) {
+    QImage img = Page(30, 30);
+    img.fill(QColor(10, 200, 30));
+    const QImage before = img.copy();
+    {
+        QtDeviceContext dc(img);
+        dc.DrawFocusRect(Rect{5, 5, 20, 15});
+    }
+    EXPECT_EQ(Rgb(img, 5, 5), (0x0AC81Eu ^ 0xFFFFFFu));
+    EXPECT_EQ(Rgb(img, 6, 5), 0x0AC81Eu);
+    EXPECT_EQ(Rgb(img, 5, 7), (0x0AC81Eu ^ 0xFFFFFFu));
+    EXPECT_EQ(Rgb(img, 10, 10), 0x0AC81Eu);
+    EXPECT_EQ(Rgb(img, 20, 5), 0x0AC81Eu);
+    {
+        QtDeviceContext dc(img);
+        dc.DrawFocusRect(Rect{5, 5, 20, 15});
+    }
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 30; ++x) ASSERT_EQ(Rgb(img, x, y), before.pixel(x, y) & 0xFFFFFFu) << x << "," << y;
+}
+
+TEST(QtDeviceContext, ArialAndMsSansSerifShareOneFaceAndScaleWithResolution) {
+    QImage a = Page(10, 10, 96), b = Page(10, 10, 600);
+    QtDeviceContext dc96(a), dc600(b);
+    dc96.SelectFont(MakePointFont("Arial", 11, FW_BOLD, 96));
+    const TextMetric arial = dc96.GetTextMetrics();
+    dc96.SelectFont(MakePointFont("MS Sans Serif", 11, FW_BOLD, 96));
+    const TextMetric sans = dc96.GetTextMetrics();
+    EXPECT_EQ(arial.tmHeight, sans.tmHeight);
+    EXPECT_EQ(arial.tmMaxCharWidth, sans.tmMaxCharWidth);
+    EXPECT_EQ(arial.tmAveCharWidth, sans.tmAveCharWidth);
+    EXPECT_GT(sans.tmHeight, 14);
+    EXPECT_LT(sans.tmHeight, 22);
+    dc600.SelectFont(MakePointFont("MS Sans Serif", 11, FW_BOLD, 600));
+    const TextMetric big = dc600.GetTextMetrics();
+    EXPECT_NEAR(double(big.tmHeight) / sans.tmHeight, 6.25, 0.5);
+    EXPECT_EQ(QtDeviceContext(a).GetTextMetrics().tmHeight > 0, true);
+}
+
+TEST(QtDeviceContext, TextAlignsInItsRectangleAndMeasures) {
+    QImage img = Page(200, 40);
+    Rect measured{10, 5, 10, 5};
+    {
+        QtDeviceContext dc(img);
+        dc.SelectFont(MakePointFont("Arial", 10, FW_BOLD, 96));
+        dc.SetTextColor(0);
+        dc.SetBkMode(TRANSPARENT);
+        dc.DrawText("MMMM", measured, DT_CALCRECT);
+        Rect rc{0, 0, 150, 40};
+        dc.DrawText("MMMM", rc, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+    }
+    const int width = measured.right - 10;
+    EXPECT_GT(width, 20);
+    EXPECT_GT(measured.bottom - 5, 8);
+    int minX = 1000, maxX = -1, minY = 1000, maxY = -1;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 200; ++x)
+            if (qGray(img.pixel(x, y)) < 128) {
+                minX = std::min(minX, x);
+                maxX = std::max(maxX, x);
+                minY = std::min(minY, y);
+                maxY = std::max(maxY, y);
+            }
+    EXPECT_LT(maxX, 150);
+    EXPECT_GE(maxX, 146);
+    EXPECT_NEAR(minX, 150 - width, 3);
+    EXPECT_NEAR((minY + maxY) / 2.0, 20, 3);
+}
+
+TEST(QtDeviceContext, OrOnADeviceWithoutRasterOpsIsComposedOffScreen) {
+    DisplayBitmap photo, rad;
+    photo.nWidth = rad.nWidth = 1;
+    photo.nHeight = rad.nHeight = 1;
+    photo.bits.allocate(1);
+    rad.bits.allocate(1);
+    photo.bits[0] = 0xFF204060u;
+    rad.bits[0] = 0xFF0A0A0Au;
+    QPicture picture;
+    {
+        QPainter p(&picture);
+        QtDeviceContext dc(p, picture);
+        dc.StretchBlt(0, 0, 10, 10, photo, 0, 0, 1, 1, SRCCOPY);
+        dc.StretchBlt(0, 0, 10, 5, rad, 0, 0, 1, 1, SRCPAINT);
+        p.end();
+    }
+    QImage img = Page(10, 10);
+    {
+        QPainter p(&img);
+        picture.play(&p);
+    }
+    EXPECT_EQ(Rgb(img, 3, 2), (0x204060u | 0x0A0A0Au));
+    EXPECT_EQ(Rgb(img, 3, 7), 0x204060u);
+}
+
+}  // namespace
