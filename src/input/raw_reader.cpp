@@ -227,6 +227,7 @@ std::string FolderOf(const std::string& path) {
 
 RawLayout ScanRawLayout(const char* text, std::size_t size) {
     RawLayout layout;
+    if (!text || size == 0) return layout;
     const char* end = text + size;
     const char* firstLf = static_cast<const char*>(std::memchr(text, '\n', size));
     if (!firstLf) return layout;
