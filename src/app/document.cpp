@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/command_ids.h"
+#include "app/view.h"
 #include "platform/printing.h"
 #include "platform/ui.h"
 
@@ -49,6 +50,8 @@ int NewDocument(Model& m, Ui& ui, PrinterList& printers) {
     if (m.display.bChangesMade && ui.MessageBox(kUnsavedChangesQuestion, "", MB_YESNO) != IDYES) return 0;
     FreeImages(m);
     ClearModel(m);
+    // The cleared page is shown at 100 %: the zoom check mark follows nZoom.
+    SetZoom(m, ui, nullptr, IDM_ZOOM_100);
     ui.InvalidatePage();
     ResetMenusForNew(ui, FindPdfPrinter(printers.PrinterNames()));
     return 1;

@@ -44,7 +44,14 @@ MainWindow::MainWindow(Model& m, const QString& szTitle, Ui* prompter)
             if (id != 0) m_.nHelpContext = id;
         });
     ui_.SetMenuActions(std::move(actions.byId), std::move(actions.byPosition));
-    ui_.SetPageInvalidator([this] { page_->Invalidate(); });
+    ui_.SetPageInvalidator([this] {
+        // The scroll bar exists only while zoomed; New returns the page to 100 %.
+        if (m_.display.nZoom <= 1 && vbar_->isVisible()) {
+            vbar_->setRange(0, 0);
+            vbar_->hide();
+        }
+        page_->Invalidate();
+    });
     const DefaultsRecord& d = m_.defaults;
     setGeometry(d.nWindowX, d.nWindowY, d.nWindowWidth, d.nWindowHeight);
     restoredRect_ = QRect(d.nWindowX, d.nWindowY, d.nWindowWidth, d.nWindowHeight);

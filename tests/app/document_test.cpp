@@ -60,8 +60,15 @@ TEST_F(DocumentTest, AcceptedNewClearsAndResetsMenus) {
     m->display.bChangesMade = 1;
     ui.answers = {IDYES};
     printers.names = {"Office laser", "PDF"};
+    ui.CheckMenuItem(IDM_ZOOM_800, true);
+    m->display.nZoom = 8;
 
     EXPECT_EQ(NewDocument(*m, ui, printers), 1);
+
+    // The cleared page is at 100 % and the check mark says so.
+    EXPECT_EQ(m->display.nZoom, 1);
+    EXPECT_TRUE(ui.ItemChecked(IDM_ZOOM_100));
+    EXPECT_FALSE(ui.ItemChecked(IDM_ZOOM_800));
 
     EXPECT_EQ(m->pCurSection->nPoints, 0);
     EXPECT_TRUE(m->pCurRadiograph->pSamples.empty());

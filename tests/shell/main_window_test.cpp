@@ -331,9 +331,14 @@ TEST_F(MainWindowTest, OverlaysCombineThePhotographAndNewClearsThePage) {
     ui.answers = {IDNO};
     Command(IDM_NEW);
     EXPECT_GT(m->pCurRadiograph->nHeight, 0);  // declined: everything kept
+    Command(IDM_ZOOM_400);
+    ASSERT_TRUE(w->vScrollBar()->isVisible());
     ui.answers = {IDYES};
     Command(IDM_NEW);
     EXPECT_EQ(m->pCurRadiograph->nHeight, 0);
+    EXPECT_FALSE(w->vScrollBar()->isVisible());  // the cleared page is shown at 100 %
+    EXPECT_TRUE(w->qtUi().ActionOf(IDM_ZOOM_100)->isChecked());
+    EXPECT_FALSE(w->qtUi().ActionOf(IDM_ZOOM_400)->isChecked());
     EXPECT_EQ(m->pCurOptical->nHeight, 0);
     for (int pos = 1; pos <= 8; ++pos) EXPECT_FALSE(w->qtUi().ActionAtPosition(pos)->isEnabled()) << pos;
     EXPECT_TRUE(w->qtUi().ActionOf(IDM_PRINT_PDF)->isEnabled());
