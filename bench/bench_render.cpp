@@ -1,0 +1,164 @@
+// Rendering the sample section's page: onto a 1000 x 700 screen image and
+// onto a 600-dpi A4 landscape page (as an image and as a PDF page), beside
+// the baseline of one full-size blit of the radiograph's display image.
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <memory>
+
+#include "../tools/sample_section.h"
+#include "app/document.h"
+#include "model/settings.h"
+#include "platform/qt/qt_device_context.h"
+#include "platform/ui.h"
+#include "render/page.h"
+
+namespace {
+
+class SilentUi : public Ui {
+public:
+    int MessageBox(std::string_view, std::string_view, unsigned) override { return IDOK; }
+    bool GetOpenFileName(const OpenFileRequest&, std::string&) override { return false; }
+    void ShowHelp(int) override {}
+    void SetCursor(CursorKind) override {}
+    void InvalidatePage() override {}
+    void EnableMenuItem(int, bool) override {}
+    void EnableMenuPosition(int, bool) override {}
+    void CheckMenuItem(int, bool) override {}
+};
+
+QImage PageImage(int w, int h, int dpi) {
+    QImage img(w, h, QImage::Format_RGB32);
+    img.setDotsPerMeterX(int(dpi / 0.0254 + 0.5));
+    img.setDotsPerMeterY(int(dpi / 0.0254 + 0.5));
+    img.fill(Qt::white);
+    return img;
+}
+
+// The sample section (1000 mm, default resolutions) read as the menu reads it.
+Model& Sample() {
+    static std::unique_ptr<Model> m;
+    if (m) return *m;
+    static QTemporaryDir dir;
+    sample::Options o;
+    o.writeRaw = false;
+    sample::WriteSection(dir.path().toStdString(), o);
+    m = std::make_unique<Model>();
+    AllocateModel(*m);
+    ClearModel(*m);
+    SetFirstRunDefaults(m->defaults);
+    m->defaults.bDisplayRadiographData = 1;
+    m->misc.bShowRadiograph = m->misc.bShowOptical = m->misc.bShowCoreName = 1;
+    SilentUi ui;
+    QImage page = PageImage(1000, 700, 96);
+    QtDeviceContext dc(page);
+    LoadSectionFolder(*m, ui, dc, dir.path().toStdString());
+    return *m;
+}
+
+void BM_BlitRadiographFullSize(benchmark::State& state) {
+    Model& m = Sample();
+    const DisplayBitmap& bmp = m.pCurRadiograph->hBitmap;
+    QImage target = PageImage(bmp.nWidth, bmp.nHeight, 96);
+    QtDeviceContext dc(target);
+    for (auto _ : state) {
+        dc.StretchBlt(0, 0, bmp.nWidth, bmp.nHeight, bmp, 0, 0, bmp.nWidth, bmp.nHeight, SRCCOPY);
+        benchmark::DoNotOptimize(target.constBits());
+    }
+    state.counters["pixels"] = double(bmp.nWidth) * bmp.nHeight;
+}
+BENCHMARK(BM_BlitRadiographFullSize)->Unit(benchmark::kMillisecond);
+
+void BM_DrawPageScreen(benchmark::State& state) {
+    Model& m = Sample();
+    QImage page = PageImage(1000, 700, 96);
+    QtDeviceContext dc(page);
+    PageWindow window;
+    window.rcClient = Rect{0, 0, 1000, 700};
+    const bool recalc = state.range(0) != 0;
+    for (auto _ : state) {
+        m.display.bRecalcPlots = recalc;
+        DrawPage(m, dc, window);
+        benchmark::DoNotOptimize(page.constBits());
+    }
+}
+BENCHMARK(BM_DrawPageScreen)->Arg(0)->Arg(1)->ArgName("recalc")->Unit(benchmark::kMillisecond);
+
+void BM_DrawPageScreenZoom4(benchmark::State& state) {
+    Model& m = Sample();
+    QImage page = PageImage(1000, 700, 96);
+    QtDeviceContext dc(page);
+    PageWindow window;
+    window.rcClient = Rect{0, 0, 1000, 700};
+    window.nScrollPos = 1050;
+    m.display.nZoom = 4;
+    m.display.bRecalcPlots = 1;
+    for (auto _ : state) {
+        DrawPage(m, dc, window);
+        benchmark::DoNotOptimize(page.constBits());
+    }
+    m.display.nZoom = 1;
+    m.display.bRecalcPlots = 1;
+    dc.SetWindowOrg(0, 0);
+}
+BENCHMARK(BM_DrawPageScreenZoom4)->Unit(benchmark::kMillisecond);
+
+// A4 landscape at 600 dpi with the first-run margins, printed from the packed bitmaps.
+void PreparePrint(Model& m, int w, int h, int dpi) {
+    const DefaultsRecord& d = m.defaults;
+    m.display.rcPage = Rect{dpi * d.nMarginLeft / 25, dpi * d.nMarginTop / 25, w - dpi * d.nMarginRight / 25,
+                            h - dpi * d.nMarginBottom / 25};
+    m.display.bPrinting = 1;
+    m.display.bRecalcPlots = 1;
+}
+
+void BM_DrawPagePrinterImage600(benchmark::State& state) {
+    Model& m = Sample();
+    const int w = 7016, h = 4961;
+    QImage page = PageImage(w, h, 600);
+    QtDeviceContext dc(page);
+    for (auto _ : state) {
+        PreparePrint(m, w, h, 600);
+        DrawPage(m, dc, PageWindow{});
+        benchmark::DoNotOptimize(page.constBits());
+    }
+    m.display.bPrinting = 0;
+    m.display.bRecalcPlots = 1;
+}
+BENCHMARK(BM_DrawPagePrinterImage600)->Unit(benchmark::kMillisecond);
+
+void BM_DrawPagePdf600(benchmark::State& state) {
+    Model& m = Sample();
+    QTemporaryDir dir;
+    for (auto _ : state) {
+        QPdfWriter writer(dir.filePath("page.pdf"));
+        writer.setResolution(600);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF()));
+        QPainter painter(&writer);
+        QtDeviceContext dc(painter, writer);
+        PreparePrint(m, dc.GetDeviceCaps(HORZRES), dc.GetDeviceCaps(VERTRES), 600);
+        DrawPage(m, dc, PageWindow{});
+        painter.end();
+    }
+    m.display.bPrinting = 0;
+    m.display.bRecalcPlots = 1;
+}
+BENCHMARK(BM_DrawPagePdf600)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
