@@ -8,6 +8,8 @@
 
 #include "../../tools/sample_section.h"
 #include "app/command_ids.h"
+#include "input/core_details.h"
+#include "input/tiff_reader.h"
 #include "platform/fake/fake_ui.h"
 #include "test_support.h"
 
@@ -414,6 +416,39 @@ std::vector<uint32_t> ReferenceLine(const std::string& line, std::size_t n) {
     }
     if (slot < n) slots[slot] = (slots[slot] + v) % 65536;
     return slots;
+}
+
+TEST(RawReader, TheSampleFolderReadsLikeItsTiffRadiograph) {
+    sample::Options o;
+    o.lengthMm = 150;
+    o.writeOptical = false;
+    TempDir dir;
+    ASSERT_TRUE(sample::WriteSection(dir.path(), o));
+    auto m = NewModel();
+    FakeUi ui;
+    ASSERT_EQ(ReadTiffPath(*m, ui, ImageKind::Radiograph, dir.file("radiograph.tif")), 1);
+    ASSERT_EQ(ReadCoreDetails(*m, ui), 1);
+    const RadiographImage& r = *m->pRadiograph[0];
+    const std::vector<uint16_t> tiff(r.pSamples.data(), r.pSamples.data() + r.pSamples.size());
+    const int tiffWidth = r.nWidth, tiffHeight = r.nHeight;
+    EXPECT_EQ(std::string(m->pCurSection->szStepSize), "200 microns");
+
+    FreeImages(*m);
+    ClearModel(*m);
+    SetText(m->defaults.szLastFolder, dir.path());
+    ASSERT_EQ(ReadRawPath(*m, ui, false, dir.file(o.rawName)), 1);
+    ASSERT_EQ(ReadCoreDetails(*m, ui), 1);
+    EXPECT_TRUE(ui.messages.empty());
+    ASSERT_EQ(r.nWidth, tiffWidth);
+    ASSERT_EQ(r.nHeight, tiffHeight * 5);
+    int mismatches = 0;
+    for (int i = 0; i < tiffHeight; ++i)
+        for (int c = 0; c < tiffWidth; ++c)
+            mismatches +=
+                r.pSamples[std::size_t(i) * 5 * r.nWidth + c] != tiff[std::size_t(i) * tiffWidth + c];
+    EXPECT_EQ(mismatches, 0);
+    // One data point per raw value, over the same length as the TIFF's rows.
+    EXPECT_EQ(r.nHeight / m->misc.nRowsPerDataPoint, tiffHeight);
 }
 
 TEST(RawReader, DecodeMatchesThePlainRuleOnRandomText) {
