@@ -41,9 +41,11 @@ public:
         std::fprintf(stderr, "vorda-plot: %s\n", line.c_str());
         ++messages;
         switch (uType & MB_BUTTONMASK) {
-        case MB_YESNO:
-        case MB_YESNOCANCEL: return IDYES;
-        default: return IDOK;
+            case MB_YESNO:
+            case MB_YESNOCANCEL:
+                return IDYES;
+            default:
+                return IDOK;
         }
     }
     bool GetOpenFileName(const OpenFileRequest&, std::string&) override { return false; }
@@ -133,7 +135,8 @@ int WritePdf(Model& m, const ExportOptions& o) {
     QPdfWriter writer(QString::fromStdString(o.outPath));
     writer.setCreator(QStringLiteral("Vorda Plot"));
     writer.setResolution(o.dpi);
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(0, 0, 0, 0)));
+    writer.setPageLayout(
+        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(0, 0, 0, 0)));
     QPainter painter;
     if (!painter.begin(&writer)) {
         std::fprintf(stderr, "vorda-plot: could not write '%s'\n", o.outPath.c_str());
@@ -242,8 +245,8 @@ bool ParseExportArguments(int argc, char** argv, ExportOptions& o, std::string& 
         } else if (a == "--zoom") {
             const char* v = value("--zoom");
             if (!v) return false;
-            if (!ParseInt(v, o.zoom) || (o.zoom != 1 && o.zoom != 2 && o.zoom != 4 && o.zoom != 8 &&
-                                         o.zoom != 16 && o.zoom != 32)) {
+            if (!ParseInt(v, o.zoom) ||
+                (o.zoom != 1 && o.zoom != 2 && o.zoom != 4 && o.zoom != 8 && o.zoom != 16 && o.zoom != 32)) {
                 error = "--zoom wants 1, 2, 4, 8, 16 or 32";
                 return false;
             }

@@ -7,8 +7,8 @@ int32_t MulDiv(int32_t a, int32_t b, int32_t c) {
     const int64_t p = int64_t(a) * int64_t(b);
     const int64_t half = std::llabs(c) / 2;
     // Rounds half away from zero, as the system call does.
-    const int64_t q = ((p < 0) != (c < 0)) ? (p - ((p < 0) ? half : -half)) / c
-                                           : (p + ((p < 0) ? -half : half)) / c;
+    const int64_t q =
+        ((p < 0) != (c < 0)) ? (p - ((p < 0) ? half : -half)) / c : (p + ((p < 0) ? -half : half)) / c;
     return int32_t(q);
 }
 

@@ -124,10 +124,10 @@ public:
 
     // Stretches the source rectangle (sx, sy, sw, sh; rows from the top) into
     // (x, y, w, h) with SRCCOPY, SRCPAINT or SRCAND, nearest-pixel sampling.
-    virtual void StretchBlt(int32_t x, int32_t y, int32_t w, int32_t h, const DisplayBitmap& src,
-                            int32_t sx, int32_t sy, int32_t sw, int32_t sh, uint32_t rop) = 0;
-    virtual void StretchDIBits(int32_t x, int32_t y, int32_t w, int32_t h, const DibView& src,
-                               int32_t sx, int32_t sy, int32_t sw, int32_t sh, uint32_t rop) = 0;
+    virtual void StretchBlt(int32_t x, int32_t y, int32_t w, int32_t h, const DisplayBitmap& src, int32_t sx,
+                            int32_t sy, int32_t sw, int32_t sh, uint32_t rop) = 0;
+    virtual void StretchDIBits(int32_t x, int32_t y, int32_t w, int32_t h, const DibView& src, int32_t sx,
+                               int32_t sy, int32_t sw, int32_t sh, uint32_t rop) = 0;
 
     // The dotted XOR rectangle (drawing it twice removes it); a plain dotted
     // outline on targets without XOR.

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-void DrawDepthScale(Model& m, DeviceContext& dc, const PageRender& r, int32_t x, int32_t y0,
-                    int32_t height, bool bLabels) {
+void DrawDepthScale(Model& m, DeviceContext& dc, const PageRender& r, int32_t x, int32_t y0, int32_t height,
+                    bool bLabels) {
     const DisplayState& d = m.display;
     if (d.fDisplaySpan == 0 || d.nTickSpacing == 0) return;
     const int32_t startDepth = m.pCurSection->nSectionStartDepth;

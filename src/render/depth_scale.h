@@ -9,5 +9,5 @@
 // x is the axis line's x, y0 the top of the core area, height its height.
 // bLabels: ticks to the right with labels and the axis title (main axis),
 // else ticks to the left only (plot column).
-void DrawDepthScale(Model& m, DeviceContext& dc, const PageRender& r, int32_t x, int32_t y0,
-                    int32_t height, bool bLabels);
+void DrawDepthScale(Model& m, DeviceContext& dc, const PageRender& r, int32_t x, int32_t y0, int32_t height,
+                    bool bLabels);

@@ -61,7 +61,8 @@ void DrawOpticalImage(Model& m, DeviceContext& dc, int s, int32_t x, int32_t y, 
     int64_t r0 = (expandTop - top) * rows / len + o.nFirstRow;
     if (r0 < 0) r0 = 0;
     const int64_t visible = top > 0 ? len - 2 * top : len - top;
-    const int64_t srcLength = d.bExpanded ? RoundToInt(d.fDisplaySpan * double(visible) / curLength) : visible;
+    const int64_t srcLength =
+        d.bExpanded ? RoundToInt(d.fDisplaySpan * double(visible) / curLength) : visible;
     const int64_t rn = srcLength * rows / len;
     int64_t down = top - expandTop;
     if (down < 0) down = 0;

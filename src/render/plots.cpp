@@ -25,8 +25,8 @@ std::string Lower(std::string s) {
 // Names of count-type columns: short names, a space as second or third
 // character, or the incoherent and coherent scatter columns.
 bool IsCountName(const std::string& lower) {
-    return lower.size() < 3 || lower[1] == ' ' || lower[2] == ' ' ||
-           lower.find("inc") != std::string::npos || lower.find("coh") != std::string::npos;
+    return lower.size() < 3 || lower[1] == ' ' || lower[2] == ' ' || lower.find("inc") != std::string::npos ||
+           lower.find("coh") != std::string::npos;
 }
 
 bool ValidColumn(const Model& m, int e) { return e >= 0 && e < m.display.nElementCount && e < kMaxElements; }
@@ -47,10 +47,10 @@ void PreparePlot(Model& m, int p) {
     const int mode = def.nPlotMode[std::size_t(p)];
     const bool haveElement = ValidColumn(m, e);
     const std::string name = Lower(ElementName(m, e));
-    const bool cps = def.bCountsPerSecond && (name.size() < 3 || (name.size() > 1 && name[1] == ' ') ||
-                                              (name.size() > 2 && name[2] == ' ') || name == "mean" ||
-                                              name.find("inc") != std::string::npos ||
-                                              name.find("coh") != std::string::npos);
+    const bool cps =
+        def.bCountsPerSecond &&
+        (name.size() < 3 || (name.size() > 1 && name[1] == ' ') || (name.size() > 2 && name[2] == ' ') ||
+         name == "mean" || name.find("inc") != std::string::npos || name.find("coh") != std::string::npos);
     const int norm = name.size() < 3 ? std::abs(def.nPlotNorm[std::size_t(p)]) : 0;
     const int normColumn = norm == 1 ? d.nIncElement : norm == 2 ? d.nCohElement : -1;
 
@@ -341,7 +341,8 @@ void DrawPlot(Model& m, DeviceContext& dc, const PageRender& r, int p, int32_t x
         Rect rc{x, y0 + h + d.nTextHeight / 2 - d.nTextHeight, x + d.nPlotWidth, y0 + h + d.nTextHeight / 2};
         dc.DrawText(SmoothingLabel(m, p), rc, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
     }
-    dc.SelectFont(MakePointFont(kFaceArial, m.defaults.nFontElementNames, FW_BOLD, dc.GetDeviceCaps(LOGPIXELSY)));
+    dc.SelectFont(
+        MakePointFont(kFaceArial, m.defaults.nFontElementNames, FW_BOLD, dc.GetDeviceCaps(LOGPIXELSY)));
     Rect rc{x, y0 - 2 * d.nTextHeight, x + d.nPlotWidth, y0 - d.nTextHeight};
     dc.DrawText(PlotHeading(m, p), rc, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
     dc.SelectFont(oldFont);

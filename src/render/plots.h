@@ -20,12 +20,11 @@ void PreparePlotData(Model& m);
 // The horizontal offset of plot p at point slot j, as PreparePlotData stored it.
 int16_t PlotOffset(const Model& m, int p, int j);
 
-void DrawPlot(Model& m, DeviceContext& dc, const PageRender& r, int p, int32_t x, int32_t y0,
-              int32_t h);
+void DrawPlot(Model& m, DeviceContext& dc, const PageRender& r, int p, int32_t x, int32_t y0, int32_t h);
 void DrawPlotPoint(Model& m, DeviceContext& dc, int32_t x, int32_t y, int32_t px, int32_t py, int p);
 // Value axis labels and ticks above the column at x in the band y - nTextHeight .. y.
-void DrawValueScale(Model& m, DeviceContext& dc, double low, double high, double pixelsPerUnit,
-                    int32_t x, int32_t y);
+void DrawValueScale(Model& m, DeviceContext& dc, double low, double high, double pixelsPerUnit, int32_t x,
+                    int32_t y);
 
 // The step of the value scale for a minimum spacing and a scale in pixels per unit.
 struct ScaleStep {

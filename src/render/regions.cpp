@@ -81,8 +81,8 @@ void FillRegionPattern(Model& m, DeviceContext& dc, const Rect& rc, int pattern)
     }
 }
 
-void DrawRegion(Model& m, DeviceContext& dc, int i, int32_t off, const CoreSection& cs,
-                bool bHorizontal, int s) {
+void DrawRegion(Model& m, DeviceContext& dc, int i, int32_t off, const CoreSection& cs, bool bHorizontal,
+                int s) {
     const DisplayState& d = m.display;
     const int32_t y0 = d.rcPage.top + d.nAreaTop;
     const int32_t h = d.nAreaHeight;
@@ -109,8 +109,8 @@ void DrawRegion(Model& m, DeviceContext& dc, int i, int32_t off, const CoreSecti
     FillRegionPattern(m, dc, rc, pattern);
 }
 
-void DrawHorizontalMarker(DeviceContext& dc, int32_t x0, int32_t x1, int32_t y, int format,
-                          int width, uint32_t colour) {
+void DrawHorizontalMarker(DeviceContext& dc, int32_t x0, int32_t x1, int32_t y, int format, int width,
+                          uint32_t colour) {
     if (width <= 0) return;
     const PenSpec old = dc.SelectPen({format, 1, colour});
     for (int k = 0; k < width; ++k) Line(dc, x0, y + k, x1, y + k);

@@ -18,16 +18,16 @@ enum RegionPattern {
 
 // Region i of section record cs (index s): a horizontal one across the core
 // area, shifted by off whole millimetres, or a vertical one across the plot area.
-void DrawRegion(Model& m, DeviceContext& dc, int i, int32_t off, const CoreSection& cs,
-                bool bHorizontal, int s);
+void DrawRegion(Model& m, DeviceContext& dc, int i, int32_t off, const CoreSection& cs, bool bHorizontal,
+                int s);
 
 // Fills a rectangle with a region pattern (the drawing of DrawRegion).
 void FillRegionPattern(Model& m, DeviceContext& dc, const Rect& rc, int pattern);
 
 // A marker line of width n drawn as n adjacent one-pixel lines, rows y, y + 1,
 // ... from x0 to x1 (horizontal) or columns x, x + 1, ... from y0 to y1 (vertical).
-void DrawHorizontalMarker(DeviceContext& dc, int32_t x0, int32_t x1, int32_t y, int format,
-                          int width, uint32_t colour);
+void DrawHorizontalMarker(DeviceContext& dc, int32_t x0, int32_t x1, int32_t y, int format, int width,
+                          uint32_t colour);
 void DrawVerticalMarker(DeviceContext& dc, int32_t x, int32_t y0, int32_t y1, int format, int width,
                         uint32_t colour);
 

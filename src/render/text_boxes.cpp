@@ -15,10 +15,9 @@ std::string Text(const char (&s)[N]) {
 
 // Measures text from the box's top-left corner (page units), stores the far
 // corner, then draws the text or erases the box.
-void DrawTitleBox(Model& m, DeviceContext& dc, int bDraw, const std::string& text, int fontSize,
-                  Rect& box) {
-    const FontSpec old = dc.SelectFont(
-        MakePointFont(kFaceMsSansSerif, fontSize, FW_BOLD, dc.GetDeviceCaps(LOGPIXELSY)));
+void DrawTitleBox(Model& m, DeviceContext& dc, int bDraw, const std::string& text, int fontSize, Rect& box) {
+    const FontSpec old =
+        dc.SelectFont(MakePointFont(kFaceMsSansSerif, fontSize, FW_BOLD, dc.GetDeviceCaps(LOGPIXELSY)));
     dc.SetTextColor(m.defaults.crText);
     dc.SetBkMode(OPAQUE);
     const int32_t x = UnitsToPageX(m, box.left);
@@ -75,8 +74,8 @@ std::vector<std::array<std::string, 4>> InfoBlockCells(const Model& m) {
 
     std::snprintf(buf, sizeof buf, "Dwell time: %d %s/increment", cs.nExposure,
                   Text(cs.szExposureUnit).c_str());
-    rows.push_back({"X-radiograph Conditions", Text(cs.szXrayConditions),
-                    "Step Size: " + Text(cs.szStepSize), buf});
+    rows.push_back(
+        {"X-radiograph Conditions", Text(cs.szXrayConditions), "Step Size: " + Text(cs.szStepSize), buf});
     return rows;
 }
 
@@ -112,8 +111,7 @@ void DrawInfoBlock(Model& m, DeviceContext& dc, const PageRender& r) {
         for (int32_t k = 0; k < 4; ++k) {
             Rect rc{left + k * quarter + tm.tmAveCharWidth, top + row * lh, left + (k + 1) * quarter,
                     top + (row + 1) * lh};
-            dc.DrawText(cells[std::size_t(row)][std::size_t(k)], rc,
-                        DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+            dc.DrawText(cells[std::size_t(row)][std::size_t(k)], rc, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
         }
     dc.SelectFont(old);
 }

@@ -1,3 +1,5 @@
+#include "output/page_export.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "../../tools/sample_section.h"
-#include "output/page_export.h"
 #include "test_support.h"
 
 namespace {
@@ -44,7 +45,9 @@ TEST(PageExport, ParsesOptionsAndRefusesBadOnes) {
     } cases[] = {
         {{"--export", "p.png", "f"}, true},
         {{"--export", "p.PDF", "--size", "800x600", "--dpi", "300", "f"}, true},
-        {{"--export", "p.png", "--zoom", "4", "--scroll", "900", "--expand", "100:300", "--overlay", "and", "f"}, true},
+        {{"--export", "p.png", "--zoom", "4", "--scroll", "900", "--expand", "100:300", "--overlay", "and",
+          "f"},
+         true},
         {{"--export", "p.jpg", "f"}, false},
         {{"--export", "p.png"}, false},
         {{"--export", "p.png", "--size", "80x60", "f"}, false},

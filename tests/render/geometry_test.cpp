@@ -1,7 +1,8 @@
+#include "render/geometry.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/fake/recording_dc.h"
-#include "render/geometry.h"
 #include "render/page.h"
 #include "render/text_boxes.h"
 #include "render_fixture.h"
@@ -41,13 +42,12 @@ TEST_P(MarginTest, MarginsFollowResolutionAndReferenceFont) {
     EXPECT_EQ(m->display.nTextHeight, c.textHeight);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Resolutions, MarginTest,
-    ::testing::Values(MarginCase{96, 16, 0, "", 48, 36, 12, 18},
-                      MarginCase{96, 16, 1, "", 48, 36, 12, 54},
-                      MarginCase{96, 16, 1, "10 s", 48, 36, 12, 72},
-                      MarginCase{600, 100, 0, "", 300, 204, 75, 102},
-                      MarginCase{600, 100, 1, "10 s", 300, 204, 75, 408}));
+INSTANTIATE_TEST_SUITE_P(Resolutions, MarginTest,
+                         ::testing::Values(MarginCase{96, 16, 0, "", 48, 36, 12, 18},
+                                           MarginCase{96, 16, 1, "", 48, 36, 12, 54},
+                                           MarginCase{96, 16, 1, "10 s", 48, 36, 12, 72},
+                                           MarginCase{600, 100, 0, "", 300, 204, 75, 102},
+                                           MarginCase{600, 100, 1, "10 s", 300, 204, 75, 408}));
 
 TEST(PageGeometry, ColumnsAdvanceByTheImageGapAndThePlotAreaStartsThreeSixteenthsInchLater) {
     for (const int dpi : {96, 600}) {

@@ -75,8 +75,8 @@ TEST(PlotData, OffsetsMapTheRangeOntoTwentyFourTwentyFifthsOfTheColumn) {
     PreparePlotData(*m);
     EXPECT_EQ(m->display.dPlotOffset[0], 1);
     EXPECT_EQ(m->display.dPlotYMax[0], 98);
-    EXPECT_EQ(PlotOffset(*m, 0, 0), 0);                   // below the offset
-    EXPECT_EQ(PlotOffset(*m, 0, 99), 250 * 24 / 25);      // above the maximum
+    EXPECT_EQ(PlotOffset(*m, 0, 0), 0);               // below the offset
+    EXPECT_EQ(PlotOffset(*m, 0, 99), 250 * 24 / 25);  // above the maximum
     EXPECT_EQ(PlotOffset(*m, 0, 98), RoundToInt(250.0) * 24 / 25);
     EXPECT_EQ(PlotOffset(*m, 0, 50), RoundToInt(49 * 250.0 / 97) * 24 / 25);
 }
@@ -97,7 +97,8 @@ TEST(PlotData, ValidityColumnGivesAnEmptyPlotWithoutHeadingOrScale) {
     // The column's axis line is drawn.
     bool axis = false;
     for (const auto& l : dc.lines)
-        if (l.x0 == m->display.nPlotLeft && l.x1 == l.x0 && l.y1 - l.y0 == m->display.nAreaHeight) axis = true;
+        if (l.x0 == m->display.nPlotLeft && l.x1 == l.x0 && l.y1 - l.y0 == m->display.nAreaHeight)
+            axis = true;
     EXPECT_TRUE(axis);
 }
 

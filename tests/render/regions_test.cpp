@@ -1,9 +1,10 @@
+#include "render/regions.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 
 #include "platform/fake/recording_dc.h"
-#include "render/regions.h"
 #include "render_fixture.h"
 
 namespace {

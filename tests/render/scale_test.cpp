@@ -130,11 +130,10 @@ struct StepCase {
 
 TEST(ValueScale, StepIsTheFirstOfOneTwoFiveThatKeepsTheMinimumSpacing) {
     const StepCase cases[] = {
-        {12, 4, 5, 2},          // 0..25 over 100 px on a 4800-px page
-        {12, 12, 1, 10},        // exactly the minimum
-        {12, 7, 2, 5},
-        {2, 3e-5, 1e5, 10},     // radiograph sums in the millions
-        {12, 1000, 0.02, 5},    // u < 1: one decade further down first
+        {12, 4, 5, 2},                            // 0..25 over 100 px on a 4800-px page
+        {12, 12, 1, 10},                          // exactly the minimum
+        {12, 7, 2, 5},       {2, 3e-5, 1e5, 10},  // radiograph sums in the millions
+        {12, 1000, 0.02, 5},                      // u < 1: one decade further down first
     };
     for (const StepCase& c : cases) {
         SCOPED_TRACE(c.pixelsPerUnit);
@@ -149,9 +148,16 @@ TEST(ValueScale, FormatsByThePlotMaximum) {
         double v, r;
         const char* text;
     } cases[] = {
-        {0, 5, "0"},           {5, 5, " 5.0"},         {2.5, 9.9, " 2.5"},      {25, 100, " 25"},
-        {1234, 999999, "1234"}, {0.25, 0.5, "0.25"},   {0.001, 0.005, "1.0e-3"}, {2.5e6, 3e6, "2.5e+6"},
-        {1e7, 1e7, "1.0e+7"},  {-0.002, 0.005, "-2.0e-3"},
+        {0, 5, "0"},
+        {5, 5, " 5.0"},
+        {2.5, 9.9, " 2.5"},
+        {25, 100, " 25"},
+        {1234, 999999, "1234"},
+        {0.25, 0.5, "0.25"},
+        {0.001, 0.005, "1.0e-3"},
+        {2.5e6, 3e6, "2.5e+6"},
+        {1e7, 1e7, "1.0e+7"},
+        {-0.002, 0.005, "-2.0e-3"},
     };
     for (const auto& c : cases) EXPECT_EQ(FormatScaleValue(c.v, c.r), c.text) << c.v << " " << c.r;
 }

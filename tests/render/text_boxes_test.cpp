@@ -1,7 +1,8 @@
+#include "render/text_boxes.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/fake/recording_dc.h"
-#include "render/text_boxes.h"
 #include "render_fixture.h"
 
 namespace {

@@ -12,11 +12,15 @@ int RecordingDC::CharWidth(const FontSpec& f) const { return (EmPixels(f, dpi_) 
 
 int RecordingDC::GetDeviceCaps(int index) const {
     switch (index) {
-    case LOGPIXELSX:
-    case LOGPIXELSY: return dpi_;
-    case HORZRES: return width_;
-    case VERTRES: return height_;
-    default: return 0;
+        case LOGPIXELSX:
+        case LOGPIXELSY:
+            return dpi_;
+        case HORZRES:
+            return width_;
+        case VERTRES:
+            return height_;
+        default:
+            return 0;
     }
 }
 
@@ -65,8 +69,8 @@ void RecordingDC::LineTo(int32_t x, int32_t y) {
 
 void RecordingDC::SetPixel(int32_t x, int32_t y, uint32_t colour) { pixels.push_back({x, y, colour}); }
 
-void RecordingDC::StretchBlt(int32_t x, int32_t y, int32_t w, int32_t h, const DisplayBitmap& src,
-                             int32_t sx, int32_t sy, int32_t sw, int32_t sh, uint32_t rop) {
+void RecordingDC::StretchBlt(int32_t x, int32_t y, int32_t w, int32_t h, const DisplayBitmap& src, int32_t sx,
+                             int32_t sy, int32_t sw, int32_t sh, uint32_t rop) {
     blits.push_back({{x, y, x + w, y + h}, {sx, sy, sw, sh}, rop, false, &src});
 }
 

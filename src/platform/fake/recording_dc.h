@@ -37,7 +37,8 @@ public:
         const void* image;
     };
 
-    RecordingDC(int dpi = 96, int width = 1000, int height = 700) : dpi_(dpi), width_(width), height_(height) {}
+    RecordingDC(int dpi = 96, int width = 1000, int height = 700)
+        : dpi_(dpi), width_(width), height_(height) {}
 
     // When above 0, every font reports this tmHeight.
     int forcedTextHeight = 0;
@@ -71,8 +72,8 @@ public:
     void SetPixel(int32_t x, int32_t y, uint32_t colour) override;
     void StretchBlt(int32_t x, int32_t y, int32_t w, int32_t h, const DisplayBitmap& src, int32_t sx,
                     int32_t sy, int32_t sw, int32_t sh, uint32_t rop) override;
-    void StretchDIBits(int32_t x, int32_t y, int32_t w, int32_t h, const DibView& src, int32_t sx,
-                       int32_t sy, int32_t sw, int32_t sh, uint32_t rop) override;
+    void StretchDIBits(int32_t x, int32_t y, int32_t w, int32_t h, const DibView& src, int32_t sx, int32_t sy,
+                       int32_t sw, int32_t sh, uint32_t rop) override;
     void DrawFocusRect(const Rect& rc) override;
     Point SetWindowOrg(int32_t ox, int32_t oy) override;
 

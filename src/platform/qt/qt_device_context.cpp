@@ -17,11 +17,20 @@ constexpr int kDefaultFontPoints = 12;
 QList<qreal> DashPattern(int style, qreal scale) {
     QList<qreal> p;
     switch (style) {
-    case PS_DASH: p = {18, 6}; break;
-    case PS_DOT: p = {3, 3}; break;
-    case PS_DASHDOT: p = {9, 6, 3, 6}; break;
-    case PS_DASHDOTDOT: p = {9, 3, 3, 3, 3, 3}; break;
-    default: break;
+        case PS_DASH:
+            p = {18, 6};
+            break;
+        case PS_DOT:
+            p = {3, 3};
+            break;
+        case PS_DASHDOT:
+            p = {9, 6, 3, 6};
+            break;
+        case PS_DASHDOTDOT:
+            p = {9, 3, 3, 3, 3, 3};
+            break;
+        default:
+            break;
     }
     for (qreal& v : p) v = std::max<qreal>(1, std::round(v * scale));
     return p;
@@ -90,11 +99,16 @@ void QtDeviceContext::Init() {
 
 int QtDeviceContext::GetDeviceCaps(int index) const {
     switch (index) {
-    case LOGPIXELSX: return device_->logicalDpiX();
-    case LOGPIXELSY: return device_->logicalDpiY();
-    case HORZRES: return device_->width();
-    case VERTRES: return device_->height();
-    default: return 0;
+        case LOGPIXELSX:
+            return device_->logicalDpiX();
+        case LOGPIXELSY:
+            return device_->logicalDpiY();
+        case HORZRES:
+            return device_->width();
+        case VERTRES:
+            return device_->height();
+        default:
+            return 0;
     }
 }
 

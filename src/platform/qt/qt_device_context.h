@@ -45,8 +45,8 @@ public:
     void SetPixel(int32_t x, int32_t y, uint32_t colour) override;
     void StretchBlt(int32_t x, int32_t y, int32_t w, int32_t h, const DisplayBitmap& src, int32_t sx,
                     int32_t sy, int32_t sw, int32_t sh, uint32_t rop) override;
-    void StretchDIBits(int32_t x, int32_t y, int32_t w, int32_t h, const DibView& src, int32_t sx,
-                       int32_t sy, int32_t sw, int32_t sh, uint32_t rop) override;
+    void StretchDIBits(int32_t x, int32_t y, int32_t w, int32_t h, const DibView& src, int32_t sx, int32_t sy,
+                       int32_t sw, int32_t sh, uint32_t rop) override;
     void DrawFocusRect(const Rect& rc) override;
     Point SetWindowOrg(int32_t ox, int32_t oy) override;
 

@@ -25,7 +25,9 @@ QImage Render(Model& m, int w = 1000, int h = 700, int scroll = 0) {
 }
 
 uint32_t Rgb(const QImage& img, int x, int y) { return img.pixel(x, y) & 0xFFFFFFu; }
-uint32_t Rgb(uint32_t colour) { return uint32_t(ColourRed(colour) << 16 | ColourGreen(colour) << 8 | ColourBlue(colour)); }
+uint32_t Rgb(uint32_t colour) {
+    return uint32_t(ColourRed(colour) << 16 | ColourGreen(colour) << 8 | ColourBlue(colour));
+}
 
 bool HasDarkPixel(const QImage& img, int left, int top, int right, int bottom) {
     for (int y = std::max(top, 0); y < bottom; ++y)
@@ -76,7 +78,8 @@ TEST(PageRender, NoOpticalImageMovesTheRadiographToTheAxisAndDropsItsLabel) {
     const QImage img = Render(*m);
     const DisplayState& d = m->display;
     EXPECT_EQ(m->pCurRadiograph->rcRadiographMark.left, d.nLeftMargin + 12);
-    EXPECT_FALSE(HasDarkPixel(img, d.nLeftMargin + 1, d.nAreaTop - d.nTextHeight, d.nLeftMargin + 11, d.nAreaTop - 1));
+    EXPECT_FALSE(
+        HasDarkPixel(img, d.nLeftMargin + 1, d.nAreaTop - d.nTextHeight, d.nLeftMargin + 11, d.nAreaTop - 1));
 }
 
 TEST(PageRender, DepthTicksSitOnTheirRows) {
@@ -97,7 +100,8 @@ TEST(PageRender, DepthTicksSitOnTheirRows) {
         EXPECT_EQ(Rgb(img, d.nPlotLeft - 2, y), axis) << mm;
     }
     EXPECT_EQ(Rgb(img, x0, y0 + 300), axis);
-    EXPECT_TRUE(HasDarkPixel(img, 0, y0 + RoundToInt(500 * 0.646) - 6, x0 - 1, y0 + RoundToInt(500 * 0.646) + 6));
+    EXPECT_TRUE(
+        HasDarkPixel(img, 0, y0 + RoundToInt(500 * 0.646) - 6, x0 - 1, y0 + RoundToInt(500 * 0.646) + 6));
 }
 
 TEST(PageRender, RegionsFillTheCoreAreaBehindTheImages) {
@@ -114,7 +118,8 @@ TEST(PageRender, RegionsFillTheCoreAreaBehindTheImages) {
     const QImage img = Render(*m);
     const DisplayState& d = m->display;
     const int y0 = d.nAreaTop;
-    const int top = y0 + RoundToInt(600.0 * d.nAreaHeight / 1000), bottom = y0 + RoundToInt(700.0 * d.nAreaHeight / 1000);
+    const int top = y0 + RoundToInt(600.0 * d.nAreaHeight / 1000),
+              bottom = y0 + RoundToInt(700.0 * d.nAreaHeight / 1000);
     const uint32_t shade = Rgb(m->defaults.crShadedRegion);
     const int x = d.nPlotLeft + 5;
     EXPECT_EQ(Rgb(img, x, top), shade);

@@ -1,9 +1,9 @@
+#include "platform/qt/qt_device_context.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QPicture>
-
-#include "platform/qt/qt_device_context.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ TEST(QtDeviceContext, StretchBltCombinesBitwiseWithOrAndAnd) {
             QtDeviceContext dc(img);
             dc.StretchBlt(4, 4, 8, 8, bmp, 0, 0, 2, 2, rop);
         }
-        const uint32_t expected = rop == SRCCOPY   ? 0x0F3CF0u
+        const uint32_t expected = rop == SRCCOPY    ? 0x0F3CF0u
                                   : rop == SRCPAINT ? (0x305581u | 0x0F3CF0u)
                                                     : (0x305581u & 0x0F3CF0u);
         EXPECT_EQ(Rgb(img, 4, 4), expected);
@@ -124,7 +124,8 @@ TEST(QtDeviceContext, FocusRectangleIsXorDottedAndUndoneByASecondDraw) {
         dc.DrawFocusRect(Rect{5, 5, 20, 15});
     }
     for (int y = 0; y < 30; ++y)
-        for (int x = 0; x < 30; ++x) ASSERT_EQ(Rgb(img, x, y), before.pixel(x, y) & 0xFFFFFFu) << x << "," << y;
+        for (int x = 0; x < 30; ++x)
+            ASSERT_EQ(Rgb(img, x, y), before.pixel(x, y) & 0xFFFFFFu) << x << "," << y;
 }
 
 TEST(QtDeviceContext, ArialAndMsSansSerifShareOneFaceAndScaleWithResolution) {
