@@ -22,7 +22,7 @@
 namespace {
 
 constexpr int kMaxRawHeight = 32760;
-constexpr int kColumnBlock = 256;  // column groups decoded before they are written out row by row
+constexpr int kColumnBlock = 64;  // column groups decoded before they are written out row by row
 
 const char kNoNewLines[] = "This file did not contain New Lines";
 const char kNoTabs[] = "This file did not contain any Tabs";
@@ -106,11 +106,13 @@ inline uint32_t LongValue(const char* p, const char* q) {
     return v;
 }
 
-// Adds the values of one text line into slots[0..n-1] and returns the
-// position after its LF (end when the text ends first). Every character that is not
-// a digit ends the current value and moves to the next slot; values are kept
-// modulo 65536. The separators are found 16 bytes at a time.
-const char* AddLineValues(const char* p, const char* end, uint32_t* slots, std::size_t n) {
+// Adds the values of one text line into the n slots slots[0], slots[step],
+// slots[2 * step], ... and returns the position after its LF (end when the
+// text ends first). Every character that is not a digit ends the current
+// value and moves to the next slot. Values and sums are kept modulo 65536:
+// 16-bit wrapping addition gives exactly the wide sum stored modulo 65536.
+// The separators are found 16 bytes at a time.
+const char* AddLineValues(const char* p, const char* end, uint16_t* slots, std::size_t step, std::size_t n) {
     std::size_t slot = 0;
     const char* start = p;  // first digit of the current value
 #if defined(__SSE2__)
@@ -130,7 +132,7 @@ const char* AddLineValues(const char* p, const char* end, uint32_t* slots, std::
             const std::size_t len = std::size_t(q - start);
             const uint32_t v =
                 len < 8 ? DigitsValue(Load8(start), unsigned(len)) & 0xFFFF : LongValue(start, q);
-            if (slot < n) slots[slot] += v;
+            if (slot < n) slots[slot * step] = uint16_t(slots[slot * step] + v);
             if (lineEnds >> at & 1u) return q + 1;
             ++slot;
             start = q + 1;
@@ -139,11 +141,11 @@ const char* AddLineValues(const char* p, const char* end, uint32_t* slots, std::
 #endif
     for (const char* q = start;; ++q) {
         if (q == end) {  // a last line without its LF
-            if (slot < n) slots[slot] += LongValue(start, q);
+            if (slot < n) slots[slot * step] = uint16_t(slots[slot * step] + LongValue(start, q));
             return end;
         }
         if (unsigned(static_cast<unsigned char>(*q) - '0') < 10) continue;
-        if (slot < n) slots[slot] += LongValue(start, q);
+        if (slot < n) slots[slot * step] = uint16_t(slots[slot * step] + LongValue(start, q));
         if (*q == '\n') return q + 1;
         ++slot;
         start = q + 1;
@@ -175,33 +177,35 @@ void GiveBackSlot(Model& m, RadiographImage& r, bool taken) {
 // goes to rows i * S ... i * S + S - 1 of column firstCol + block - 1 - b as
 // v, v - d, v - 2d, ... (modulo 65536) with d = (v - next value) / S. S is a
 // template argument so the division is by a constant.
+// Writes a decoded block: row i of slots holds value i of the block's
+// columns, left to right. Value v goes to rows i * S ... i * S + S - 1 as
+// v, v - d, v - 2d, ... (modulo 65536) with d = (v - next value) / S. S is a
+// template argument so the division is by a constant.
 template <int S>
-void SpreadBlock(const uint32_t* slots, std::size_t n, int block, uint16_t* samples, std::size_t stride,
+void SpreadBlock(const uint16_t* slots, std::size_t n, int block, uint16_t* samples, std::size_t stride,
                  std::size_t firstCol) {
-    uint16_t cur[kColumnBlock], step[kColumnBlock];
+    uint16_t step[kColumnBlock] = {};
     for (std::size_t i = 0; i < n; ++i) {
-        // Entry c of the row segment is column firstCol + c, group block - 1 - c.
-        for (int c = 0; c < block; ++c) {
-            const uint32_t* s = slots + std::size_t(block - 1 - c) * n;
-            const int32_t v = int32_t(s[i]);
-            cur[c] = uint16_t(v);
-            step[c] = i + 1 < n ? uint16_t((v - int32_t(s[i + 1])) / S) : 0;
+        const uint16_t* v = slots + i * std::size_t(block);
+        if (i + 1 < n) {
+            const uint16_t* next = v + block;
+            for (int c = 0; c < block; ++c) step[c] = uint16_t((int32_t(v[c]) - int32_t(next[c])) / S);
+        } else {
+            std::fill(step, step + block, uint16_t(0));
         }
         uint16_t* row = samples + i * S * stride + firstCol;
         for (int j = 0; j < S; ++j, row += stride) {
             int c = 0;
 #if defined(__SSE2__)
+            const __m128i jj = _mm_set1_epi16(int16_t(j));
             for (; c + 8 <= block; c += 8) {
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cur + c));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + c), v);
+                const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + c));
                 const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(step + c));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(cur + c), _mm_sub_epi16(v, d));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + c),
+                                 _mm_sub_epi16(x, _mm_mullo_epi16(d, jj)));
             }
 #endif
-            for (; c < block; ++c) {
-                row[c] = cur[c];
-                cur[c] = uint16_t(cur[c] - step[c]);
-            }
+            for (; c < block; ++c) row[c] = uint16_t(v[c] - j * step[c]);
         }
     }
 }
@@ -248,28 +252,27 @@ int32_t DecodeRawText(const char* text, std::size_t size, std::size_t nValues, i
     if (n == 0 || width <= 0 || G <= 0 || (S != 1 && S != 3 && S != 5 && S != 10) ||
         std::size_t(r.nHeight) != n * std::size_t(S) || r.pSamples.size() != std::size_t(width) * r.nHeight)
         return -1;
-    HeapArray<uint32_t> slots;
+    HeapArray<uint16_t> slots;
     if (!slots.allocate(std::size_t(std::min<int32_t>(kColumnBlock, width)) * n)) return -1;
 
     uint16_t* samples = r.pSamples.data();
     const std::size_t stride = std::size_t(width);
     const char* end = text + size;
-    uint32_t minValue = 64000, maxValue = 0;
+    uint16_t minValue = 64000, maxValue = 0;
     const char* p = text;
     // Group k is the sum of G lines and lands in column width - 1 - k, so the
-    // first lines of the file are at the right edge. Groups are decoded a
-    // block at a time and written out row by row.
+    // first lines of the file are at the right edge. A block of groups is
+    // decoded into slots (row i: value i of the block's columns, left to
+    // right), then written out row by row.
     for (int32_t k0 = 0; k0 < width; k0 += kColumnBlock) {
         const int block = int(std::min<int32_t>(kColumnBlock, width - k0));
-        std::fill(slots.data(), slots.data() + std::size_t(block) * n, 0u);
-        for (int b = 0; b < block; ++b) {
-            uint32_t* s = slots.data() + std::size_t(b) * n;
-            for (int g = 0; g < G; ++g) p = AddLineValues(p, end, s, n);
-            for (std::size_t i = 0; i < n; ++i) {
-                s[i] &= 0xFFFF;  // sums are kept modulo 65536
-                minValue = std::min(minValue, s[i]);
-                maxValue = std::max(maxValue, s[i]);
-            }
+        const std::size_t used = std::size_t(block) * n;
+        std::fill(slots.data(), slots.data() + used, uint16_t(0));
+        for (int b = 0; b < block; ++b)
+            for (int g = 0; g < G; ++g) p = AddLineValues(p, end, slots.data() + (block - 1 - b), block, n);
+        for (std::size_t i = 0; i < used; ++i) {
+            minValue = std::min(minValue, slots[i]);
+            maxValue = std::max(maxValue, slots[i]);
         }
         const std::size_t firstCol = std::size_t(width - k0 - block);
         switch (S) {
