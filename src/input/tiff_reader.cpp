@@ -10,6 +10,22 @@
 #include "platform/ui.h"
 #include "tone/grey_map.h"
 
+#if defined(__unix__) || defined(__APPLE__)
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#ifndef MAP_POPULATE
+#define MAP_POPULATE 0
+#endif
+#define VORDA_MAP_FILES 1
+#else
+#define VORDA_MAP_FILES 0
+#endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr const char* kSystemCaption = "Error";
@@ -47,24 +63,66 @@ enum TiffTag : uint16_t {
 
 enum TiffType : uint16_t { kLong = 4, kRational = 5 };
 
-// The whole file in memory: one read instead of a read per row.
-struct FileBytes {
-    HeapArray<uint8_t> data;
+// The whole file in memory: mapped where the system can, else one read;
+// never a read per row.
+class FileBytes {
+public:
+    FileBytes() = default;
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+    ~FileBytes() {
+#if VORDA_MAP_FILES
+        if (mapped_) munmap(mapped_, size);
+#endif
+    }
+    bool Load(const std::string& path);
+    const uint8_t* data() const { return mapped_ ? static_cast<const uint8_t*>(mapped_) : read_.data(); }
+
     std::size_t size = 0;
+
+private:
+    void* mapped_ = nullptr;
+    HeapArray<uint8_t> read_;
 };
 
-bool LoadFile(const std::string& path, FileBytes& file) {
+bool FileBytes::Load(const std::string& path) {
+#if VORDA_MAP_FILES
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return false;
+    }
+    size = std::size_t(st.st_size);
+    if (size > 0) {
+        void* p = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        if (p != MAP_FAILED) {
+            mapped_ = p;
+        } else if (read_.allocate(size)) {
+            std::size_t got = 0;
+            while (got < size) {
+                const ssize_t n = read(fd, read_.data() + got, size - got);
+                if (n <= 0) break;
+                got += std::size_t(n);
+            }
+            size = got;
+        } else {
+            size = 0;
+        }
+    }
+    close(fd);
+    return true;
+#else
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
     std::error_code ec;
     const auto expected = std::filesystem::file_size(path, ec);
-    bool ok = !ec;
-    if (ok && expected > 0) {
-        ok = file.data.allocate(std::size_t(expected));
-        if (ok) file.size = std::fread(file.data.data(), 1, std::size_t(expected), f);
-    }
+    if (!ec && expected > 0 && read_.allocate(std::size_t(expected)))
+        size = std::fread(read_.data(), 1, std::size_t(expected), f);
     std::fclose(f);
-    return ok;
+    return true;
+#endif
 }
 
 uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
@@ -109,15 +167,15 @@ bool EntryValue(const FileBytes& f, uint16_t type, uint32_t count, uint32_t fiel
     }
     if (type == kLong) {
         if (!Fits(f, field, 4)) return false;
-        value = Le32(f.data.data() + field);
+        value = Le32(f.data() + field);
     } else if (type == kRational) {
         if (!Fits(f, field, 8)) return false;
-        const uint32_t num = Le32(f.data.data() + field);
-        const uint32_t den = Le32(f.data.data() + field + 4);
+        const uint32_t num = Le32(f.data() + field);
+        const uint32_t den = Le32(f.data() + field + 4);
         value = den ? num / den : field;
     } else {
         if (!Fits(f, field, 2)) return false;
-        value = Le16(f.data.data() + field);
+        value = Le16(f.data() + field);
     }
     return true;
 }
@@ -125,14 +183,14 @@ bool EntryValue(const FileBytes& f, uint16_t type, uint32_t count, uint32_t fiel
 // Reads the first directory. Returns nullptr on success, else the message.
 const char* ReadDirectory(const FileBytes& f, TiffTags& t) {
     if (!Fits(f, 4, 4)) return kReadError;
-    const uint32_t ifd = Le32(f.data.data() + 4);
+    const uint32_t ifd = Le32(f.data() + 4);
     if (ifd < 8 || !Fits(f, ifd, 2)) return kReadError;
-    const int16_t entries = int16_t(Le16(f.data.data() + ifd));
+    const int16_t entries = int16_t(Le16(f.data() + ifd));
     if (entries <= 0) return kCompressed;
     if (!Fits(f, uint64_t(ifd) + 2, uint64_t(entries) * 12)) return kReadError;
 
     for (int e = 0; e < entries; ++e) {
-        const uint8_t* p = f.data.data() + ifd + 2 + 12 * e;
+        const uint8_t* p = f.data() + ifd + 2 + 12 * e;
         const uint16_t tag = Le16(p);
         const uint16_t type = Le16(p + 2);
         const uint32_t count = Le32(p + 4);
@@ -142,15 +200,32 @@ const char* ReadDirectory(const FileBytes& f, TiffTags& t) {
         if (type > kRational) continue;
         uint32_t* target = nullptr;
         switch (tag) {
-            case kImageWidth: target = &t.imageWidth; break;
-            case kImageLength: target = &t.imageLength; break;
-            case kBitsPerSample: target = &t.bitsPerSample; break;
-            case kCompression: target = &t.compression; break;
-            case kStripOffsets: target = &t.stripOffset; break;
-            case kSamplesPerPixel: target = &t.samplesPerPixel; break;
-            case kPlanarConfiguration: target = &t.planarConfiguration; break;
-            case kFillOrder: target = &t.fillOrder; break;
-            default: continue;
+            case kImageWidth:
+                target = &t.imageWidth;
+                break;
+            case kImageLength:
+                target = &t.imageLength;
+                break;
+            case kBitsPerSample:
+                target = &t.bitsPerSample;
+                break;
+            case kCompression:
+                target = &t.compression;
+                break;
+            case kStripOffsets:
+                target = &t.stripOffset;
+                break;
+            case kSamplesPerPixel:
+                target = &t.samplesPerPixel;
+                break;
+            case kPlanarConfiguration:
+                target = &t.planarConfiguration;
+                break;
+            case kFillOrder:
+                target = &t.fillOrder;
+                break;
+            default:
+                continue;
         }
         uint32_t value = 0;
         if (!EntryValue(f, type, count, field, value)) return kReadError;
@@ -172,7 +247,35 @@ const char* LayoutRefusal(const TiffTags& t) {
 // Minimum and maximum of `count` little-endian samples.
 void SampleRange(const uint8_t* src, std::size_t count, uint16_t& lo, uint16_t& hi) {
     uint16_t mn = 0xFFFF, mx = 0;
-    for (std::size_t i = 0; i < count; ++i) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    if constexpr (std::endian::native == std::endian::little) {
+        // Unsigned order through the signed instructions: flip the top bit.
+        const __m128i bias = _mm_set1_epi16(int16_t(0x8000));
+        __m128i vmin0 = _mm_set1_epi16(0x7FFF), vmin1 = vmin0;
+        __m128i vmax0 = _mm_set1_epi16(int16_t(0x8000)), vmax1 = vmax0;
+        for (; i + 16 <= count; i += 16) {
+            const __m128i a =
+                _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i)), bias);
+            const __m128i b =
+                _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i + 16)), bias);
+            vmin0 = _mm_min_epi16(vmin0, a);
+            vmax0 = _mm_max_epi16(vmax0, a);
+            vmin1 = _mm_min_epi16(vmin1, b);
+            vmax1 = _mm_max_epi16(vmax1, b);
+        }
+        alignas(16) uint16_t lanesMin[8], lanesMax[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanesMin),
+                        _mm_xor_si128(_mm_min_epi16(vmin0, vmin1), bias));
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanesMax),
+                        _mm_xor_si128(_mm_max_epi16(vmax0, vmax1), bias));
+        for (int k = 0; k < 8; ++k) {
+            mn = std::min(mn, lanesMin[k]);
+            mx = std::max(mx, lanesMax[k]);
+        }
+    }
+#endif
+    for (; i < count; ++i) {
         const uint16_t s = LoadSample(src + 2 * i);
         mn = s < mn ? s : mn;
         mx = s > mx ? s : mx;
@@ -181,66 +284,160 @@ void SampleRange(const uint8_t* src, std::size_t count, uint16_t& lo, uint16_t& 
     hi = mx;
 }
 
+#if defined(__SSE2__)
+// Eight file rows (rowBytes apart) by eight samples: sample i + j of the
+// rows goes to dst - j * w, the bitmap row above the one for sample i.
+inline void TurnTile(const uint8_t* src, std::size_t rowBytes, uint16_t* dst, std::size_t w, __m128i flip) {
+    auto load = [&](int k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k * rowBytes)); };
+    const __m128i a0 = load(0), a1 = load(1), a2 = load(2), a3 = load(3);
+    const __m128i a4 = load(4), a5 = load(5), a6 = load(6), a7 = load(7);
+    const __m128i b0 = _mm_unpacklo_epi16(a0, a1), b1 = _mm_unpackhi_epi16(a0, a1);
+    const __m128i b2 = _mm_unpacklo_epi16(a2, a3), b3 = _mm_unpackhi_epi16(a2, a3);
+    const __m128i b4 = _mm_unpacklo_epi16(a4, a5), b5 = _mm_unpackhi_epi16(a4, a5);
+    const __m128i b6 = _mm_unpacklo_epi16(a6, a7), b7 = _mm_unpackhi_epi16(a6, a7);
+    const __m128i c0 = _mm_unpacklo_epi32(b0, b2), c1 = _mm_unpackhi_epi32(b0, b2);
+    const __m128i c2 = _mm_unpacklo_epi32(b1, b3), c3 = _mm_unpackhi_epi32(b1, b3);
+    const __m128i c4 = _mm_unpacklo_epi32(b4, b6), c5 = _mm_unpackhi_epi32(b4, b6);
+    const __m128i c6 = _mm_unpacklo_epi32(b5, b7), c7 = _mm_unpackhi_epi32(b5, b7);
+    auto store = [&](int j, __m128i v) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst - std::ptrdiff_t(j) * std::ptrdiff_t(w)),
+                         _mm_xor_si128(v, flip));
+    };
+    store(0, _mm_unpacklo_epi64(c0, c4));
+    store(1, _mm_unpackhi_epi64(c0, c4));
+    store(2, _mm_unpacklo_epi64(c1, c5));
+    store(3, _mm_unpackhi_epi64(c1, c5));
+    store(4, _mm_unpacklo_epi64(c2, c6));
+    store(5, _mm_unpackhi_epi64(c2, c6));
+    store(6, _mm_unpacklo_epi64(c3, c7));
+    store(7, _mm_unpackhi_epi64(c3, c7));
+}
+#endif
+
 // File row r of `height` samples becomes bitmap column r, its sample i
 // bitmap row height - 1 - i (a quarter turn counter-clockwise), in blocks
 // that stay in the cache. `flip` is xor-ed into every sample.
 void TurnSamples(const uint8_t* src, int32_t width, int32_t height, uint16_t flip, uint16_t* dst) {
-    constexpr int32_t kBlock = 64;
-    const std::size_t w = std::size_t(width), h = std::size_t(height);
-    for (int32_t r0 = 0; r0 < width; r0 += kBlock) {
-        const int32_t r1 = std::min(r0 + kBlock, width);
-        for (int32_t i0 = 0; i0 < height; i0 += kBlock) {
-            const int32_t i1 = std::min(i0 + kBlock, height);
-            for (int32_t i = i0; i < i1; ++i) {
-                uint16_t* out = dst + (h - 1 - std::size_t(i)) * w;
-                const uint8_t* in = src + 2 * std::size_t(i);
-                for (int32_t r = r0; r < r1; ++r) out[r] = LoadSample(in + 2 * h * std::size_t(r)) ^ flip;
+    // A block spans 512 file rows by 32 samples: one cache line of each
+    // row is read, and the tiles of a block walk along r so that each
+    // bitmap row's 1 KB of the block is written in order.
+    constexpr int32_t kRows = 512, kSamples = 32;
+    const std::size_t w = std::size_t(width), h = std::size_t(height), rowBytes = 2 * h;
+    auto turnOne = [&](int32_t r, int32_t i) {
+        dst[(h - 1 - std::size_t(i)) * w + std::size_t(r)] =
+            LoadSample(src + rowBytes * std::size_t(r) + 2 * std::size_t(i)) ^ flip;
+    };
+    int32_t tiledRows = 0, tiledSamples = 0;
+#if defined(__SSE2__)
+    if constexpr (std::endian::native == std::endian::little) {
+        tiledRows = width & ~7;
+        tiledSamples = height & ~7;
+        const __m128i vflip = _mm_set1_epi16(int16_t(flip));
+        for (int32_t r0 = 0; r0 < tiledRows; r0 += kRows) {
+            const int32_t r1 = std::min(r0 + kRows, tiledRows);
+            for (int32_t i0 = 0; i0 < tiledSamples; i0 += kSamples) {
+                const int32_t i1 = std::min(i0 + kSamples, tiledSamples);
+                for (int32_t i = i0; i < i1; i += 8)
+                    for (int32_t r = r0; r < r1; r += 8)
+                        TurnTile(src + rowBytes * std::size_t(r) + 2 * std::size_t(i), rowBytes,
+                                 dst + (h - 1 - std::size_t(i)) * w + std::size_t(r), w, vflip);
             }
         }
     }
+#endif
+    for (int32_t r = 0; r < width; ++r) {
+        const int32_t from = r < tiledRows ? tiledSamples : 0;
+        for (int32_t i = from; i < height; ++i) turnOne(r, i);
+    }
 }
 
-// The radiograph pixel stage over the whole file. Returns nullptr or the message.
-const char* ReadRadiographPixels(Model& m, Ui& ui, const FileBytes& f, uint32_t stripOffset,
-                                 RadiographImage& r) {
-    m.misc.nRowsPerDataPoint = 1;
-    m.misc.nLinesPerColumn = 1;
+// Fills pSamples from the file rows at stripOffset and sets nMaxValue;
+// nWidth and nHeight are set. Returns nullptr or the message.
+const char* TurnRadiograph(const FileBytes& f, uint32_t stripOffset, RadiographImage& r, int32_t& minSample) {
     const uint64_t width = uint64_t(r.nWidth), height = uint64_t(r.nHeight);
     // Each of the nWidth file rows holds 2 x nHeight bytes.
     const uint64_t available = stripOffset <= f.size ? f.size - stripOffset : 0;
     if (width * height > available / 2) return kReadError;
-    if (!AllocateRadiographImage(r, r.nWidth, r.nHeight)) return kNoMemory;
+    // hDib follows with the grey map.
+    if (!r.pSamples.allocate(std::size_t(width * height))) return kNoMemory;
+    AdviseLargeImage(r.pSamples.data(), r.pSamples.size() * 2);
 
-    const uint8_t* src = f.data.data() + stripOffset;
+    const uint8_t* src = f.data() + stripOffset;
     uint16_t lo = 0, hi = 0;
     SampleRange(src, std::size_t(width * height), lo, hi);
+    // Subtracting 32768 modulo 65536 is flipping the top bit.
     const uint16_t flip = lo > 32768 ? 0x8000 : 0;
     TurnSamples(src, r.nWidth, r.nHeight, flip, r.pSamples.data());
     r.nMaxValue = int32_t(hi ^ flip);
-    if (!FinishRadiograph(m, ui, r, int32_t(lo ^ flip))) return kNoMemory;
+    minSample = int32_t(lo ^ flip);
     return nullptr;
 }
 
-// Copies the kept pixels of one file row into the bitmap rows.
-void PlaceOpticalRow(const uint8_t* row, int bytesPerPixel, int sampleByte, uint32_t f, std::size_t columns,
-                     bool lying, std::size_t k, std::size_t nHeight, std::size_t stride, uint8_t* pixels) {
-    const std::size_t step = std::size_t(bytesPerPixel) * f;
-    const int gOff = bytesPerPixel / 3, bOff = 2 * (bytesPerPixel / 3);
-    const uint8_t* p = row + sampleByte;
-    if (!lying) {
-        uint8_t* out = pixels + k * stride;
-        for (std::size_t j = 0; j < columns; ++j, p += step, out += 3) {
-            out[0] = p[bOff];
-            out[1] = p[gOff];
-            out[2] = p[0];
+// The radiograph pixel stage. Returns nullptr or the message.
+const char* ReadRadiographPixels(Model& m, Ui& ui, const FileBytes& f, uint32_t stripOffset,
+                                 RadiographImage& r) {
+    m.misc.nRowsPerDataPoint = 1;
+    m.misc.nLinesPerColumn = 1;
+    int32_t minSample = 0;
+    if (const char* message = TurnRadiograph(f, stripOffset, r, minSample)) return message;
+    if (!FinishRadiograph(m, ui, r, minSample)) return kNoMemory;
+    return nullptr;
+}
+
+// Writes kept file pixel (row k * f, column j * f) as blue, green, red to
+// bitmap row k, column j of an upright file, or bitmap column k, row
+// nHeight - 1 - j of a lying one.
+struct OpticalLayout {
+    const uint8_t* src;  // first file row, at the byte of the first sample used
+    std::size_t rowBytes;
+    int bytesPerPixel;
+    uint32_t f;
+    std::size_t keptRows, keptCols;
+    bool lying;
+    std::size_t nHeight, stride;
+};
+
+inline void PutPixel(const uint8_t* p, int gOff, int bOff, uint8_t* out, uint32_t* shown) {
+    const uint8_t red = p[0], green = p[gOff], blue = p[bOff];
+    out[0] = blue;
+    out[1] = green;
+    out[2] = red;
+    *shown = 0xFF000000u | uint32_t(red) << 16 | uint32_t(green) << 8 | blue;
+}
+
+// Fills the packed bitmap and, in the same pass, the display bitmap
+// (nWidth pixels a row). Pixels that receive nothing are black and row
+// padding is zero, so every byte of both is written.
+void PlaceOpticalPixels(const OpticalLayout& l, uint8_t* pixels, uint32_t* display, std::size_t nWidth) {
+    const std::size_t step = std::size_t(l.bytesPerPixel) * l.f, rowStep = l.rowBytes * l.f;
+    const int gOff = l.bytesPerPixel / 3, bOff = 2 * (l.bytesPerPixel / 3);
+    for (std::size_t y = 0; y < l.nHeight; ++y) {
+        const bool covered = l.lying ? l.nHeight - 1 - y < l.keptCols : y < l.keptRows;
+        const std::size_t from = covered ? (l.lying ? l.keptRows : l.keptCols) : 0;
+        std::fill(display + y * nWidth + from, display + (y + 1) * nWidth, 0xFF000000u);
+        std::memset(pixels + y * l.stride + 3 * from, 0, l.stride - 3 * from);
+    }
+    if (!l.lying) {
+        for (std::size_t k = 0; k < l.keptRows; ++k) {
+            const uint8_t* p = l.src + k * rowStep;
+            uint8_t* out = pixels + k * l.stride;
+            uint32_t* shown = display + k * nWidth;
+            for (std::size_t j = 0; j < l.keptCols; ++j, p += step)
+                PutPixel(p, gOff, bOff, out + 3 * j, shown + j);
         }
-    } else {
-        uint8_t* out = pixels + (nHeight - 1) * stride + 3 * k;
-        for (std::size_t j = 0; j < columns; ++j, p += step, out -= stride) {
-            out[0] = p[bOff];
-            out[1] = p[gOff];
-            out[2] = p[0];
-        }
+        return;
+    }
+    // Each bitmap row is written in order, gathering one pixel from every
+    // kept file row; the next bitmap row needs the neighbouring pixels of
+    // the same file rows, which are still in the cache. (Writing the
+    // bitmap column by column is several times slower.)
+    for (std::size_t j = 0; j < l.keptCols; ++j) {
+        const std::size_t y = l.nHeight - 1 - j;
+        uint8_t* out = pixels + y * l.stride;
+        uint32_t* shown = display + y * nWidth;
+        const uint8_t* p = l.src + j * step;
+        for (std::size_t k = 0; k < l.keptRows; ++k, p += rowStep)
+            PutPixel(p, gOff, bOff, out + 3 * k, shown + k);
     }
 }
 
@@ -273,12 +470,19 @@ const char* ReadOpticalPixels(Model& m, Ui& ui, const FileBytes& file, uint32_t 
     o.nHeight = int32_t(longSide);
     o.nWidth = int32_t(shortSide);
     const std::size_t stride = std::size_t(DibStride(o.nWidth));
-    if (!AllocateDib(o.hDib, o.nWidth, o.nHeight) ||
-        !o.pPixels.allocateZeroed(stride * std::size_t(o.nHeight))) {
+    const std::size_t bytes = stride * std::size_t(o.nHeight);
+    if (!AllocateUnclearedDib(o.hDib, o.nWidth, o.nHeight, kDibHeaderSize + bytes) ||
+        !o.pPixels.allocate(bytes) ||
+        !o.hBitmap.bits.allocate(std::size_t(o.nWidth) * std::size_t(o.nHeight))) {
         o.hDib.release();
         o.pPixels.release();
+        o.hBitmap.bits.release();
         return kNoMemory;
     }
+    AdviseLargeImage(o.pPixels.data(), bytes);
+    AdviseLargeImage(o.hBitmap.bits.data(), o.hBitmap.bits.size() * sizeof(uint32_t));
+    o.hBitmap.nWidth = o.nWidth;
+    o.hBitmap.nHeight = o.nHeight;
 
     // Kept rows k = r / f and columns j = i / f; with f of 4 or more a side
     // not divisible by f would give one row or column more than the halved
@@ -287,24 +491,48 @@ const char* ReadOpticalPixels(Model& m, Ui& ui, const FileBytes& file, uint32_t 
     const uint64_t keptRows = std::min<uint64_t>((rows + f - 1) / f, lying ? o.nWidth : o.nHeight);
     const uint64_t cols = imageWidth & ~1u;
     const uint64_t keptCols = std::min<uint64_t>((cols + f - 1) / f, lying ? o.nHeight : o.nWidth);
-    const uint8_t* src = file.data.data() + stripOffset;
-    const int sampleByte = bytesPerPixel == 6 ? 1 : 0;
-    for (uint64_t k = 0; k < keptRows; ++k)
-        PlaceOpticalRow(src + k * f * rowBytes, bytesPerPixel, sampleByte, f, std::size_t(keptCols), lying,
-                        std::size_t(k), std::size_t(o.nHeight), stride, o.pPixels.data());
-
-    std::memcpy(DibBits(o.hDib), o.pPixels.data(), o.pPixels.size());
-    if (!MakeDisplayBitmap(o.hDib, o.nWidth, o.nHeight, o.hBitmap)) {
-        o.hDib.release();
-        o.pPixels.release();
-        return kNoMemory;
-    }
+    // 16-bit samples show their high (second) byte. The bitmap starts
+    // black: pixels of an odd last row or column receive nothing.
+    const OpticalLayout layout = {file.data() + stripOffset + (bytesPerPixel == 6 ? 1 : 0),
+                                  std::size_t(rowBytes),
+                                  bytesPerPixel,
+                                  f,
+                                  std::size_t(keptRows),
+                                  std::size_t(keptCols),
+                                  lying,
+                                  std::size_t(o.nHeight),
+                                  stride};
+    PlaceOpticalPixels(layout, DibBits(o.hDib), o.hBitmap.bits.data(), std::size_t(o.nWidth));
+    std::memcpy(o.pPixels.data(), DibBits(o.hDib), bytes);
     o.nLastRow = o.nHeight - 1;
     o.nLastCol = o.nWidth - 1;
     o.nOpticalLength = 0;
     ui.SetCursor(CursorKind::Arrow);
     m.display.bRecalcPlots = 1;
     ui.InvalidatePage();
+    return nullptr;
+}
+
+// Reads the first directory and applies the checks both kinds share, in
+// their order. Returns nullptr or the message.
+const char* CheckDirectory(const FileBytes& file, ImageKind kind, TiffTags& tags) {
+    const bool radiograph = kind == ImageKind::Radiograph;
+    if (const char* message = ReadDirectory(file, tags)) return message;
+    if (tags.compression != 1) return kCompressed;
+    if (radiograph && tags.samplesPerPixel != 1) return kRadiographSamples;
+    if (!radiograph && tags.samplesPerPixel != 3) return kOpticalSamples;
+    if (const char* message = LayoutRefusal(tags)) return message;
+    if (!tags.haveStripOffset) return kReadError;
+    return nullptr;
+}
+
+// A radiograph is as wide as the file has rows and as high as a row has samples.
+const char* SetRadiographSize(const TiffTags& tags, RadiographImage& r) {
+    if (tags.imageWidth == 0 || tags.imageLength == 0 || tags.imageWidth > INT32_MAX ||
+        tags.imageLength > INT32_MAX)
+        return kReadError;
+    r.nWidth = int32_t(tags.imageLength);
+    r.nHeight = int32_t(tags.imageWidth);
     return nullptr;
 }
 
@@ -352,11 +580,11 @@ int ReadTiffPath(Model& m, Ui& ui, ImageKind kind, const std::string& path) {
     SetText(m.defaults.szLastFolder, folder);
 
     FileBytes file;
-    if (!LoadFile(path, file)) {
+    if (!file.Load(path)) {
         ui.SetCursor(CursorKind::Arrow);
         return 1;
     }
-    if (file.size < 4 || Le16(file.data.data() + 2) != 42) {
+    if (file.size < 4 || Le16(file.data() + 2) != 42) {
         Refuse(ui, kNotVersion42);
         return 0;
     }
@@ -376,23 +604,10 @@ int ReadTiffPath(Model& m, Ui& ui, ImageKind kind, const std::string& path) {
     }
 
     TiffTags tags;
-    const char* message = ReadDirectory(file, tags);
-    if (!message && tags.compression != 1) message = kCompressed;
-    if (!message && radiograph && tags.samplesPerPixel != 1) message = kRadiographSamples;
-    if (!message && !radiograph && tags.samplesPerPixel != 3) message = kOpticalSamples;
-    if (!message) message = LayoutRefusal(tags);
-    if (!message && !tags.haveStripOffset) message = kReadError;
-
+    const char* message = CheckDirectory(file, kind, tags);
     if (radiograph) {
-        if (!message && (tags.imageWidth == 0 || tags.imageLength == 0 || tags.imageWidth > INT32_MAX ||
-                         tags.imageLength > INT32_MAX))
-            message = kReadError;
-        if (!message) {
-            RadiographImage& r = *m.pCurRadiograph;
-            r.nWidth = int32_t(tags.imageLength);
-            r.nHeight = int32_t(tags.imageWidth);
-            message = ReadRadiographPixels(m, ui, file, tags.stripOffset, r);
-        }
+        if (!message) message = SetRadiographSize(tags, *m.pCurRadiograph);
+        if (!message) message = ReadRadiographPixels(m, ui, file, tags.stripOffset, *m.pCurRadiograph);
         if (message) {
             Refuse(ui, message);
             GiveBackRadiographSlot(m);
@@ -414,6 +629,18 @@ int ReadTiffPath(Model& m, Ui& ui, ImageKind kind, const std::string& path) {
         return 0;
     }
     return 1;
+}
+
+const char* LoadRadiographSamples(const std::string& path, RadiographImage& r, int32_t& minSample) {
+    FileBytes file;
+    if (!file.Load(path)) return kReadError;
+    if (file.size < 4 || Le16(file.data() + 2) != 42) return kNotVersion42;
+    TiffTags tags;
+    const char* message = CheckDirectory(file, ImageKind::Radiograph, tags);
+    if (!message) message = SetRadiographSize(tags, r);
+    if (!message) message = TurnRadiograph(file, tags.stripOffset, r, minSample);
+    if (message) ReleaseRadiographImages(r);
+    return message;
 }
 
 int ReadTiffFile(Model& m, Ui& ui, ImageKind kind) {

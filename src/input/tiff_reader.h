@@ -17,3 +17,9 @@ int ReadTiffFile(Model& m, Ui& ui, ImageKind kind);
 // fills the image record. Nonzero without a message when the file cannot be
 // opened; 0 after a message when it is refused.
 int ReadTiffPath(Model& m, Ui& ui, ImageKind kind, const std::string& path);
+
+// The quarter-turned samples of a radiograph file alone, without the grey
+// map: fills pSamples, nWidth, nHeight and nMaxValue of r, offset-binary
+// corrected, and the smallest sample. Returns nullptr, or the message a
+// read would show. Used to measure the reader.
+const char* LoadRadiographSamples(const std::string& path, RadiographImage& r, int32_t& minSample);

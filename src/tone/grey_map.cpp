@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <memory>
 
 #include "platform/ui.h"
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace {
 
@@ -18,34 +23,50 @@ void PutLe32(uint8_t* p, uint32_t v) {
     p[3] = uint8_t(v >> 24);
 }
 
-// (sample - lower) * 255 / (upper - lower), held within 0..255, for every
-// sample value. Computed wide: user limits may be any 32-bit values.
-void BuildGreyTable(int32_t lower, int32_t upper, std::array<uint8_t, kHistogramBins>& table) {
+// Display pixel 0xFFgggggg of every sample value, g = (sample - lower) *
+// 255 / (upper - lower) held within 0..255. Computed wide: user limits may
+// be any 32-bit values.
+using GreyTable = std::array<uint32_t, kHistogramBins>;
+void BuildGreyTable(int32_t lower, int32_t upper, GreyTable& table) {
     int64_t d = int64_t(upper) - int64_t(lower);
     if (d == 0) d = 1;
     for (int s = 0; s < kHistogramBins; ++s) {
-        int64_t g = (int64_t(s) - lower) * 255 / d;
-        table[s] = uint8_t(g < 0 ? 0 : g > 255 ? 255 : g);
+        const int64_t g = (int64_t(s) - lower) * 255 / d;
+        table[s] = 0xFF000000u | uint32_t(g < 0 ? 0 : g > 255 ? 255 : g) * 0x010101u;
     }
 }
 
 // Maps samples [x0, x1) of rows [y0, y1) through the table into the packed
-// bitmap and the display bitmap.
-void MapRectangle(const RadiographImage& r, const std::array<uint8_t, kHistogramBins>& table, int32_t x0,
-                  int32_t y0, int32_t x1, int32_t y1, uint8_t* dibBits, uint32_t* display) {
+// bitmap and the display bitmap, four pixels (12 bytes) at a time.
+void MapRectangle(const RadiographImage& r, const GreyTable& table, int32_t x0, int32_t y0, int32_t x1,
+                  int32_t y1, uint8_t* dibBits, uint32_t* display) {
     const std::size_t width = std::size_t(r.nWidth);
     const std::size_t stride = std::size_t(DibStride(r.nWidth));
-    const uint8_t* lut = table.data();
+    const uint32_t* lut = table.data();
     for (int32_t y = y0; y < y1; ++y) {
         const uint16_t* s = r.pSamples.data() + width * std::size_t(y);
         uint8_t* d = dibBits + stride * std::size_t(y);
         uint32_t* p = display + width * std::size_t(y);
-        for (int32_t x = x0; x < x1; ++x) {
-            const uint32_t g = lut[s[x]];
-            d[3 * x] = uint8_t(g);
-            d[3 * x + 1] = uint8_t(g);
-            d[3 * x + 2] = uint8_t(g);
-            p[x] = 0xFF000000u | (g * 0x010101u);
+        int32_t x = x0;
+        if constexpr (std::endian::native == std::endian::little) {
+            for (; x + 4 <= x1; x += 4) {
+                const uint32_t v0 = lut[s[x]], v1 = lut[s[x + 1]], v2 = lut[s[x + 2]], v3 = lut[s[x + 3]];
+                p[x] = v0;
+                p[x + 1] = v1;
+                p[x + 2] = v2;
+                p[x + 3] = v3;
+                // Bytes g0 g0 g0 g1 | g1 g1 g2 g2 | g2 g3 g3 g3.
+                const uint64_t w01 =
+                    uint64_t((v0 & 0xFFFFFFu) | v1 << 24) | uint64_t((v1 & 0xFFFFu) | v2 << 16) << 32;
+                const uint32_t w2 = (v2 & 0xFFu) | v3 << 8;
+                std::memcpy(d + 3 * std::size_t(x), &w01, 8);
+                std::memcpy(d + 3 * std::size_t(x) + 8, &w2, 4);
+            }
+        }
+        for (; x < x1; ++x) {
+            const uint32_t v = lut[s[x]];
+            p[x] = v;
+            std::memset(d + 3 * std::size_t(x), int(v & 0xFF), 3);
         }
     }
 }
@@ -55,6 +76,7 @@ bool EnsureDisplayBitmap(DisplayBitmap& b, int32_t width, int32_t height) {
     if (b.nWidth == width && b.nHeight == height && b.bits.size() == count) return true;
     b.nWidth = b.nHeight = 0;
     if (!b.bits.allocate(count)) return false;
+    AdviseLargeImage(b.bits.data(), count * sizeof(uint32_t));
     b.nWidth = width;
     b.nHeight = height;
     return true;
@@ -76,19 +98,60 @@ int64_t FirstNonNegative(int64_t start, int64_t step) {
     return start + ((-start + step - 1) / step) * step;
 }
 
-}  // namespace
-
-bool AllocateRadiographDib(HeapArray<uint8_t>& dib, int32_t width, int32_t height) {
-    if (width <= 0 || height <= 0) return false;
-    const std::size_t bytes = RadiographDibBytes(width, height);
-    if (!dib.allocateZeroed(bytes)) return false;
-    uint8_t* h = dib.data();
+void WriteDibHeader(uint8_t* h, int32_t width, int32_t height) {
+    std::memset(h, 0, kDibHeaderSize);
     PutLe32(h + 0, kDibHeaderSize);
     PutLe32(h + 4, uint32_t(width));
     PutLe32(h + 8, uint32_t(-height));
     h[12] = 1;   // biPlanes
     h[14] = 24;  // biBitCount; biCompression BI_RGB = 0
     PutLe32(h + 20, uint32_t(std::size_t(DibStride(width)) * std::size_t(height)));
+}
+
+// The same bitmap as AllocateRadiographDib for the grey map to fill: only
+// the bytes the map never writes (row padding and the spare tail) are
+// cleared, which spares a pass over the whole image.
+bool AllocateDibForMapping(HeapArray<uint8_t>& dib, int32_t width, int32_t height) {
+    const std::size_t bytes = RadiographDibBytes(width, height);
+    if (!AllocateUnclearedDib(dib, width, height, bytes)) return false;
+    const std::size_t stride = std::size_t(DibStride(width)), used = 3 * std::size_t(width);
+    uint8_t* bits = DibBits(dib);
+    if (stride > used)
+        for (int32_t y = 0; y < height; ++y)
+            std::memset(bits + stride * std::size_t(y) + used, 0, stride - used);
+    const std::size_t end = kDibHeaderSize + stride * std::size_t(height);
+    std::memset(dib.data() + end, 0, bytes - end);
+    return true;
+}
+
+}  // namespace
+
+void AdviseLargeImage(void* p, std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    const std::uintptr_t kHuge = std::uintptr_t(2) << 20;
+    const std::uintptr_t a = (reinterpret_cast<std::uintptr_t>(p) + kHuge - 1) & ~(kHuge - 1);
+    const std::uintptr_t e = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(kHuge - 1);
+    if (e > a) madvise(reinterpret_cast<void*>(a), e - a, MADV_HUGEPAGE);
+#else
+    (void)p;
+    (void)bytes;
+#endif
+}
+
+bool AllocateUnclearedDib(HeapArray<uint8_t>& dib, int32_t width, int32_t height, std::size_t bytes) {
+    if (width <= 0 || height <= 0 ||
+        bytes < kDibHeaderSize + std::size_t(DibStride(width)) * std::size_t(height) || !dib.allocate(bytes))
+        return false;
+    AdviseLargeImage(dib.data(), bytes);
+    WriteDibHeader(dib.data(), width, height);
+    return true;
+}
+
+bool AllocateRadiographDib(HeapArray<uint8_t>& dib, int32_t width, int32_t height) {
+    if (width <= 0 || height <= 0) return false;
+    const std::size_t bytes = RadiographDibBytes(width, height);
+    if (!dib.allocateZeroed(bytes)) return false;
+    WriteDibHeader(dib.data(), width, height);
     return true;
 }
 
@@ -158,12 +221,12 @@ void ComputeRegionLimits(Model& m, RadiographImage& r, int nRegion) {
 bool ApplyRadiographGreyMap(Model&, RadiographImage& r) {
     const int32_t w = r.nWidth, h = r.nHeight;
     if (w <= 0 || h <= 0 || r.pSamples.size() < std::size_t(w) * std::size_t(h)) return false;
-    if (r.hDib.size() < RadiographDibBytes(w, h) && !AllocateRadiographDib(r.hDib, w, h)) return false;
+    if (r.hDib.size() < RadiographDibBytes(w, h) && !AllocateDibForMapping(r.hDib, w, h)) return false;
     if (!EnsureDisplayBitmap(r.hBitmap, w, h)) return false;
 
     uint8_t* bits = DibBits(r.hDib);
     uint32_t* display = r.hBitmap.bits.data();
-    auto table = std::make_unique<std::array<uint8_t, kHistogramBins>>();
+    auto table = std::make_unique<GreyTable>();
     const ContrastRegion& e0 = r.rgRegion[0];
     BuildGreyTable(e0.nLower, e0.nUpper, *table);
     MapRectangle(r, *table, 0, 0, w, h, bits, display);

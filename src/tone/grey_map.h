@@ -20,6 +20,11 @@ bool ApplyRadiographGreyMap(Model& m, RadiographImage& r);
 // 4 spare bytes. Rows lie DibStride(width) apart. False when out of memory.
 bool AllocateRadiographDib(HeapArray<uint8_t>& dib, int32_t width, int32_t height);
 
+// A packed bitmap of `bytes` (at least the header and the rows) with its
+// header written and its bits left uninitialised, for a caller that writes
+// every byte of them itself.
+bool AllocateUnclearedDib(HeapArray<uint8_t>& dib, int32_t width, int32_t height, std::size_t bytes);
+
 // Sets nWidth/nHeight and allocates hDib and pSamples (contents of
 // pSamples uninitialised). On failure releases both and returns false.
 bool AllocateRadiographImage(RadiographImage& r, int32_t width, int32_t height);
@@ -33,6 +38,11 @@ bool AllocateRadiographImage(RadiographImage& r, int32_t width, int32_t height);
 // released the record's memory) when the display images could not be had;
 // the caller reports it.
 bool FinishRadiograph(Model& m, Ui& ui, RadiographImage& r, int32_t minSample);
+
+// Asks the system to back a freshly allocated image of many megabytes with
+// large pages before it is first written: filling it then takes far fewer
+// page faults. Only a hint; harmless where unsupported.
+void AdviseLargeImage(void* p, std::size_t bytes);
 
 // Releases the images of a radiograph record.
 void ReleaseRadiographImages(RadiographImage& r);

@@ -15,8 +15,8 @@ struct Entry {
     uint16_t tag;
     uint16_t type;
     uint32_t count;
-    uint32_t value;              // used when `data` is empty
-    std::vector<uint8_t> data;   // out-of-line value bytes; the offset is filled in
+    uint32_t value;             // used when `data` is empty
+    std::vector<uint8_t> data;  // out-of-line value bytes; the offset is filled in
 };
 
 inline void Put16(std::vector<uint8_t>& b, uint16_t v) {

@@ -67,7 +67,8 @@ bool DecodeWithLibtiff(const std::string& path, Decoded& d) {
     bool inStrip = false;
     while (std::getline(in, line)) {
         if (line.rfind("=== TIFF directory", 0) == 0 && ++directories > 1) break;
-        if (std::sscanf(line.c_str(), "  Image Width: %u Image Length: %u", &d.width, &d.length) == 2) continue;
+        if (std::sscanf(line.c_str(), "  Image Width: %u Image Length: %u", &d.width, &d.length) == 2)
+            continue;
         if (std::sscanf(line.c_str(), "  Bits/Sample: %u", &d.bits) == 1) continue;
         if (std::sscanf(line.c_str(), "  Samples/Pixel: %u", &d.samples) == 1) continue;
         if (line.rfind("Strip ", 0) == 0) {

@@ -25,8 +25,8 @@ std::vector<std::vector<uint8_t>> Seeds() {
     seeds.push_back(Image(24, 10, 16, 1, grey).bytes());
     std::vector<uint8_t> rgb(3 * 9 * 14);
     for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = uint8_t(i * 11);
-    seeds.push_back(Image(9, 14, 8, 3, rgb).bytes());      // upright
-    seeds.push_back(Image(14, 9, 8, 3, rgb).bytes());      // lying
+    seeds.push_back(Image(9, 14, 8, 3, rgb).bytes());  // upright
+    seeds.push_back(Image(14, 9, 8, 3, rgb).bytes());  // lying
     std::vector<uint8_t> rgb16(6 * 6 * 5, 0x81);
     Tiff multi = Image(6, 5, 16, 3, rgb16);
     *Find(multi, 273) = {273, kLong, 2, 0, Le32Array({Tiff::kPixelOffset, Tiff::kPixelOffset + 90})};
@@ -75,9 +75,11 @@ std::vector<uint8_t> Mutate(const std::vector<uint8_t>& seed, std::mt19937& rng)
             case 3: {
                 if (fields.empty()) break;
                 const std::size_t at = fields[pick(fields.size())];
-                static const uint32_t special[] = {0, 1, 2, 0x7FFF, 0x8000, 0xFFFF, 0x10000, 0x7FFFFFFF,
+                static const uint32_t special[] = {0,           1,           2,          0x7FFF,
+                                                   0x8000,      0xFFFF,      0x10000,    0x7FFFFFFF,
                                                    0x80000000u, 0xFFFFFFFFu, 0xFFFFFFF0u};
-                const uint32_t v = rng() % 2 ? special[pick(std::size(special))] : uint32_t(rng() % (b.size() + 16));
+                const uint32_t v =
+                    rng() % 2 ? special[pick(std::size(special))] : uint32_t(rng() % (b.size() + 16));
                 Set32(b, at, kind == 2 ? v : uint32_t(rng()));
                 break;
             }
@@ -114,7 +116,8 @@ TEST(TiffFuzz, MutatedFilesAreReadWholeOrRefusedCleanly) {
         const std::vector<uint8_t> file = Mutate(seeds[std::size_t(n) % seeds.size()], rng);
         WriteBytes(path, file);
         for (ImageKind kind : {ImageKind::Radiograph, ImageKind::Optical}) {
-            SCOPED_TRACE(testing::Message() << "file " << n << (kind == ImageKind::Optical ? " optical" : ""));
+            SCOPED_TRACE(testing::Message()
+                         << "file " << n << (kind == ImageKind::Optical ? " optical" : ""));
             // What New leaves, without clearing the whole (large) model each time.
             m->pCurSection->nRadiographs = 0;
             m->pCurSection->szFileName[0] = '\0';

@@ -122,59 +122,67 @@ TEST_F(TiffReaderTest, RefusesWithTheMessageOfTheFirstFailingCheck) {
     const char* E = "";
     const Case cases[] = {
         {"big-endian", ImageKind::Radiograph, bigEndian.bytes(), "This file was not version 4.2", "Error"},
-        {"big-endian optical", ImageKind::Optical, bigEndian.bytes(), "This file was not version 4.2", "Error"},
+        {"big-endian optical", ImageKind::Optical, bigEndian.bytes(), "This file was not version 4.2",
+         "Error"},
         {"BigTIFF", ImageKind::Radiograph, big.bytes(), "This file was not version 4.2", "Error"},
         {"three bytes", ImageKind::Radiograph, {'I', 'I', 42}, "This file was not version 4.2", "Error"},
         {"no entries", ImageKind::Radiograph, noEntries, "Cannot read compressed files at present", E},
-        {"negative entries", ImageKind::Optical, negativeEntries, "Cannot read compressed files at present", E},
+        {"negative entries", ImageKind::Optical, negativeEntries, "Cannot read compressed files at present",
+         E},
         {"LZW", ImageKind::Radiograph, with(grey(4, 4), 259, kShort, 1, 5).bytes(),
          "Cannot read compressed files at present", E},
-        {"grey as optical", ImageKind::Optical, grey(4, 4).bytes(), "Expected 3 Samples per Pixel for image file",
-         E},
+        {"grey as optical", ImageKind::Optical, grey(4, 4).bytes(),
+         "Expected 3 Samples per Pixel for image file", E},
         {"no SamplesPerPixel as optical", ImageKind::Optical, without(rgb(4, 4), 277).bytes(),
          "Expected 3 Samples per Pixel for image file", E},
         {"RGB as radiograph", ImageKind::Radiograph, rgb(4, 4).bytes(),
          "Expected 1 Sample per Pixel for Radiograph file", E},
-        {"12-bit optical", ImageKind::Optical, with(rgb(4, 4), 258, kShort, 3, 0, Le16Array({12, 12, 12})).bytes(),
+        {"12-bit optical", ImageKind::Optical,
+         with(rgb(4, 4), 258, kShort, 3, 0, Le16Array({12, 12, 12})).bytes(),
          "Expected 16 or 8 BitsPerSample for image file", E},
         {"no BitsPerSample optical", ImageKind::Optical, without(rgb(4, 4), 258).bytes(),
          "Expected 16 or 8 BitsPerSample for image file", E},
         {"tiled", ImageKind::Radiograph, with(grey(4, 4), 322, kShort, 1, 16).bytes(),
-         "This TIFF file stores its image in tiles. Only files whose image is stored in strips can be read.", E},
+         "This TIFF file stores its image in tiles. Only files whose image is stored in strips can be read.",
+         E},
         {"tile offsets", ImageKind::Optical, with(rgb(4, 4), 324, kLong, 1, 8).bytes(),
-         "This TIFF file stores its image in tiles. Only files whose image is stored in strips can be read.", E},
+         "This TIFF file stores its image in tiles. Only files whose image is stored in strips can be read.",
+         E},
         {"planar", ImageKind::Optical, with(rgb(4, 4), 284, kShort, 1, 2).bytes(),
          "This TIFF file stores each colour in a separate plane. Only files with interleaved colour samples "
          "can be read.",
          E},
         {"bit-reversed", ImageKind::Radiograph, with(grey(4, 4), 266, kShort, 1, 2).bytes(),
          "This TIFF file stores its bytes bit-reversed (FillOrder 2) and cannot be read.", E},
-        {"width 0", ImageKind::Radiograph, with(grey(4, 4), 256, kLong, 1, 0).bytes(), "Error reading Tiff file",
+        {"width 0", ImageKind::Radiograph, with(grey(4, 4), 256, kLong, 1, 0).bytes(),
+         "Error reading Tiff file", E},
+        {"length 0", ImageKind::Optical, with(rgb(4, 4), 257, kLong, 1, 0).bytes(), "Error reading Tiff file",
          E},
-        {"length 0", ImageKind::Optical, with(rgb(4, 4), 257, kLong, 1, 0).bytes(), "Error reading Tiff file", E},
-        {"no ImageWidth", ImageKind::Radiograph, without(grey(4, 4), 256).bytes(), "Error reading Tiff file", E},
+        {"no ImageWidth", ImageKind::Radiograph, without(grey(4, 4), 256).bytes(), "Error reading Tiff file",
+         E},
         {"IFD offset 0", ImageKind::Radiograph, ifdZero, "Error reading Tiff file", E},
         {"IFD past the end", ImageKind::Radiograph, ifdPastEnd, "Error reading Tiff file", E},
         {"entries cut off", ImageKind::Optical, entriesCut, "Error reading Tiff file", E},
-        {"no StripOffsets", ImageKind::Radiograph, without(grey(4, 4), 273).bytes(), "Error reading Tiff file", E},
-        {"StripOffsets array past the end", ImageKind::Radiograph, with(grey(4, 4), 273, kLong, 2, 0xFFFFFF00u).bytes(),
+        {"no StripOffsets", ImageKind::Radiograph, without(grey(4, 4), 273).bytes(),
          "Error reading Tiff file", E},
+        {"StripOffsets array past the end", ImageKind::Radiograph,
+         with(grey(4, 4), 273, kLong, 2, 0xFFFFFF00u).bytes(), "Error reading Tiff file", E},
         {"strip past the end", ImageKind::Radiograph, with(grey(4, 4), 273, kLong, 1, 0xFFFFFFF0u).bytes(),
          "Error reading Tiff file", E},
         {"truncated strip", ImageKind::Radiograph, eightBitShort, "Error reading Tiff file", E},
-        {"optical strip one byte short", ImageKind::Optical, StripAtEnd(rgb(4, 4), 47), "Error reading Tiff file",
-         E},
+        {"optical strip one byte short", ImageKind::Optical, StripAtEnd(rgb(4, 4), 47),
+         "Error reading Tiff file", E},
         // Rows are read while r < ImageLength rounded down to even: 5 rows need 4 x 12 bytes.
-        {"odd last row missing is fine only when the rest is there", ImageKind::Optical, StripAtEnd(rgb(4, 5), 47),
+        {"odd last row missing is fine only when the rest is there", ImageKind::Optical,
+         StripAtEnd(rgb(4, 5), 47), "Error reading Tiff file", E},
+        {"absurd radiograph", ImageKind::Radiograph,
+         with(with(grey(4, 4), 256, kLong, 1, 0xFFFFFFFFu), 257, kLong, 1, 0xFFFFFFFFu).bytes(),
          "Error reading Tiff file", E},
-        {"absurd radiograph", ImageKind::Radiograph, with(with(grey(4, 4), 256, kLong, 1, 0xFFFFFFFFu), 257, kLong, 1,
-                                                          0xFFFFFFFFu).bytes(),
+        {"absurd optical", ImageKind::Optical,
+         with(with(rgb(4, 4), 256, kLong, 1, 0xFFFFFFFFu), 257, kLong, 1, 0x7FFFFFFFu).bytes(),
          "Error reading Tiff file", E},
-        {"absurd optical", ImageKind::Optical, with(with(rgb(4, 4), 256, kLong, 1, 0xFFFFFFFFu), 257, kLong, 1,
-                                                    0x7FFFFFFFu).bytes(),
-         "Error reading Tiff file", E},
-        {"thin after halving", ImageKind::Optical, Image(1, 9000, 8, 3, std::vector<uint8_t>(27000, 1)).bytes(),
-         "Error reading Tiff file", E},
+        {"thin after halving", ImageKind::Optical,
+         Image(1, 9000, 8, 3, std::vector<uint8_t>(27000, 1)).bytes(), "Error reading Tiff file", E},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -335,12 +343,12 @@ TEST_F(TiffReaderTest, TallPhotographsAreHalvedUntilTheyFit) {
         uint32_t f;
     };
     const Case cases[] = {
-        {12, 9000, 6, 4500, 2},     // one halving
-        {12, 20000, 3, 5000, 4},    // f = 4
-        {8, 16390, 2, 4097, 4},     // rows 16388 / 4 = 4097 would fall one past the bitmap
-        {16390, 6, 1, 4097, 4},     // lying: the columns likewise
-        {20000, 12, 3, 5000, 4},    // lying: 5000 high, 3 wide
-        {10, 8192, 10, 8192, 1},    // exactly the limit: unchanged
+        {12, 9000, 6, 4500, 2},   // one halving
+        {12, 20000, 3, 5000, 4},  // f = 4
+        {8, 16390, 2, 4097, 4},   // rows 16388 / 4 = 4097 would fall one past the bitmap
+        {16390, 6, 1, 4097, 4},   // lying: the columns likewise
+        {20000, 12, 3, 5000, 4},  // lying: 5000 high, 3 wide
+        {10, 8192, 10, 8192, 1},  // exactly the limit: unchanged
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.length);
@@ -380,7 +388,7 @@ TEST_F(TiffReaderTest, FolderLabelAndLastFolder) {
     const Case cases[] = {
         {"Sec3", "radiograph.tif", ImageKind::Radiograph, "", "Sec3\\radiograph.tif"},
         {f48, "radiograph.tif", ImageKind::Radiograph, "old", f48 + "\\radiograph.tif"},  // 62 characters
-        {f49, "radiograph.tif", ImageKind::Radiograph, "", f49},                           // 63: folder alone
+        {f49, "radiograph.tif", ImageKind::Radiograph, "", f49},                          // 63: folder alone
         {f70, "optical.tif", ImageKind::Optical, "", f70.substr(0, 63)},
         {"Sec4", "optical.tif", ImageKind::Optical, "kept", "kept"},
     };

@@ -40,7 +40,7 @@ TEST(ColourBalance, StretchAndEmphasis) {
     struct Case {
         const char* name;
         Balance s;
-        uint8_t in[3];   // blue, green, red
+        uint8_t in[3];  // blue, green, red
         uint8_t out[3];
     };
     const Case cases[] = {
@@ -50,7 +50,10 @@ TEST(ColourBalance, StretchAndEmphasis) {
         {"red emphasis", {0, 256, 64, 0, 0}, {200, 200, 200}, {150, 150, 200}},
         {"green emphasis", {0, 256, 0, 64, 0}, {200, 200, 200}, {150, 200, 150}},
         {"blue emphasis", {0, 256, 0, 0, 64}, {200, 200, 200}, {200, 150, 150}},
-        {"zero or negative emphasis is not subtracted", {0, 256, -50, 0, 0}, {200, 200, 200}, {200, 200, 200}},
+        {"zero or negative emphasis is not subtracted",
+         {0, 256, -50, 0, 0},
+         {200, 200, 200},
+         {200, 200, 200}},
         {"all 128: black", {0, 256, 128, 128, 128}, {255, 255, 255}, {0, 0, 0}},
         {"all 256: black", {0, 256, 256, 256, 256}, {255, 255, 255}, {0, 0, 0}},
         {"inverted limits", {192, 64, 0, 0, 0}, {128, 64, 192}, {128, 255, 0}},
@@ -64,7 +67,8 @@ TEST(ColourBalance, StretchAndEmphasis) {
         ASSERT_TRUE(ApplyOpticalColourBalance(*p.m, p.o()));
         for (int i = 0; i < 3; ++i) EXPECT_EQ(p.Bits()[i], c.out[i]) << "byte " << i;
         EXPECT_EQ(p.Bits()[6], 0);  // row padding untouched
-        EXPECT_EQ(p.o().hBitmap.bits[0], 0xFF000000u | uint32_t(c.out[2]) << 16 | uint32_t(c.out[1]) << 8 | c.out[0]);
+        EXPECT_EQ(p.o().hBitmap.bits[0],
+                  0xFF000000u | uint32_t(c.out[2]) << 16 | uint32_t(c.out[1]) << 8 | c.out[0]);
         EXPECT_EQ(p.o().pPixels[0], c.in[0]);  // the pixels as read never change
     }
 }

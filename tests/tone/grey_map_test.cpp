@@ -39,9 +39,17 @@ TEST(GreyMap, MapsSamplesThroughTheLimits) {
         int grey;
     };
     const Case cases[] = {
-        {100, 300, 200, 127}, {100, 300, 99, 0},   {100, 300, 300, 255}, {100, 300, 500, 255},
-        {500, 500, 499, 0},   {500, 500, 500, 0},  {500, 500, 501, 255}, {300, 100, 200, 127},
-        {300, 100, 100, 255}, {300, 100, 301, 0},  {0, 65535, 65535, 255},
+        {100, 300, 200, 127},
+        {100, 300, 99, 0},
+        {100, 300, 300, 255},
+        {100, 300, 500, 255},
+        {500, 500, 499, 0},
+        {500, 500, 500, 0},
+        {500, 500, 501, 255},
+        {300, 100, 200, 127},
+        {300, 100, 100, 255},
+        {300, 100, 301, 0},
+        {0, 65535, 65535, 255},
         // Limits far apart must not overflow: (65535 + 2^31 - 1) * 255 does in 32 bits.
         {-2147483647, 2147483647, 65535, 127},
     };
@@ -62,10 +70,10 @@ TEST(GreyMap, RegionsOverrideEntryZeroButNeverTheLastRowOrColumn) {
     RadiographImage& r = *m->pCurRadiograph;
     const int w = 5, h = 6;
     FillRadiograph(r, w, h, std::vector<uint16_t>(w * h, 200));
-    r.rgRegion[0] = {0, 0, w - 1, h - 1, 0, 400};      // 200 -> 127
-    r.rgRegion[2] = {1, 2, 100, 100, 0, 200};          // 200 -> 255, clipped to col < 4, row < 5
-    r.rgRegion[3] = {2, 3, 3, 4, 200, 1000};           // 200 -> 0, drawn after entry 2
-    r.rgRegion[5] = {0, 0, 0, 0, 7, 9};                // unused: takes entry 0's limits
+    r.rgRegion[0] = {0, 0, w - 1, h - 1, 0, 400};  // 200 -> 127
+    r.rgRegion[2] = {1, 2, 100, 100, 0, 200};      // 200 -> 255, clipped to col < 4, row < 5
+    r.rgRegion[3] = {2, 3, 3, 4, 200, 1000};       // 200 -> 0, drawn after entry 2
+    r.rgRegion[5] = {0, 0, 0, 0, 7, 9};            // unused: takes entry 0's limits
     ASSERT_TRUE(ApplyRadiographGreyMap(*m, r));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
