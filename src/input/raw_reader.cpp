@@ -37,23 +37,27 @@ struct RawFactors {
 
 RawFactors StartFactors(bool bMaxRes) { return bMaxRes ? RawFactors{10, 1} : RawFactors{5, 2}; }
 
-// The whole file, mapped read-only in one call.
-class MappedFile {
+// The whole file, read into memory with one read call where the system
+// allows. The memory is mapped with its pages made present at once, which
+// is much cheaper than faulting them in one at a time. (Mapping the file
+// itself would be faster still, but a file on a share that goes away or is
+// cut short while mapped stops the program.)
+class FileText {
 public:
-    MappedFile() = default;
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
-    ~MappedFile() { Release(); }
-    void Release() {
-        if (data_) ::munmap(data_, size_);
-        data_ = nullptr;
-        size_ = 0;
-    }
-    const char* data() const { return static_cast<const char*>(data_); }
+    FileText() = default;
+    FileText(const FileText&) = delete;
+    FileText& operator=(const FileText&) = delete;
+    ~FileText() { Release(); }
+    const char* data() const { return static_cast<const char*>(memory_); }
     std::size_t size() const { return size_; }
+    void Release() {
+        if (memory_) ::munmap(memory_, capacity_);
+        memory_ = nullptr;
+        size_ = capacity_ = 0;
+    }
 
     enum class Result { Ok, CannotOpen, NoMemory };
-    Result Open(const std::string& path) {
+    Result Read(const std::string& path) {
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) return Result::CannotOpen;
         struct stat st {};
@@ -62,26 +66,37 @@ public:
             return Result::CannotOpen;
         }
         const auto size = static_cast<unsigned long long>(st.st_size);
-        if (size > std::numeric_limits<std::size_t>::max() / 2) {
+        if (size == 0) {
+            ::close(fd);
+            return Result::Ok;
+        }
+        void* p = size > std::numeric_limits<std::size_t>::max() / 2
+                      ? MAP_FAILED
+                      : ::mmap(nullptr, std::size_t(size), PROT_READ | PROT_WRITE,
+                               MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (p == MAP_FAILED) {
             ::close(fd);
             return Result::NoMemory;
         }
-        if (size > 0) {
-            void* p = ::mmap(nullptr, std::size_t(size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-            if (p == MAP_FAILED) {
-                ::close(fd);
-                return Result::NoMemory;
-            }
-            data_ = p;
-            size_ = std::size_t(size);
+        memory_ = p;
+        capacity_ = std::size_t(size);
+        char* bytes = static_cast<char*>(p);
+        std::size_t got = 0;
+        while (got < capacity_) {
+            const ssize_t n = ::read(fd, bytes + got, capacity_ - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;  // cut short while reading: what was read is the file
+            got += std::size_t(n);
         }
         ::close(fd);
+        size_ = got;
         return Result::Ok;
     }
 
 private:
-    void* data_ = nullptr;
+    void* memory_ = nullptr;
     std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
 };
 
 inline uint64_t Load8(const char* p) {
@@ -331,14 +346,14 @@ int ReadRawPath(Model& m, Ui& ui, bool bMaxRes, const std::string& path) {
     };
 
     ui.SetCursor(CursorKind::Wait);
-    MappedFile file;
-    switch (file.Open(path)) {
-        case MappedFile::Result::CannotOpen:
+    FileText file;
+    switch (file.Read(path)) {
+        case FileText::Result::CannotOpen:
             ui.SetCursor(CursorKind::Arrow);
             return 1;
-        case MappedFile::Result::NoMemory:
+        case FileText::Result::NoMemory:
             return refuse(kNoMemory, MB_OK);
-        case MappedFile::Result::Ok:
+        case FileText::Result::Ok:
             break;
     }
 
