@@ -287,8 +287,22 @@ void SampleRange(const uint8_t* src, std::size_t count, uint16_t& lo, uint16_t& 
 #if defined(__SSE2__)
 // Eight file rows (rowBytes apart) by eight samples: sample i + j of the
 // rows goes to dst - j * w, the bitmap row above the one for sample i.
-inline void TurnTile(const uint8_t* src, std::size_t rowBytes, uint16_t* dst, std::size_t w, __m128i flip) {
-    auto load = [&](int k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k * rowBytes)); };
+// Samples with the top bit flipped order as signed numbers; the tiles keep
+// their running minimum and maximum that way.
+struct TileRange {
+    __m128i lo = _mm_set1_epi16(0x7FFF);
+    __m128i hi = _mm_set1_epi16(int16_t(0x8000));
+};
+
+inline void TurnTile(const uint8_t* src, std::size_t rowBytes, uint16_t* dst, std::size_t w, __m128i bias,
+                     __m128i unbias, TileRange& range) {
+    auto load = [&](int k) {
+        const __m128i v =
+            _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k * rowBytes)), bias);
+        range.lo = _mm_min_epi16(range.lo, v);
+        range.hi = _mm_max_epi16(range.hi, v);
+        return v;
+    };
     const __m128i a0 = load(0), a1 = load(1), a2 = load(2), a3 = load(3);
     const __m128i a4 = load(4), a5 = load(5), a6 = load(6), a7 = load(7);
     const __m128i b0 = _mm_unpacklo_epi16(a0, a1), b1 = _mm_unpackhi_epi16(a0, a1);
@@ -301,7 +315,7 @@ inline void TurnTile(const uint8_t* src, std::size_t rowBytes, uint16_t* dst, st
     const __m128i c6 = _mm_unpacklo_epi32(b5, b7), c7 = _mm_unpackhi_epi32(b5, b7);
     auto store = [&](int j, __m128i v) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst - std::ptrdiff_t(j) * std::ptrdiff_t(w)),
-                         _mm_xor_si128(v, flip));
+                         _mm_xor_si128(v, unbias));
     };
     store(0, _mm_unpacklo_epi64(c0, c4));
     store(1, _mm_unpackhi_epi64(c0, c4));
@@ -316,23 +330,24 @@ inline void TurnTile(const uint8_t* src, std::size_t rowBytes, uint16_t* dst, st
 
 // File row r of `height` samples becomes bitmap column r, its sample i
 // bitmap row height - 1 - i (a quarter turn counter-clockwise), in blocks
-// that stay in the cache. `flip` is xor-ed into every sample.
-void TurnSamples(const uint8_t* src, int32_t width, int32_t height, uint16_t flip, uint16_t* dst) {
+// that stay in the cache. `flip` is xor-ed into every sample; lo and hi
+// receive the smallest and largest sample as read.
+void TurnSamples(const uint8_t* src, int32_t width, int32_t height, uint16_t flip, uint16_t* dst,
+                 uint16_t& lo, uint16_t& hi) {
     // A block spans 512 file rows by 32 samples: one cache line of each
     // row is read, and the tiles of a block walk along r so that each
     // bitmap row's 1 KB of the block is written in order.
     constexpr int32_t kRows = 512, kSamples = 32;
     const std::size_t w = std::size_t(width), h = std::size_t(height), rowBytes = 2 * h;
-    auto turnOne = [&](int32_t r, int32_t i) {
-        dst[(h - 1 - std::size_t(i)) * w + std::size_t(r)] =
-            LoadSample(src + rowBytes * std::size_t(r) + 2 * std::size_t(i)) ^ flip;
-    };
+    uint16_t mn = 0xFFFF, mx = 0;
     int32_t tiledRows = 0, tiledSamples = 0;
 #if defined(__SSE2__)
     if constexpr (std::endian::native == std::endian::little) {
         tiledRows = width & ~7;
         tiledSamples = height & ~7;
-        const __m128i vflip = _mm_set1_epi16(int16_t(flip));
+        const __m128i bias = _mm_set1_epi16(int16_t(0x8000));
+        const __m128i unbias = _mm_set1_epi16(int16_t(0x8000 ^ flip));
+        TileRange range;
         for (int32_t r0 = 0; r0 < tiledRows; r0 += kRows) {
             const int32_t r1 = std::min(r0 + kRows, tiledRows);
             for (int32_t i0 = 0; i0 < tiledSamples; i0 += kSamples) {
@@ -340,15 +355,30 @@ void TurnSamples(const uint8_t* src, int32_t width, int32_t height, uint16_t fli
                 for (int32_t i = i0; i < i1; i += 8)
                     for (int32_t r = r0; r < r1; r += 8)
                         TurnTile(src + rowBytes * std::size_t(r) + 2 * std::size_t(i), rowBytes,
-                                 dst + (h - 1 - std::size_t(i)) * w + std::size_t(r), w, vflip);
+                                 dst + (h - 1 - std::size_t(i)) * w + std::size_t(r), w, bias, unbias, range);
             }
         }
+        alignas(16) uint16_t lanesLo[8], lanesHi[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanesLo), _mm_xor_si128(range.lo, bias));
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanesHi), _mm_xor_si128(range.hi, bias));
+        if (tiledRows > 0 && tiledSamples > 0)
+            for (int k = 0; k < 8; ++k) {
+                mn = std::min(mn, lanesLo[k]);
+                mx = std::max(mx, lanesHi[k]);
+            }
     }
 #endif
     for (int32_t r = 0; r < width; ++r) {
-        const int32_t from = r < tiledRows ? tiledSamples : 0;
-        for (int32_t i = from; i < height; ++i) turnOne(r, i);
+        const uint8_t* row = src + rowBytes * std::size_t(r);
+        for (int32_t i = r < tiledRows ? tiledSamples : 0; i < height; ++i) {
+            const uint16_t s = LoadSample(row + 2 * std::size_t(i));
+            mn = std::min(mn, s);
+            mx = std::max(mx, s);
+            dst[(h - 1 - std::size_t(i)) * w + std::size_t(r)] = s ^ flip;
+        }
     }
+    lo = mn;
+    hi = mx;
 }
 
 // Fills pSamples from the file rows at stripOffset and sets nMaxValue;
@@ -362,12 +392,19 @@ const char* TurnRadiograph(const FileBytes& f, uint32_t stripOffset, RadiographI
     if (!r.pSamples.allocate(std::size_t(width * height))) return kNoMemory;
     AdviseLargeImage(r.pSamples.data(), r.pSamples.size() * 2);
 
+    // Subtracting 32768 modulo 65536 is flipping the top bit. Whether every
+    // sample is above 32768 is known only at the end; the first file row
+    // decides the guess, and the rare wrong guess is undone afterwards.
     const uint8_t* src = f.data() + stripOffset;
     uint16_t lo = 0, hi = 0;
-    SampleRange(src, std::size_t(width * height), lo, hi);
-    // Subtracting 32768 modulo 65536 is flipping the top bit.
-    const uint16_t flip = lo > 32768 ? 0x8000 : 0;
-    TurnSamples(src, r.nWidth, r.nHeight, flip, r.pSamples.data());
+    SampleRange(src, std::size_t(height), lo, hi);
+    uint16_t flip = lo > 32768 ? 0x8000 : 0;
+    TurnSamples(src, r.nWidth, r.nHeight, flip, r.pSamples.data(), lo, hi);
+    if (flip && lo <= 32768) {
+        uint16_t* s = r.pSamples.data();
+        for (std::size_t k = 0; k < r.pSamples.size(); ++k) s[k] ^= 0x8000;
+        flip = 0;
+    }
     r.nMaxValue = int32_t(hi ^ flip);
     minSample = int32_t(lo ^ flip);
     return nullptr;
@@ -493,7 +530,9 @@ const char* ReadOpticalPixels(Model& m, Ui& ui, const FileBytes& file, uint32_t 
     const uint64_t keptCols = std::min<uint64_t>((cols + f - 1) / f, lying ? o.nHeight : o.nWidth);
     // 16-bit samples show their high (second) byte. The bitmap starts
     // black: pixels of an odd last row or column receive nothing.
-    const OpticalLayout layout = {file.data() + stripOffset + (bytesPerPixel == 6 ? 1 : 0),
+    // With a single file row nothing is read, and the strip may even lie past the end.
+    const uint8_t* strip = keptRows > 0 ? file.data() + stripOffset : file.data();
+    const OpticalLayout layout = {strip + (bytesPerPixel == 6 ? 1 : 0),
                                   std::size_t(rowBytes),
                                   bytesPerPixel,
                                   f,

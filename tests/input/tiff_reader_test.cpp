@@ -252,16 +252,30 @@ TEST_F(TiffReaderTest, OffsetBinaryCorrection) {
         uint16_t storedLo;
         int32_t maxValue;
     };
-    for (const Case& c : {Case{33000, 40000, 232, 7232}, Case{32768, 40000, 32768, 40000},
-                          Case{32769, 65535, 1, 32767}, Case{0, 65535, 0, 65535}}) {
-        std::vector<uint16_t> s(64, uint16_t((c.lo + c.hi) / 2));
-        s[5] = c.lo;
-        s[40] = c.hi;
-        ASSERT_EQ(Read(ImageKind::Radiograph, Image(8, 8, 16, 1, Bytes16(s)).bytes()), 1);
-        const RadiographImage& r = *m().pCurRadiograph;
-        EXPECT_EQ(Sample(r, 0, 7 - 5), c.storedLo);
-        EXPECT_EQ(r.nMaxValue, c.maxValue);
-    }
+    const Case cases[] = {{33000, 40000, 232, 7232},
+                          {32768, 40000, 32768, 40000},
+                          {32769, 65535, 1, 32767},
+                          {0, 65535, 0, 65535}};
+    // Sizes on and off the 8 x 8 tiles; the smallest sample in the first or
+    // the last file row.
+    const uint32_t sizes[][2] = {{8, 8}, {16, 24}, {5, 3}, {13, 9}};
+    for (const Case& c : cases)
+        for (const auto& size : sizes)
+            for (bool last : {false, true}) {
+                const uint32_t w = size[0], l = size[1];
+                SCOPED_TRACE(testing::Message() << c.lo << " " << w << "x" << l << (last ? " last" : ""));
+                std::vector<uint16_t> s(w * l, uint16_t((c.lo + c.hi) / 2));
+                const std::size_t at = last ? w * l - 2 : 1;  // file row, sample
+                s[at] = c.lo;
+                s[w * l / 2] = c.hi;
+                ASSERT_EQ(Read(ImageKind::Radiograph, Image(w, l, 16, 1, Bytes16(s)).bytes()), 1);
+                const RadiographImage& r = *m().pCurRadiograph;
+                const int row = int(at / w), i = int(at % w);
+                EXPECT_EQ(Sample(r, row, int(w) - 1 - i), c.storedLo);
+                EXPECT_EQ(Sample(r, int(l) - 1, 0),
+                          uint16_t((c.lo + c.hi) / 2 - (c.storedLo != c.lo ? 32768 : 0)));
+                EXPECT_EQ(r.nMaxValue, c.maxValue);
+            }
 }
 
 TEST_F(TiffReaderTest, EightBitRadiographIsReadAsSixteenBit) {
@@ -318,6 +332,20 @@ TEST_F(TiffReaderTest, UprightPhotographKeepsRowsAndDropsTheOddLastRowAndColumn)
     EXPECT_EQ(ui_.invalidations, 1);
     // The unused odd last row need not be in the file.
     EXPECT_EQ(Read(ImageKind::Optical, StripAtEnd(Image(4, 5, 8, 3, PositionPixels(4, 5)), 48)), 1);
+}
+
+TEST_F(TiffReaderTest, AOneRowPhotographReadsNoPixels) {
+    // Rows are read while r < 1 rounded down to even: none, so not even the strip offset matters.
+    Tiff t = Image(4, 1, 8, 3, std::vector<uint8_t>(12, 9));
+    Find(t, 273)->value = 0xFFFFFF00u;
+    ASSERT_EQ(Read(ImageKind::Optical, t.bytes()), 1);
+    const OpticalImage& o = *m().pCurOptical;
+    EXPECT_EQ(o.nWidth, 1);
+    EXPECT_EQ(o.nHeight, 4);
+    for (int y = 0; y < 4; ++y) {
+        EXPECT_EQ(Pixel(o, 0, y), 0u);
+        EXPECT_EQ(o.hBitmap.bits[std::size_t(y)], 0xFF000000u);
+    }
 }
 
 TEST_F(TiffReaderTest, LyingPhotographIsTurnedCounterClockwise) {
