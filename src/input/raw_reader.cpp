@@ -16,6 +16,7 @@
 #include <limits>
 
 #include "app/command_ids.h"
+#include "app/view.h"
 #include "platform/ui.h"
 #include "tone/grey_map.h"
 
@@ -225,16 +226,6 @@ void SpreadBlock(const uint16_t* slots, std::size_t n, int block, uint16_t* samp
     }
 }
 
-// What SetZoom does for "&100%" without a window.
-void ResetZoom(Model& m, Ui& ui) {
-    m.display.bRadiographMoved = 0;
-    m.display.nZoom = 1;
-    for (int id : {IDM_ZOOM_100, IDM_ZOOM_200, IDM_ZOOM_400, IDM_ZOOM_800, IDM_ZOOM_1600, IDM_ZOOM_3200,
-                   IDM_EXPAND_REGION})
-        ui.CheckMenuItem(id, false);
-    ui.CheckMenuItem(IDM_ZOOM_100, true);
-}
-
 std::string FolderOf(const std::string& path) {
     std::error_code ec;
     std::filesystem::path p = std::filesystem::absolute(path, ec);
@@ -324,7 +315,7 @@ int ReadRawRadiograph(Model& m, Ui& ui, bool bMaxRes) {
     if (!ui.GetOpenFileName(request, path) || path.empty()) return 0;
 
     SetText(m.defaults.szLastFolder, FolderOf(path));
-    ResetZoom(m, ui);
+    SetZoom(m, ui, nullptr, IDM_ZOOM_100);  // back to 100 %, without a window
     // The read sets the factors again; a refused file restores these.
     m.misc.nRowsPerDataPoint = oldRows;
     m.misc.nLinesPerColumn = oldLines;
