@@ -62,9 +62,11 @@ void LayOutPage(Model& m, DeviceContext& dc) {
 }
 
 void FinishLoad(Model& m, Ui& ui, DeviceContext& dc, bool bRadiograph) {
-    ReadCoreDetails(m, ui);
-    LayOutPage(m, dc);
-    PlaceMainTitle(m, dc);
+    // Without the core details there is no new title to place.
+    if (ReadCoreDetails(m, ui)) {
+        LayOutPage(m, dc);
+        PlaceMainTitle(m, dc);
+    }
     UpdateAfterLoad(m, ui, bRadiograph);
 }
 
@@ -79,8 +81,7 @@ void PlaceMainTitle(Model& m, DeviceContext& dc) {
 int RunReadCommand(Model& m, Ui& ui, PrinterList& printers, DeviceContext& dc, int command) {
     if (command == IDM_READ_OPTICAL) {
         ReadTiffFile(m, ui, ImageKind::Optical);
-        ReadCoreDetails(m, ui);
-        PlaceMainTitle(m, dc);
+        if (ReadCoreDetails(m, ui)) PlaceMainTitle(m, dc);
         UpdateAfterLoad(m, ui, false);
         ui.InvalidatePage();
         return 1;
@@ -91,8 +92,7 @@ int RunReadCommand(Model& m, Ui& ui, PrinterList& printers, DeviceContext& dc, i
     const int ok = command == IDM_READ_RADIOGRAPH ? ReadTiffFile(m, ui, ImageKind::Radiograph)
                                                   : ReadRawRadiograph(m, ui, command == IDM_READ_RAW_MAXRES);
     if (!ok) return 0;
-    ReadCoreDetails(m, ui);
-    PlaceMainTitle(m, dc);
+    if (ReadCoreDetails(m, ui)) PlaceMainTitle(m, dc);
     UpdateAfterLoad(m, ui, true);
     ui.InvalidatePage();
     return 1;

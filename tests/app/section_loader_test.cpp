@@ -147,6 +147,19 @@ TEST_F(ReadCommandTest, CancelledOpticalReadStillEnablesMenus) {
     EXPECT_FALSE(ui.PositionEnabled(MENU_POS_RADIOGRAPH));
 }
 
+TEST_F(ReadCommandTest, MissingDetailsLeaveAPlacedMainTitleWhereItIs) {
+    options.writeDocument = false;
+    Write();
+    m->display.rcMainTitle = Rect{10, 77, 200, 90};  // dragged there earlier
+    ui.openFileAnswers = {dir.file("optical.tif")};
+    ASSERT_EQ(RunReadCommand(*m, ui, printers, dc, IDM_READ_OPTICAL), 1);
+    ASSERT_FALSE(ui.messages.empty());  // the missing document.txt was reported
+    EXPECT_EQ(m->display.rcMainTitle.left, 10);
+    EXPECT_EQ(m->display.rcMainTitle.top, 77);
+    EXPECT_EQ(m->display.rcMainTitle.right, 200);
+    EXPECT_EQ(m->display.rcMainTitle.bottom, 90);
+}
+
 TEST_F(ReadCommandTest, CancelledRadiographReadStopsBeforeDetails) {
     Write();
     ASSERT_EQ(RunReadCommand(*m, ui, printers, dc, IDM_READ_RAW_HIGHRES), 0);
