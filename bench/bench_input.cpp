@@ -191,11 +191,12 @@ Model& LoadedModel() {
 void BM_B1_RadiographToTurnedSamples(benchmark::State& state) {
     const TempFile& file = RadiographFile();
     RadiographImage r;
+    HeapArray<uint8_t> buffer;
     Measure(
         state, file.size, 6, [&] { ReleaseRadiographImages(r); },
         [&] {
             int32_t lo = 0;
-            if (LoadRadiographSamples(file.path, r, lo)) std::abort();
+            if (LoadRadiographSamples(file.path, buffer, r, lo)) std::abort();
             benchmark::DoNotOptimize(r.pSamples.data());
         });
 }

@@ -10,18 +10,6 @@
 #include "platform/ui.h"
 #include "tone/grey_map.h"
 
-#if defined(__unix__) || defined(__APPLE__)
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#ifndef MAP_POPULATE
-#define MAP_POPULATE 0
-#endif
-#define VORDA_MAP_FILES 1
-#else
-#define VORDA_MAP_FILES 0
-#endif
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -63,66 +51,50 @@ enum TiffTag : uint16_t {
 
 enum TiffType : uint16_t { kLong = 4, kRational = 5 };
 
-// The whole file in memory: mapped where the system can, else one read;
-// never a read per row.
+// The whole file in memory, read with one read call, never a read per row,
+// into a buffer kept for the next read: fresh memory of tens of megabytes
+// costs more to fault in than the read itself. (Mapping the file would
+// spare the copy, but a file that is cut short or whose share goes away
+// while mapped stops the program.)
 class FileBytes {
 public:
-    FileBytes() = default;
-    FileBytes(const FileBytes&) = delete;
-    FileBytes& operator=(const FileBytes&) = delete;
-    ~FileBytes() {
-#if VORDA_MAP_FILES
-        if (mapped_) munmap(mapped_, size);
-#endif
-    }
-    bool Load(const std::string& path);
-    const uint8_t* data() const { return mapped_ ? static_cast<const uint8_t*>(mapped_) : read_.data(); }
+    enum class Result { Ok, CannotOpen, NoMemory };
+
+    explicit FileBytes(HeapArray<uint8_t>& buffer) : buffer_(buffer) {}
+    Result Load(const std::string& path);
+    const uint8_t* data() const { return buffer_.data(); }
 
     std::size_t size = 0;
 
 private:
-    void* mapped_ = nullptr;
-    HeapArray<uint8_t> read_;
+    bool Reserve(std::size_t bytes) {
+        if (buffer_.size() >= bytes) return true;
+        if (!buffer_.allocate(bytes)) return false;
+        AdviseLargeImage(buffer_.data(), bytes);
+        return true;
+    }
+    HeapArray<uint8_t>& buffer_;
 };
 
-bool FileBytes::Load(const std::string& path) {
-#if VORDA_MAP_FILES
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return false;
-    }
-    size = std::size_t(st.st_size);
-    if (size > 0) {
-        void* p = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-        if (p != MAP_FAILED) {
-            mapped_ = p;
-        } else if (read_.allocate(size)) {
-            std::size_t got = 0;
-            while (got < size) {
-                const ssize_t n = read(fd, read_.data() + got, size - got);
-                if (n <= 0) break;
-                got += std::size_t(n);
-            }
-            size = got;
-        } else {
-            size = 0;
-        }
-    }
-    close(fd);
-    return true;
-#else
+FileBytes::Result FileBytes::Load(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
+    if (!f) return Result::CannotOpen;
     std::error_code ec;
     const auto expected = std::filesystem::file_size(path, ec);
-    if (!ec && expected > 0 && read_.allocate(std::size_t(expected)))
-        size = std::fread(read_.data(), 1, std::size_t(expected), f);
+    if (ec) {
+        std::fclose(f);
+        return Result::CannotOpen;
+    }
+    if (expected > 0) {
+        if (expected > SIZE_MAX / 2 || !Reserve(std::size_t(expected))) {
+            std::fclose(f);
+            return Result::NoMemory;
+        }
+        // A file cut short while it is read is what was read.
+        size = std::fread(buffer_.data(), 1, std::size_t(expected), f);
+    }
     std::fclose(f);
-    return true;
-#endif
+    return Result::Ok;
 }
 
 uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
@@ -618,10 +590,16 @@ int ReadTiffPath(Model& m, Ui& ui, ImageKind kind, const std::string& path) {
     const std::string fileName = p.filename().string();
     SetText(m.defaults.szLastFolder, folder);
 
-    FileBytes file;
-    if (!file.Load(path)) {
-        ui.SetCursor(CursorKind::Arrow);
-        return 1;
+    FileBytes file(m.pReadBuffer);
+    switch (file.Load(path)) {
+        case FileBytes::Result::CannotOpen:
+            ui.SetCursor(CursorKind::Arrow);
+            return 1;
+        case FileBytes::Result::NoMemory:
+            Refuse(ui, kNoMemory);
+            return 0;
+        case FileBytes::Result::Ok:
+            break;
     }
     if (file.size < 4 || Le16(file.data() + 2) != 42) {
         Refuse(ui, kNotVersion42);
@@ -670,9 +648,17 @@ int ReadTiffPath(Model& m, Ui& ui, ImageKind kind, const std::string& path) {
     return 1;
 }
 
-const char* LoadRadiographSamples(const std::string& path, RadiographImage& r, int32_t& minSample) {
-    FileBytes file;
-    if (!file.Load(path)) return kReadError;
+const char* LoadRadiographSamples(const std::string& path, HeapArray<uint8_t>& buffer, RadiographImage& r,
+                                  int32_t& minSample) {
+    FileBytes file(buffer);
+    switch (file.Load(path)) {
+        case FileBytes::Result::CannotOpen:
+            return kReadError;
+        case FileBytes::Result::NoMemory:
+            return kNoMemory;
+        case FileBytes::Result::Ok:
+            break;
+    }
     if (file.size < 4 || Le16(file.data() + 2) != 42) return kNotVersion42;
     TiffTags tags;
     const char* message = CheckDirectory(file, ImageKind::Radiograph, tags);

@@ -20,6 +20,8 @@ int ReadTiffPath(Model& m, Ui& ui, ImageKind kind, const std::string& path);
 
 // The quarter-turned samples of a radiograph file alone, without the grey
 // map: fills pSamples, nWidth, nHeight and nMaxValue of r, offset-binary
-// corrected, and the smallest sample. Returns nullptr, or the message a
-// read would show. Used to measure the reader.
-const char* LoadRadiographSamples(const std::string& path, RadiographImage& r, int32_t& minSample);
+// corrected, and the smallest sample; the file is read into `buffer`.
+// Returns nullptr, or the message a read would show. Used to measure the
+// reader.
+const char* LoadRadiographSamples(const std::string& path, HeapArray<uint8_t>& buffer, RadiographImage& r,
+                                  int32_t& minSample);

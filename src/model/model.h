@@ -385,6 +385,7 @@ struct Model {
     HeapArray<uint8_t> pWorkBuffer5M;
     HeapArray<uint8_t> pWorkBuffer360K;
     HeapArray<uint8_t> pWorkBuffer256K;  // histogram counters
+    HeapArray<uint8_t> pReadBuffer;      // whole-file buffer of the TIFF reader, reused by the next read
 
     // Dialog working state.
     int32_t nHelpContext = 0;
