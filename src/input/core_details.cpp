@@ -198,7 +198,9 @@ bool ReadKeyLine(Model& m, ReadState& st, std::string_view text, LineReader& lin
     } else if (line.Contains("Exposure")) {
         if (!CutValueAndUnit(line, value, unit)) return true;
         ScanInt(value, s.nExposure);
-        AppendText(s.szExposureUnit, unit);
+        // The unit replaces the old one: appending would turn a second read
+        // of the folder (photograph after radiograph) into "msms".
+        SetText(s.szExposureUnit, unit);
     } else if (line.Contains("camera")) {
         if (!CutValueAndUnit(line, value, unit)) return true;
         SetText(s.szCameraSignal, Joined(value, " ", unit));

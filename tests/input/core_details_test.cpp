@@ -195,7 +195,7 @@ TEST(CoreDetails, KeyLines) {
     }
 }
 
-TEST(CoreDetails, ReadingAgainAppendsTheExposureUnitAndClearsTheStepSize) {
+TEST(CoreDetails, ReadingAgainKeepsOneExposureUnitAndClearsTheStepSize) {
     DetailsRead d;
     d.Write("camera\t5\tcps\t\nExposure\t500\tms\t\nStep size\t200\tmicrons\t\n");
     ASSERT_EQ(ReadCoreDetails(d.m, d.ui), 1);
@@ -203,7 +203,7 @@ TEST(CoreDetails, ReadingAgainAppendsTheExposureUnitAndClearsTheStepSize) {
     d.m.misc.fOpticalEndCoord = 99;
     d.Write("camera\t5\tcps\t\nExposure\t500\tms\t\n");
     ASSERT_EQ(ReadCoreDetails(d.m, d.ui), 1);
-    EXPECT_EQ(S(d.s.szExposureUnit), "msms");
+    EXPECT_EQ(S(d.s.szExposureUnit), "ms");
     EXPECT_EQ(S(d.s.szStepSize), "");
     EXPECT_EQ(d.m.misc.fOpticalEndCoord, 0.0f);
 }
