@@ -262,7 +262,11 @@ void MainWindow::CreateExpandDialog() {
 
 void MainWindow::OnPageResized() {
     if (windowState() & Qt::WindowMinimized) return;
-    if (isVisible() && page_->HasPainted()) {
+    // Only a change of the window's own size is a sizing: the page also
+    // narrows and widens as the scroll bar comes and goes.
+    const bool bWindowSized = size() != lastWindowSize_;
+    lastWindowSize_ = size();
+    if (bWindowSized && isVisible() && page_->HasPainted()) {
         // Qt has no begin and end of an interactive sizing: a burst of
         // resizes counts as one, ended once it has been quiet a moment.
         if (!sizingTimer_.isActive()) BeginSizeMove(m_);

@@ -93,4 +93,5 @@ private:
     QRect restoredRect_;
     bool bShutDown_ = false;
     QTimer sizingTimer_;
+    QSize lastWindowSize_;
 };

@@ -48,6 +48,13 @@ const QImage& PageView::PageImage() {
 
 void PageView::ScrollPage(int dy, int clipTop) {
     if (dy == 0) return;
+    // A page still to be drawn is drawn whole at the new position; moving
+    // it would show it dy pixels off.
+    if (bDirty_ || cache_.size() != size().expandedTo(QSize(1, 1))) {
+        bDirty_ = true;
+        update();
+        return;
+    }
     const QImage& shown = PageImage();
     const int h = shown.height();
     clipTop = std::clamp(clipTop, 0, h);

@@ -18,6 +18,7 @@
 
 #include "../../tools/sample_section.h"
 #include "app/command_ids.h"
+#include "app/view.h"
 #include "model/settings.h"
 #include "platform/fake/fake_ui.h"
 #include "platform/printing.h"
@@ -161,7 +162,12 @@ TEST_F(MainWindowTest, ZoomsAndScrollsWithTheKeys) {
     SendMouse(QEvent::MouseButtonRelease, 300, 300, Qt::NoButton);
     EXPECT_EQ(m->display.nLastClickY, 300);
 
-    Command(IDM_ZOOM_400);
+    // The scroll bar appearing narrows the page; that is no sizing of the
+    // window, so the page is drawn at once.
+    w->qtUi().ActionOf(IDM_ZOOM_400)->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(m->display.bSizing, 0);
+    Settle();
     EXPECT_EQ(m->display.nZoom, 4);
     EXPECT_TRUE(w->qtUi().ActionOf(IDM_ZOOM_400)->isChecked());
     EXPECT_FALSE(w->qtUi().ActionOf(IDM_ZOOM_100)->isChecked());
@@ -196,6 +202,14 @@ TEST_F(MainWindowTest, ZoomsAndScrollsWithTheKeys) {
         EXPECT_TRUE(ShowsRadiographAt(hz - 20)) << s.key;
     }
 
+    // A scroll that comes before the repaint of an invalidated page shows
+    // the page drawn whole at the new position.
+    w->page()->Invalidate();
+    HandleVScroll(*m, *w, SB_PAGEUP);
+    const QImage scrolled = Page().copy();
+    w->page()->Invalidate();
+    EXPECT_TRUE(scrolled == Page());
+
     Command(IDM_ZOOM_100);
     EXPECT_EQ(m->display.nZoom, 1);
     EXPECT_FALSE(w->vScrollBar()->isVisible());
@@ -203,6 +217,13 @@ TEST_F(MainWindowTest, ZoomsAndScrollsWithTheKeys) {
     Settle();
     EXPECT_EQ(Scroll(), 0);
     EXPECT_TRUE(ShowsRadiographAt((mark100.top + mark100.bottom) / 2));
+
+    // Sizing the window itself holds the drawing until it has been quiet.
+    w->resize(w->width() - 40, w->height());
+    QApplication::processEvents();
+    EXPECT_EQ(m->display.bSizing, 1);
+    Settle();
+    EXPECT_EQ(m->display.bSizing, 0);
 }
 
 TEST_F(MainWindowTest, ExpandsByMouseAndByTypingAndReturnsToNormal) {
