@@ -18,6 +18,8 @@ void PageView::Invalidate() {
     update();
 }
 
+bool PageView::CacheIsStale() const { return bDirty_ || cache_.size() != size().expandedTo(QSize(1, 1)); }
+
 void PageView::RenderInto(QImage& image, int scrollPos) {
     image.fill(Qt::white);
     QtDeviceContext dc(image);
@@ -50,7 +52,7 @@ void PageView::ScrollPage(int dy, int clipTop) {
     if (dy == 0) return;
     // A page still to be drawn is drawn whole at the new position; moving
     // it would show it dy pixels off.
-    if (bDirty_ || cache_.size() != size().expandedTo(QSize(1, 1))) {
+    if (CacheIsStale()) {
         bDirty_ = true;
         update();
         return;
@@ -73,7 +75,13 @@ void PageView::ScrollPage(int dy, int clipTop) {
 }
 
 void PageView::DrawFocusRect(const Rect& pageRect) {
-    PageImage();
+    // A page still to be drawn gets the current frame from the renderer;
+    // drawing it here as well would remove it again.
+    if (CacheIsStale()) {
+        bDirty_ = true;
+        update();
+        return;
+    }
     {
         // The same XOR pattern as the renderer's, so either one removes the other's.
         QtDeviceContext dc(cache_);

@@ -53,6 +53,8 @@ protected:
 
 private:
     void RenderInto(QImage& image, int scrollPos);
+    // True when the next paint draws the page anew.
+    bool CacheIsStale() const;
 
     Model& m_;
     QImage cache_;

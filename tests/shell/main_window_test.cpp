@@ -244,6 +244,9 @@ TEST_F(MainWindowTest, ExpandsByMouseAndByTypingAndReturnsToNormal) {
     const int y2 = d.nAreaTop + d.nAreaHeight / 2;
     const int x = 400;
     const QRgb plain = Page().pixel(d.nLeftMargin, y1 - 1);
+    // The press comes before the repaint of an invalidated page: the frame
+    // still shows once the page is drawn.
+    w->page()->Invalidate();
     SendMouse(QEvent::MouseButtonPress, x, y1, Qt::LeftButton);
     EXPECT_EQ(d.rcDrag.top, y1 - 1);
     EXPECT_EQ(d.rcDrag.bottom, y1 + 1);
