@@ -248,7 +248,10 @@ void MainWindow::PostVScroll(int code) {
 }
 
 void MainWindow::CreateExpandDialog() {
-    if (auto* open = qobject_cast<ExpandDialog*>(hCurrentDialog_.data())) {
+    // Another dialog (the About box) may have become the current one since.
+    for (ExpandDialog* open : findChildren<ExpandDialog*>()) {
+        if (!open->isVisible()) continue;
+        SetCurrentDialog(open, open);
         open->raise();
         open->activateWindow();
         return;

@@ -304,6 +304,17 @@ TEST_F(MainWindowTest, ExpandsByMouseAndByTypingAndReturnsToNormal) {
     const Rect whole = m->pCurRadiograph->rcRadiographMark;
     EXPECT_TRUE(ShowsRadiographAt(whole.top + 10));
     EXPECT_TRUE(ShowsRadiographAt(whole.bottom - 10));
+
+    // With the About box opened in between, Expand again brings the one
+    // open dialog forward and the band tool writes into it again.
+    dlg = OpenExpand();
+    ASSERT_NE(dlg, nullptr);
+    Command(IDM_ABOUT);
+    Command(IDM_EXPAND_REGION);
+    int shown = 0;
+    for (ExpandDialog* e : w->findChildren<ExpandDialog*>()) shown += e->isVisible();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(w->currentDialog(), dlg);
 }
 
 TEST_F(MainWindowTest, OverlaysCombineThePhotographAndNewClearsThePage) {
