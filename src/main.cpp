@@ -1,3 +1,7 @@
+#include "model/model.h"
 #include "shell/startup.h"
 
-int main(int argc, char** argv) { return RunProgram(argc, argv); }
+int main(int argc, char** argv) {
+    ConfigureImageMemory();
+    return RunProgram(argc, argv);
+}

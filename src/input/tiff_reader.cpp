@@ -414,10 +414,11 @@ inline void PutPixel(const uint8_t* p, int gOff, int bOff, uint8_t* out, uint32_
     *shown = 0xFF000000u | uint32_t(red) << 16 | uint32_t(green) << 8 | blue;
 }
 
-// Fills the packed bitmap and, in the same pass, the display bitmap
-// (nWidth pixels a row). Pixels that receive nothing are black and row
-// padding is zero, so every byte of both is written.
-void PlaceOpticalPixels(const OpticalLayout& l, uint8_t* pixels, uint32_t* display, std::size_t nWidth) {
+// Fills the packed bitmap, its copy (rows copied while still in the cache)
+// and the display bitmap (nWidth pixels a row). Pixels that receive nothing
+// are black and row padding is zero, so every byte of all three is written.
+void PlaceOpticalPixels(const OpticalLayout& l, uint8_t* pixels, uint8_t* copy, uint32_t* display,
+                        std::size_t nWidth) {
     const std::size_t step = std::size_t(l.bytesPerPixel) * l.f, rowStep = l.rowBytes * l.f;
     const int gOff = l.bytesPerPixel / 3, bOff = 2 * (l.bytesPerPixel / 3);
     for (std::size_t y = 0; y < l.nHeight; ++y) {
@@ -433,20 +434,32 @@ void PlaceOpticalPixels(const OpticalLayout& l, uint8_t* pixels, uint32_t* displ
             uint32_t* shown = display + k * nWidth;
             for (std::size_t j = 0; j < l.keptCols; ++j, p += step)
                 PutPixel(p, gOff, bOff, out + 3 * j, shown + j);
+            std::memcpy(copy + k * l.stride, out, l.stride);
         }
+        const std::size_t done = std::min(l.keptRows, l.nHeight);
+        std::memcpy(copy + done * l.stride, pixels + done * l.stride, (l.nHeight - done) * l.stride);
         return;
     }
-    // Each bitmap row is written in order, gathering one pixel from every
-    // kept file row; the next bitmap row needs the neighbouring pixels of
-    // the same file rows, which are still in the cache. (Writing the
-    // bitmap column by column is several times slower.)
+    // The packed bitmap is gathered from the kept file rows; the display
+    // bitmap and the copy follow from each packed row in a second,
+    // sequential pass. (Writing all of them in the gather is slower: each
+    // pixel read there lies on a different page than the last.)
     for (std::size_t j = 0; j < l.keptCols; ++j) {
-        const std::size_t y = l.nHeight - 1 - j;
-        uint8_t* out = pixels + y * l.stride;
-        uint32_t* shown = display + y * nWidth;
+        uint8_t* out = pixels + (l.nHeight - 1 - j) * l.stride;
         const uint8_t* p = l.src + j * step;
-        for (std::size_t k = 0; k < l.keptRows; ++k, p += rowStep)
-            PutPixel(p, gOff, bOff, out + 3 * k, shown + k);
+        for (std::size_t k = 0; k < l.keptRows; ++k, p += rowStep) {
+            out[3 * k] = p[bOff];
+            out[3 * k + 1] = p[gOff];
+            out[3 * k + 2] = p[0];
+        }
+    }
+    for (std::size_t y = 0; y < l.nHeight; ++y) {
+        const uint8_t* in = pixels + y * l.stride;
+        std::memcpy(copy + y * l.stride, in, l.stride);
+        if (l.nHeight - 1 - y >= l.keptCols) continue;
+        uint32_t* shown = display + y * nWidth;
+        for (std::size_t k = 0; k < l.keptRows; ++k, in += 3)
+            shown[k] = 0xFF000000u | uint32_t(in[2]) << 16 | uint32_t(in[1]) << 8 | in[0];
     }
 }
 
@@ -513,8 +526,8 @@ const char* ReadOpticalPixels(Model& m, Ui& ui, const FileBytes& file, uint32_t 
                                   lying,
                                   std::size_t(o.nHeight),
                                   stride};
-    PlaceOpticalPixels(layout, DibBits(o.hDib), o.hBitmap.bits.data(), std::size_t(o.nWidth));
-    std::memcpy(o.pPixels.data(), DibBits(o.hDib), bytes);
+    PlaceOpticalPixels(layout, DibBits(o.hDib), o.pPixels.data(), o.hBitmap.bits.data(),
+                       std::size_t(o.nWidth));
     o.nLastRow = o.nHeight - 1;
     o.nLastCol = o.nWidth - 1;
     o.nOpticalLength = 0;

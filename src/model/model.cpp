@@ -4,6 +4,10 @@
 #include <memory>
 #include <new>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
 
 void PutLe32(uint8_t* p, uint32_t v) {
@@ -68,6 +72,18 @@ bool MakeDisplayBitmap(const HeapArray<uint8_t>& dib, int32_t width, int32_t hei
 }
 
 Model::Model() = default;
+
+void ConfigureImageMemory() {
+#if defined(__GLIBC__)
+    // Large blocks come from the heap rather than from mappings of their
+    // own, which return to the system when freed; released image blocks
+    // then serve the next read. Up to 1 GiB free at the top of the heap is
+    // kept; beyond that it goes back to the system, so what is held stays
+    // bounded by the largest set of images read plus that margin.
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+#endif
+}
 
 bool AllocateModel(Model& m) {
     if (!m.pPlotValues.allocateZeroed(kPlotValuesBytes / sizeof(double))) return false;

@@ -400,6 +400,11 @@ struct Model {
     CoreSection& Section(int s) { return pSectionStore[s]; }
 };
 
+// Sets up the allocator, once at program start before any image is read,
+// to keep the memory of released images for the next read instead of giving
+// it back to the system: fresh pages are zero-filled by the system on first
+// touch, which costs more than reading and mapping a large image itself.
+void ConfigureImageMemory();
 // Allocates the section store and the work buffers; false when memory ran out.
 bool AllocateModel(Model& m);
 // Releases the image memory of every section in use.
