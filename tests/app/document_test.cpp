@@ -7,14 +7,13 @@
 #include "app/command_ids.h"
 #include "app_fakes.h"
 #include "platform/fake/fake_ui.h"
+#include "test_support.h"
 
 namespace {
 
 struct DocumentTest : ::testing::Test {
     void SetUp() override {
-        m = std::make_unique<Model>();
-        ASSERT_TRUE(AllocateModel(*m));
-        ClearModel(*m);
+        m = NewClearedModel();
     }
 
     // A radiograph of the given height, as a reader leaves it.

@@ -15,9 +15,7 @@ namespace {
 
 struct SectionLoaderTest : ::testing::Test {
     void SetUp() override {
-        m = std::make_unique<Model>();
-        ASSERT_TRUE(AllocateModel(*m));
-        ClearModel(*m);
+        m = NewClearedModel();
         options.lengthMm = 200;
         // The menu as the resource defines it at start.
         const auto menu = MainMenu();

@@ -8,14 +8,13 @@
 #include "app/command_ids.h"
 #include "app_fakes.h"
 #include "platform/fake/fake_ui.h"
+#include "test_support.h"
 
 namespace {
 
 struct ViewTest : ::testing::Test {
     void SetUp() override {
-        m = std::make_unique<Model>();
-        ASSERT_TRUE(AllocateModel(*m));
-        ClearModel(*m);
+        m = NewClearedModel();
     }
     // A loaded section of the given length in mm with one point per mm.
     void GiveSection(int points) {

@@ -15,13 +15,6 @@
 
 namespace {
 
-std::unique_ptr<Model> NewModel() {
-    auto m = std::make_unique<Model>();
-    EXPECT_TRUE(AllocateModel(*m));
-    ClearModel(*m);
-    return m;
-}
-
 // A line of values, each followed by a TAB, ended by LF.
 std::string Line(const std::vector<int>& values) {
     std::string s;
@@ -37,7 +30,7 @@ std::string Repeat(const std::string& s, int n) {
 
 // One model for the table cases, reset before each read as New does.
 Model& FreshModel() {
-    static std::unique_ptr<Model> shared = NewModel();
+    static std::unique_ptr<Model> shared = NewClearedModel();
     FreeImages(*shared);
     ClearModel(*shared);
     return *shared;
@@ -303,7 +296,7 @@ TEST(RawReader, RefusedFiles) {
 }
 
 TEST(RawReader, RefusalKeepsAnEarlierRadiographAndItsSlot) {
-    auto m = NewModel();
+    auto m = NewClearedModel();
     FakeUi ui;
     TempDir dir;
     const std::string good = Line({10, 20}) + Line({30, 40});
@@ -321,7 +314,7 @@ TEST(RawReader, RefusalKeepsAnEarlierRadiographAndItsSlot) {
 }
 
 TEST(RawReader, AFileThatCannotBeOpenedReadsNothingAndSaysNothing) {
-    auto m = NewModel();
+    auto m = NewClearedModel();
     FakeUi ui;
     TempDir dir;
     EXPECT_NE(ReadRawPath(*m, ui, false, dir.file("missing.raw")), 0);
@@ -332,7 +325,7 @@ TEST(RawReader, AFileThatCannotBeOpenedReadsNothingAndSaysNothing) {
 }
 
 TEST(RawReader, TheOpenDialog) {
-    auto m = NewModel();
+    auto m = NewClearedModel();
     FakeUi ui;
     TempDir dir;
     SetText(m->defaults.szLastFolder, dir.path());
@@ -380,7 +373,7 @@ TEST(RawReader, TheSampleSectionReadsAsItsRadiograph) {
     const sample::Geometry g = sample::MakeGeometry(o);
     const std::vector<uint16_t> counts = sample::MakeRadiographCounts(sample::Core(o), o, g);
 
-    auto m = NewModel();
+    auto m = NewClearedModel();
     FakeUi ui;
     ASSERT_EQ(ReadRawPath(*m, ui, false, dir.file(o.rawName)), 1);
     EXPECT_TRUE(ui.messages.empty());
@@ -424,7 +417,7 @@ TEST(RawReader, TheSampleFolderReadsLikeItsTiffRadiograph) {
     o.writeOptical = false;
     TempDir dir;
     ASSERT_TRUE(sample::WriteSection(dir.path(), o));
-    auto m = NewModel();
+    auto m = NewClearedModel();
     FakeUi ui;
     ASSERT_EQ(ReadTiffPath(*m, ui, ImageKind::Radiograph, dir.file("radiograph.tif")), 1);
     ASSERT_EQ(ReadCoreDetails(*m, ui), 1);

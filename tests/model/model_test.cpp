@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include "test_support.h"
 
 TEST(ClearModel, WhatSurvivesNew) {
-    auto m = std::make_unique<Model>();
-    ASSERT_TRUE(AllocateModel(*m));
-    ClearModel(*m);
+    auto m = NewClearedModel();
 
     m->misc.bShowRadiograph = 1;
     m->misc.bShowOptical = 0;
@@ -60,9 +59,7 @@ TEST(ClearModel, WhatSurvivesNew) {
 }
 
 TEST(FreeImages, NothingReadReleasesNothing) {
-    auto m = std::make_unique<Model>();
-    ASSERT_TRUE(AllocateModel(*m));
-    ClearModel(*m);
+    auto m = NewClearedModel();
     FreeImages(*m);
     EXPECT_TRUE(m->pCurOptical->hDib.empty());
     EXPECT_EQ(m->display.nSections, 1);

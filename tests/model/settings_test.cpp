@@ -13,13 +13,6 @@
 
 namespace {
 
-std::unique_ptr<Model> NewModel() {
-    auto m = std::make_unique<Model>();
-    EXPECT_TRUE(AllocateModel(*m));
-    ClearModel(*m);
-    return m;
-}
-
 uint32_t Le32(const std::vector<uint8_t>& b, int off) {
     return uint32_t(b[off]) | (uint32_t(b[off + 1]) << 8) | (uint32_t(b[off + 2]) << 16) |
            (uint32_t(b[off + 3]) << 24);
@@ -161,7 +154,7 @@ TEST(ReadSettings, FirstRunFilesReadBack) {
     EXPECT_EQ(ReadBytes(dir.file("elements.def")), std::vector<uint8_t>(320, 0));
     EXPECT_EQ(ReadBytes(dir.file("miscdata.def")), std::vector<uint8_t>(75456, 0));
 
-    auto m = NewModel();
+    auto m = NewClearedModel();
     FakeUi ui;
     EXPECT_EQ(ReadSettings(*m, ui, dir.path()), 1);
     EXPECT_TRUE(ui.messages.empty());
@@ -199,7 +192,7 @@ TEST(ReadSettings, DamagedOrMissingDefaultsRefused) {
         WriteBytes(dir.file("defaults.def"), d);
         if (c.remove) std::remove(dir.file("defaults.def").c_str());
 
-        auto m = NewModel();
+        auto m = NewClearedModel();
         FakeUi ui;
         EXPECT_EQ(ReadSettings(*m, ui, dir.path()), c.expected);
         if (c.message) {
@@ -219,21 +212,21 @@ TEST(ReadSettings, LongerDefaultsFileAccepted) {
     std::vector<uint8_t> d = ReadBytes(dir.file("defaults.def"));
     d.resize(2000, 0x77);
     WriteBytes(dir.file("defaults.def"), d);
-    auto m = NewModel();
+    auto m = NewClearedModel();
     FakeUi ui;
     EXPECT_EQ(ReadSettings(*m, ui, dir.path()), 1);
 }
 
 TEST(ReadSettings, FontSizesBelowSixAreReplaced) {
     TempDir dir;
-    auto w = NewModel();
+    auto w = NewClearedModel();
     SetFirstRunDefaults(w->defaults);
     w->defaults.nFontElementNames = 5;
     w->defaults.nFontHorizontalScale = 6;
     w->defaults.nFontDepthValues = -3;
     WriteSettings(*w, dir.path());
 
-    auto m = NewModel();
+    auto m = NewClearedModel();
     FakeUi ui;
     ASSERT_EQ(ReadSettings(*m, ui, dir.path()), 1);
     EXPECT_EQ(m->defaults.nFontElementNames, 11);
@@ -249,7 +242,7 @@ TEST(ReadSettings, MissingOrShortOptionalFiles) {
     misc[20] = 9;
     WriteBytes(dir.file("miscdata.def"), misc);
 
-    auto m = NewModel();
+    auto m = NewClearedModel();
     m->misc.nLinesPerColumn = 2;
     FakeUi ui;
     ASSERT_EQ(ReadSettings(*m, ui, dir.path()), 1);
@@ -265,7 +258,7 @@ TEST(ReadSettings, MissingOrShortOptionalFiles) {
     EXPECT_EQ(m->misc.nLinesPerColumn, 2);    // beyond it: as it was
 
     std::remove(dir.file("miscdata.def").c_str());
-    auto m2 = NewModel();
+    auto m2 = NewClearedModel();
     ASSERT_EQ(ReadSettings(*m2, ui, dir.path()), 1);
     EXPECT_EQ(m2->misc.bShowSectionName, 1);
 }
@@ -299,7 +292,7 @@ TEST(WriteSettings, FailedWriteLeavesOldFileWhole) {
     EXPECT_EQ(ReadBytes(dir.file("defaults.def")), before);
     EXPECT_EQ(ReadBytes(dir.file("miscdata.def")).size(), 75456u);
     EXPECT_FALSE(FileExists(dir.file("defaults.def.tmp")));
-    auto m = NewModel();
+    auto m = NewClearedModel();
     FakeUi ui;
     EXPECT_EQ(ReadSettings(*m, ui, dir.path()), 1);
 }

@@ -6,6 +6,7 @@
 #include "render/page.h"
 #include "render/text_boxes.h"
 #include "render_fixture.h"
+#include "test_support.h"
 
 namespace {
 
@@ -107,9 +108,7 @@ TEST(PageGeometry, ZoomedAreaAndPrinterScrollOrigin) {
 }
 
 TEST(PageGeometry, ZeroSpanShowsOnlyTheBackground) {
-    auto m = std::make_unique<Model>();
-    AllocateModel(*m);
-    ClearModel(*m);
+    auto m = NewClearedModel();
     RecordingDC dc;
     DrawPage(*m, dc, Window(1000, 700));
     ASSERT_EQ(dc.fills.size(), 1u);

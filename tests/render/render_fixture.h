@@ -4,13 +4,12 @@
 #include <memory>
 
 #include "model/model.h"
+#include "test_support.h"
 
 // A 1000 mm section of 100 points every 10 mm with one radiograph of
 // 20 x 500 samples (sample value = row number) and its display bitmap.
 inline std::unique_ptr<Model> MakeRenderModel() {
-    auto m = std::make_unique<Model>();
-    AllocateModel(*m);
-    ClearModel(*m);
+    auto m = NewClearedModel();
     DisplayState& d = m->display;
     d.fSectionLength[0] = 1000;
     d.nTickSpacing = 10;

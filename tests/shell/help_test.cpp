@@ -55,9 +55,7 @@ TEST(HelpTest, ContextIdsOpenTheirManualPage) {
 TEST(HelpTest, HighlightSetsTheContextAndF1AsksForHelp) {
     TempDir dir;
     ScopedWorkingFolder cwd(dir.path());
-    auto m = std::make_unique<Model>();
-    ASSERT_TRUE(AllocateModel(*m));
-    ClearModel(*m);
+    auto m = NewClearedModel();
     SetFirstRunDefaults(m->defaults);
     FakeUi ui;
     MainWindow w(*m, "t", &ui);

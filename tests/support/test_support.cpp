@@ -8,6 +8,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
 namespace fs = std::filesystem;
 
 TempDir::TempDir() {
@@ -51,4 +53,11 @@ std::string CorpusDir() {
     const char* d = std::getenv("VORDA_CORPUS");
     if (d) return d;
     return (fs::path(TestDataDir()) / ".." / ".." / ".." / "shared" / "corpus").lexically_normal().string();
+}
+
+std::unique_ptr<Model> NewClearedModel() {
+    auto m = std::make_unique<Model>();
+    if (!AllocateModel(*m)) ADD_FAILURE() << "the model could not be allocated";
+    ClearModel(*m);
+    return m;
 }

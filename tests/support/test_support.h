@@ -2,8 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "model/model.h"
 
 // A fresh empty folder, removed with its contents at the end of the scope.
 class TempDir {
@@ -36,3 +39,6 @@ bool FileExists(const std::string& path);
 std::string TestDataDir();
 // The folder of third-party TIFFs beside the project.
 std::string CorpusDir();
+
+// A model with its store and work buffers allocated and cleared as at start-up.
+std::unique_ptr<Model> NewClearedModel();

@@ -6,13 +6,12 @@
 #include <vector>
 
 #include "platform/fake/fake_ui.h"
+#include "test_support.h"
 
 namespace {
 
 std::unique_ptr<Model> MakeModel() {
-    auto m = std::make_unique<Model>();
-    AllocateModel(*m);
-    ClearModel(*m);
+    auto m = NewClearedModel();
     m->misc.nRowsPerDataPoint = 1;
     return m;
 }
