@@ -20,28 +20,12 @@
 #include <vector>
 
 #include "input/tiff_reader.h"
-#include "platform/ui.h"
+#include "platform/silent_ui.h"
 #include "tone/grey_map.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-class QuietUi : public Ui {
-public:
-    int MessageBox(std::string_view, std::string_view, unsigned) override {
-        ++messages;
-        return IDOK;
-    }
-    bool GetOpenFileName(const OpenFileRequest&, std::string&) override { return false; }
-    void ShowHelp(int) override {}
-    void SetCursor(CursorKind) override {}
-    void InvalidatePage() override {}
-    void EnableMenuItem(int, bool) override {}
-    void EnableMenuPosition(int, bool) override {}
-    void CheckMenuItem(int, bool) override {}
-    int messages = 0;
-};
 
 void Put16(std::vector<uint8_t>& b, uint16_t v) {
     b.push_back(uint8_t(v));
@@ -180,7 +164,7 @@ std::unique_ptr<Model> NewModel() {
 Model& LoadedModel() {
     static std::unique_ptr<Model> m = [] {
         auto model = NewModel();
-        QuietUi ui;
+        SilentUi ui;
         if (ReadTiffPath(*model, ui, ImageKind::Radiograph, RadiographFile().path) != 1 || ui.messages)
             std::abort();
         return model;
@@ -223,7 +207,7 @@ void BM_B3_ApplyRadiographGreyMap(benchmark::State& state) {
 void BM_B4_LyingPhotographRead(benchmark::State& state) {
     const TempFile& file = PhotographFile();
     auto m = NewModel();
-    QuietUi ui;
+    SilentUi ui;
     Measure(
         state, file.size, 3,
         [&] {
@@ -239,7 +223,7 @@ void BM_B4_LyingPhotographRead(benchmark::State& state) {
 void BM_B6_ReadTiffRadiograph(benchmark::State& state) {
     const TempFile& file = RadiographFile();
     auto m = NewModel();
-    QuietUi ui;
+    SilentUi ui;
     Measure(
         state, file.size, 12,
         [&] {

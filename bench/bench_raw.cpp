@@ -16,28 +16,12 @@
 #include <vector>
 
 #include "input/raw_reader.h"
-#include "platform/ui.h"
+#include "platform/silent_ui.h"
 
 namespace {
 
 constexpr int kLines = 2000;
 constexpr int kValues = 3000;
-
-class QuietUi : public Ui {
-public:
-    int MessageBox(std::string_view, std::string_view, unsigned) override {
-        ++messages;
-        return IDOK;
-    }
-    bool GetOpenFileName(const OpenFileRequest&, std::string&) override { return false; }
-    void ShowHelp(int) override {}
-    void SetCursor(CursorKind) override {}
-    void InvalidatePage() override {}
-    void EnableMenuItem(int, bool) override {}
-    void EnableMenuPosition(int, bool) override {}
-    void CheckMenuItem(int, bool) override {}
-    int messages = 0;
-};
 
 // Detector-like values below 32768 (so two lines sum below 65536), each
 // followed by a TAB, CR LF line ends; fixed seed.
@@ -104,7 +88,7 @@ void BM_ReadRawPathHighRes(benchmark::State& state) {
     const RawFile& file = File();
     auto m = std::make_unique<Model>();
     if (!AllocateModel(*m)) std::abort();
-    QuietUi ui;
+    SilentUi ui;
     for (auto _ : state) {
         // New clears the model before every raw read; that is not the read.
         state.PauseTiming();

@@ -17,22 +17,10 @@
 #include "app/document.h"
 #include "model/settings.h"
 #include "platform/qt/qt_device_context.h"
-#include "platform/ui.h"
+#include "platform/silent_ui.h"
 #include "render/page.h"
 
 namespace {
-
-class SilentUi : public Ui {
-public:
-    int MessageBox(std::string_view, std::string_view, unsigned) override { return IDOK; }
-    bool GetOpenFileName(const OpenFileRequest&, std::string&) override { return false; }
-    void ShowHelp(int) override {}
-    void SetCursor(CursorKind) override {}
-    void InvalidatePage() override {}
-    void EnableMenuItem(int, bool) override {}
-    void EnableMenuPosition(int, bool) override {}
-    void CheckMenuItem(int, bool) override {}
-};
 
 QImage PageImage(int w, int h, int dpi) {
     QImage img(w, h, QImage::Format_RGB32);

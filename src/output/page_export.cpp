@@ -18,7 +18,7 @@
 #include "model/model.h"
 #include "model/settings.h"
 #include "platform/qt/qt_device_context.h"
-#include "platform/ui.h"
+#include "platform/silent_ui.h"
 #include "render/page.h"
 
 static void InitExportResources() { Q_INIT_RESOURCE(resources); }
@@ -29,32 +29,16 @@ namespace fs = std::filesystem;
 
 // Every message the readers would show becomes one line on standard error;
 // questions are answered as the default button would be.
-class StderrUi : public Ui {
+class StderrUi : public SilentUi {
 public:
-    int messages = 0;
-
     int MessageBox(std::string_view text, std::string_view caption, unsigned uType) override {
         std::string line(text);
         for (char& c : line)
             if (c == '\n' || c == '\r') c = ' ';
         if (!caption.empty()) line = std::string(caption) + ": " + line;
         std::fprintf(stderr, "vorda-plot: %s\n", line.c_str());
-        ++messages;
-        switch (uType & MB_BUTTONMASK) {
-            case MB_YESNO:
-            case MB_YESNOCANCEL:
-                return IDYES;
-            default:
-                return IDOK;
-        }
+        return SilentUi::MessageBox(text, caption, uType);
     }
-    bool GetOpenFileName(const OpenFileRequest&, std::string&) override { return false; }
-    void ShowHelp(int) override {}
-    void SetCursor(CursorKind) override {}
-    void InvalidatePage() override {}
-    void EnableMenuItem(int, bool) override {}
-    void EnableMenuPosition(int, bool) override {}
-    void CheckMenuItem(int, bool) override {}
 };
 
 bool ParseInt(const char* s, int& out) {
