@@ -222,8 +222,7 @@ TEST_F(MainWindowTest, ZoomsAndScrollsWithTheKeys) {
     w->resize(w->width() - 40, w->height());
     QApplication::processEvents();
     EXPECT_EQ(m->display.bSizing, 1);
-    Settle();
-    EXPECT_EQ(m->display.bSizing, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m->display.bSizing == 0; }, 5000));
 }
 
 TEST_F(MainWindowTest, ExpandsByMouseAndByTypingAndReturnsToNormal) {
