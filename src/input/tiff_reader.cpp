@@ -1,7 +1,10 @@
 #include "input/tiff_reader.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -51,50 +54,100 @@ enum TiffTag : uint16_t {
 
 enum TiffType : uint16_t { kLong = 4, kRational = 5 };
 
-// The whole file in memory, read with one read call, never a read per row,
-// into a buffer kept for the next read: fresh memory of tens of megabytes
-// costs more to fault in than the read itself. (Mapping the file would
-// spare the copy, but a file that is cut short or whose share goes away
-// while mapped stops the program.)
+// The file in memory at its own offsets, in a buffer kept for the next read:
+// fresh memory of tens of megabytes costs more to fault in than the read
+// itself. Load reads the whole file with one read call. LoadHead reads only
+// the head of a larger file; LoadRest then reads the remainder, LoadRows just
+// the rows a halved photograph uses. (Mapping the file would spare the copy,
+// but a file that is cut short or whose share goes away while mapped stops
+// the program.)
 class FileBytes {
 public:
     enum class Result { Ok, CannotOpen, NoMemory };
+    static constexpr std::size_t kHeadBytes = 64 * 1024;
 
     explicit FileBytes(HeapArray<uint8_t>& buffer) : buffer_(buffer) {}
-    Result Load(const std::string& path);
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+    ~FileBytes() { Close(); }
+
+    Result Load(const std::string& path) { return Open(path, SIZE_MAX); }
+    Result LoadHead(const std::string& path) { return Open(path, kHeadBytes); }
+    void LoadRest();
+    bool LoadRows(uint64_t first, uint64_t rowBytes, uint64_t step, uint64_t count, uint64_t end);
+    bool Whole() const { return resident == size; }
     const uint8_t* data() const { return buffer_.data(); }
 
+    // The size of the file; every bounds check uses it. Bytes [0, resident)
+    // are in memory.
     std::size_t size = 0;
+    std::size_t resident = 0;
 
 private:
+    Result Open(const std::string& path, std::size_t headBytes);
     bool Reserve(std::size_t bytes) {
         if (buffer_.size() >= bytes) return true;
         if (!buffer_.allocate(bytes)) return false;
         AdviseLargeImage(buffer_.data(), bytes);
         return true;
     }
+    void Close() {
+        if (file_) std::fclose(file_);
+        file_ = nullptr;
+    }
     HeapArray<uint8_t>& buffer_;
+    std::FILE* file_ = nullptr;
 };
 
-FileBytes::Result FileBytes::Load(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return Result::CannotOpen;
+FileBytes::Result FileBytes::Open(const std::string& path, std::size_t headBytes) {
+    file_ = std::fopen(path.c_str(), "rb");
+    if (!file_) return Result::CannotOpen;
     std::error_code ec;
     const auto expected = std::filesystem::file_size(path, ec);
     if (ec) {
-        std::fclose(f);
+        Close();
         return Result::CannotOpen;
     }
     if (expected > 0) {
         if (expected > SIZE_MAX / 2 || !Reserve(std::size_t(expected))) {
-            std::fclose(f);
+            Close();
             return Result::NoMemory;
         }
+        const std::size_t want = std::min(std::size_t(expected), headBytes);
+        resident = std::fread(buffer_.data(), 1, want, file_);
         // A file cut short while it is read is what was read.
-        size = std::fread(buffer_.data(), 1, std::size_t(expected), f);
+        size = resident < want ? resident : std::size_t(expected);
     }
-    std::fclose(f);
+    if (Whole()) Close();
     return Result::Ok;
+}
+
+void FileBytes::LoadRest() {
+    if (Whole()) return;
+    size = resident + std::fread(buffer_.data() + resident, 1, size - resident, file_);
+    resident = size;
+    Close();
+}
+
+// Reads `count` rows of rowBytes, `step` apart from `first`, each to its
+// file offset in the buffer, and checks that the file still reaches `end`.
+// False when the file has become shorter.
+bool FileBytes::LoadRows(uint64_t first, uint64_t rowBytes, uint64_t step, uint64_t count, uint64_t end) {
+    auto readAt = [&](uint64_t offset, uint64_t bytes) {
+        uint8_t* to = buffer_.data() + offset;
+        while (bytes > 0) {
+            const ssize_t got = ::pread(fileno(file_), to, std::size_t(bytes), off_t(offset));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) return false;
+            to += got;
+            offset += uint64_t(got);
+            bytes -= uint64_t(got);
+        }
+        return true;
+    };
+    for (uint64_t k = 0; k < count; ++k)
+        if (!readAt(first + k * step, rowBytes)) return false;
+    return end == 0 || readAt(end - 1, 1);
 }
 
 uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
@@ -116,6 +169,17 @@ bool Fits(const FileBytes& f, uint64_t offset, uint64_t bytes) {
     return offset <= f.size && bytes <= f.size - offset;
 }
 
+// Returned while reading the directory from the head of a file when it
+// reaches beyond the head; never shown.
+constexpr char kBeyondHead[] = "directory beyond the head";
+
+// kReadError when the bytes lie outside the file, kBeyondHead when they are
+// not in memory, else nullptr.
+const char* Reach(const FileBytes& f, uint64_t offset, uint64_t bytes) {
+    if (!Fits(f, offset, bytes)) return kReadError;
+    return offset + bytes <= f.resident ? nullptr : kBeyondHead;
+}
+
 struct TiffTags {
     uint32_t imageWidth = 0;
     uint32_t imageLength = 0;
@@ -130,36 +194,37 @@ struct TiffTags {
 };
 
 // The value of one directory entry: the value field itself for single
-// values, else the first item at the offset it holds. False when that
-// offset lies outside the file.
-bool EntryValue(const FileBytes& f, uint16_t type, uint32_t count, uint32_t field, uint32_t& value) {
+// values, else the first item at the offset it holds. Returns nullptr or
+// what Reach says of that item.
+const char* EntryValue(const FileBytes& f, uint16_t type, uint32_t count, uint32_t field, uint32_t& value) {
     if (count <= 1 && type != kRational) {
         value = field;
-        return true;
+        return nullptr;
     }
+    const uint32_t bytes = type == kLong ? 4 : type == kRational ? 8 : 2;
+    if (const char* message = Reach(f, field, bytes)) return message;
     if (type == kLong) {
-        if (!Fits(f, field, 4)) return false;
         value = Le32(f.data() + field);
     } else if (type == kRational) {
-        if (!Fits(f, field, 8)) return false;
         const uint32_t num = Le32(f.data() + field);
         const uint32_t den = Le32(f.data() + field + 4);
         value = den ? num / den : field;
     } else {
-        if (!Fits(f, field, 2)) return false;
         value = Le16(f.data() + field);
     }
-    return true;
+    return nullptr;
 }
 
-// Reads the first directory. Returns nullptr on success, else the message.
+// Reads the first directory. Returns nullptr on success, else the message
+// (kBeyondHead when it needs bytes not in memory).
 const char* ReadDirectory(const FileBytes& f, TiffTags& t) {
-    if (!Fits(f, 4, 4)) return kReadError;
+    if (const char* message = Reach(f, 4, 4)) return message;
     const uint32_t ifd = Le32(f.data() + 4);
-    if (ifd < 8 || !Fits(f, ifd, 2)) return kReadError;
+    if (ifd < 8) return kReadError;
+    if (const char* message = Reach(f, ifd, 2)) return message;
     const int16_t entries = int16_t(Le16(f.data() + ifd));
     if (entries <= 0) return kCompressed;
-    if (!Fits(f, uint64_t(ifd) + 2, uint64_t(entries) * 12)) return kReadError;
+    if (const char* message = Reach(f, uint64_t(ifd) + 2, uint64_t(entries) * 12)) return message;
 
     for (int e = 0; e < entries; ++e) {
         const uint8_t* p = f.data() + ifd + 2 + 12 * e;
@@ -200,7 +265,7 @@ const char* ReadDirectory(const FileBytes& f, TiffTags& t) {
                 continue;
         }
         uint32_t value = 0;
-        if (!EntryValue(f, type, count, field, value)) return kReadError;
+        if (const char* message = EntryValue(f, type, count, field, value)) return message;
         if (tag == kBitsPerSample || tag == kPlanarConfiguration || tag == kFillOrder) value &= 0xFFFF;
         *target = value;
         if (tag == kStripOffsets) t.haveStripOffset = true;
@@ -464,8 +529,8 @@ void PlaceOpticalPixels(const OpticalLayout& l, uint8_t* pixels, uint8_t* copy, 
 }
 
 // The optical pixel stage. Returns nullptr or the message.
-const char* ReadOpticalPixels(Model& m, Ui& ui, const FileBytes& file, uint32_t stripOffset,
-                              uint32_t bitsPerSample, uint32_t imageLength, uint32_t imageWidth) {
+const char* ReadOpticalPixels(Model& m, Ui& ui, FileBytes& file, uint32_t stripOffset, uint32_t bitsPerSample,
+                              uint32_t imageLength, uint32_t imageWidth) {
     OpticalImage& o = *m.pCurOptical;
     int bytesPerPixel = 0;
     if (bitsPerSample == 16)
@@ -483,11 +548,26 @@ const char* ReadOpticalPixels(Model& m, Ui& ui, const FileBytes& file, uint32_t 
         longSide /= 2;
         shortSide /= 2;
     }
+    // A halved photograph reaching past the head reads only the file rows
+    // it keeps (those within the head again, to the same bytes).
+    const bool keptRowsOnly = f > 1 && !file.Whole();
+    if (!keptRowsOnly) file.LoadRest();
     const uint64_t rowBytes = uint64_t(bytesPerPixel) * imageWidth;
     const uint64_t rows = imageLength & ~1u;
     const uint64_t available = stripOffset <= file.size ? file.size - stripOffset : 0;
     if (rows > 0 && rows > available / rowBytes) return kReadError;
     if (shortSide == 0) return kReadError;  // nothing to show once halved
+
+    // Kept rows k = r / f and columns j = i / f; with f of 4 or more a side
+    // not divisible by f would give one row or column more than the halved
+    // size holds, so the counts are held to the bitmap.
+    const bool lying = imageLength < imageWidth;
+    const uint64_t keptRows = std::min<uint64_t>((rows + f - 1) / f, lying ? shortSide : longSide);
+    const uint64_t cols = imageWidth & ~1u;
+    const uint64_t keptCols = std::min<uint64_t>((cols + f - 1) / f, lying ? longSide : shortSide);
+    if (keptRowsOnly && keptRows > 0 &&
+        !file.LoadRows(stripOffset, rowBytes, rowBytes * f, keptRows, stripOffset + rows * rowBytes))
+        return kReadError;
 
     o.nHeight = int32_t(longSide);
     o.nWidth = int32_t(shortSide);
@@ -506,13 +586,6 @@ const char* ReadOpticalPixels(Model& m, Ui& ui, const FileBytes& file, uint32_t 
     o.hBitmap.nWidth = o.nWidth;
     o.hBitmap.nHeight = o.nHeight;
 
-    // Kept rows k = r / f and columns j = i / f; with f of 4 or more a side
-    // not divisible by f would give one row or column more than the halved
-    // size holds, so the counts are held to the bitmap.
-    const bool lying = imageLength < imageWidth;
-    const uint64_t keptRows = std::min<uint64_t>((rows + f - 1) / f, lying ? o.nWidth : o.nHeight);
-    const uint64_t cols = imageWidth & ~1u;
-    const uint64_t keptCols = std::min<uint64_t>((cols + f - 1) / f, lying ? o.nHeight : o.nWidth);
     // 16-bit samples show their high (second) byte. The bitmap starts
     // black: pixels of an odd last row or column receive nothing.
     // With a single file row nothing is read, and the strip may even lie past the end.
@@ -537,11 +610,18 @@ const char* ReadOpticalPixels(Model& m, Ui& ui, const FileBytes& file, uint32_t 
     return nullptr;
 }
 
-// Reads the first directory and applies the checks both kinds share, in
-// their order. Returns nullptr or the message.
-const char* CheckDirectory(const FileBytes& file, ImageKind kind, TiffTags& tags) {
+// Reads the first directory, from the head of the file when it lies there
+// whole, else from the whole file, and applies the checks both kinds share,
+// in their order. Returns nullptr or the message.
+const char* CheckDirectory(FileBytes& file, ImageKind kind, TiffTags& tags) {
     const bool radiograph = kind == ImageKind::Radiograph;
-    if (const char* message = ReadDirectory(file, tags)) return message;
+    const char* read = ReadDirectory(file, tags);
+    if (read == kBeyondHead) {
+        file.LoadRest();
+        tags = TiffTags{};
+        read = ReadDirectory(file, tags);
+    }
+    if (read) return read;
     if (tags.compression != 1) return kCompressed;
     if (radiograph && tags.samplesPerPixel != 1) return kRadiographSamples;
     if (!radiograph && tags.samplesPerPixel != 3) return kOpticalSamples;
@@ -603,8 +683,9 @@ int ReadTiffPath(Model& m, Ui& ui, ImageKind kind, const std::string& path) {
     const std::string fileName = p.filename().string();
     SetText(m.defaults.szLastFolder, folder);
 
+    // A photograph may be halved and then needs only some of its rows.
     FileBytes file(m.pReadBuffer);
-    switch (file.Load(path)) {
+    switch (kind == ImageKind::Optical ? file.LoadHead(path) : file.Load(path)) {
         case FileBytes::Result::CannotOpen:
             ui.SetCursor(CursorKind::Arrow);
             return 1;

@@ -41,12 +41,15 @@ inline std::vector<uint8_t> Le32Array(const std::vector<uint32_t>& v) {
     return b;
 }
 
-// Pixels start at byte 8; the directory follows them (word aligned).
+// Pixels start at byte 8; the directory follows them (word aligned). With
+// directoryFirst the directory and its values come first, as scanners write
+// them, and the pixels follow; a StripOffsets of kPixelOffset is moved along.
 struct Tiff {
     std::vector<uint8_t> pixels;
     std::vector<Entry> entries;
     std::string order = "II";
     uint16_t version = 42;
+    bool directoryFirst = false;
 
     static constexpr uint32_t kPixelOffset = 8;
 
@@ -59,8 +62,10 @@ struct Tiff {
             Put16(b, version);
         }
         Put32(b, 0);
-        b.insert(b.end(), pixels.begin(), pixels.end());
-        if (b.size() % 2) b.push_back(0);
+        if (!directoryFirst) {
+            b.insert(b.end(), pixels.begin(), pixels.end());
+            if (b.size() % 2) b.push_back(0);
+        }
         Set32(b, 4, uint32_t(b.size()));
         Put16(b, uint16_t(entries.size()));
         std::vector<std::size_t> fieldAt;
@@ -77,6 +82,12 @@ struct Tiff {
             Set32(b, fieldAt[i], uint32_t(b.size()));
             b.insert(b.end(), entries[i].data.begin(), entries[i].data.end());
             if (b.size() % 2) b.push_back(0);
+        }
+        if (directoryFirst) {
+            for (std::size_t i = 0; i < entries.size(); ++i)
+                if (entries[i].tag == 273 && entries[i].data.empty() && entries[i].value == kPixelOffset)
+                    Set32(b, fieldAt[i], uint32_t(b.size()));
+            b.insert(b.end(), pixels.begin(), pixels.end());
         }
         return b;
     }

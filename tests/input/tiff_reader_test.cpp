@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -401,6 +402,76 @@ TEST_F(TiffReaderTest, TallPhotographsAreHalvedUntilTheyFit) {
                 if (r >= (c.length & ~1u) || i >= (c.width & ~1u)) continue;
                 EXPECT_EQ(Pixel(o, x, y), (r / 256) << 16 | (r & 0xFF) << 8 | (i & 0xFF)) << x << "," << y;
             }
+    }
+}
+
+// Photographs just over the halving limit, larger than the head the reader
+// reads first: with the directory at the front only the kept file rows are
+// read, with it at the end the whole file; both give the same images.
+TEST_F(TiffReaderTest, HalvedPhotographWithItsDirectoryFirstReadsOnlyItsKeptRows) {
+    struct Case {
+        uint32_t width, length;
+        uint16_t bits;
+    };
+    const Case cases[] = {{8200, 6, 8}, {4, 8200, 8}, {2, 8200, 16}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.length << "x" << c.bits);
+        const std::size_t rowBytes = std::size_t(c.width) * 3 * (c.bits / 8);
+        std::vector<uint8_t> px(rowBytes * c.length);
+        uint32_t s = 0x9E3779B9u;
+        for (uint8_t& b : px) {
+            s = s * 1664525u + 1013904223u;
+            b = uint8_t(s >> 24);
+        }
+        Tiff t = Image(c.width, c.length, c.bits, 3, px);
+        ASSERT_EQ(Read(ImageKind::Optical, t.bytes()), 1);
+        const OpticalImage& o = *m().pCurOptical;
+        const std::vector<uint8_t> pixels(o.pPixels.data(), o.pPixels.data() + o.pPixels.size());
+        const std::vector<uint8_t> dib(DibBits(o.hDib), DibBits(o.hDib) + pixels.size());
+        const std::vector<uint32_t> shown(o.hBitmap.bits.data(),
+                                          o.hBitmap.bits.data() + o.hBitmap.bits.size());
+        const int32_t nWidth = o.nWidth, nHeight = o.nHeight;
+
+        SetUp();
+        t.directoryFirst = true;
+        const std::vector<uint8_t> bytes = t.bytes();
+        const std::size_t stripAt = Le32At(bytes, 8 + 2 + 12 * 5 + 8);
+        ASSERT_GT(stripAt, 8u);
+        std::fill(m().pReadBuffer.data(), m().pReadBuffer.data() + m().pReadBuffer.size(), uint8_t(0xEE));
+        ASSERT_EQ(Read(ImageKind::Optical, bytes), 1);
+        EXPECT_TRUE(ui_.messages.empty());
+        ASSERT_EQ(o.nWidth, nWidth);
+        ASSERT_EQ(o.nHeight, nHeight);
+        EXPECT_EQ(std::vector<uint8_t>(o.pPixels.data(), o.pPixels.data() + o.pPixels.size()), pixels);
+        EXPECT_EQ(std::vector<uint8_t>(DibBits(o.hDib), DibBits(o.hDib) + pixels.size()), dib);
+        EXPECT_EQ(std::vector<uint32_t>(o.hBitmap.bits.data(), o.hBitmap.bits.data() + o.hBitmap.bits.size()),
+                  shown);
+        // The last kept file row was read; of the last row (not kept) only
+        // its final byte, which shows that the file still reaches its end.
+        const uint8_t* buffer = m().pReadBuffer.data();
+        const std::size_t kept = stripAt + rowBytes * (c.length - 2), skipped = kept + rowBytes;
+        EXPECT_TRUE(std::equal(buffer + kept, buffer + skipped, bytes.begin() + kept));
+        EXPECT_TRUE(std::all_of(buffer + skipped, buffer + skipped + rowBytes - 1,
+                                [](uint8_t b) { return b == 0xEE; }));
+    }
+}
+
+TEST_F(TiffReaderTest, HalvedPhotographCutShortInItsRowsIsRefused) {
+    for (uint32_t width : {8200u, 4u}) {
+        const uint32_t length = width == 4 ? 8200 : 6;
+        Tiff t = Image(width, length, 8, 3, std::vector<uint8_t>(std::size_t(width) * length * 3, 0x40));
+        t.directoryFirst = true;
+        const std::vector<uint8_t> whole = t.bytes();
+        const std::size_t rowBytes = std::size_t(width) * 3;
+        // Inside kept row 2, and inside the last row, which is not kept.
+        for (std::size_t cut : {whole.size() - 3 * rowBytes - 5, whole.size() - 1}) {
+            SCOPED_TRACE(testing::Message() << width << " cut at " << cut);
+            SetUp();
+            EXPECT_EQ(Read(ImageKind::Optical, std::vector<uint8_t>(whole.begin(), whole.begin() + cut)), 0);
+            ASSERT_EQ(ui_.messages.size(), 1u);
+            EXPECT_EQ(ui_.messages[0].text, "Error reading Tiff file");
+            EXPECT_TRUE(m().pCurOptical->pPixels.empty());
+        }
     }
 }
 
