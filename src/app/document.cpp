@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/command_ids.h"
+#include "platform/command_ids.h"
 #include "app/view.h"
 #include "platform/printing.h"
 #include "platform/ui.h"

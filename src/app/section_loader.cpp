@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/command_ids.h"
+#include "platform/command_ids.h"
 #include "app/document.h"
 #include "input/core_details.h"
 #include "input/raw_reader.h"

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/command_ids.h"
+#include "platform/command_ids.h"
 #include "app/main_window_port.h"
-#include "interact/tool_ports.h"
+#include "platform/tool_ports.h"
 #include "platform/ui.h"
 
 namespace {

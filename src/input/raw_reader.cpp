@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <limits>
 
-#include "app/command_ids.h"
+#include "platform/command_ids.h"
 #include "app/view.h"
 #include "platform/ui.h"
 #include "tone/grey_map.h"

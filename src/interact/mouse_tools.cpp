@@ -1,6 +1,6 @@
 #include "interact/mouse_tools.h"
 
-#include "app/command_ids.h"
+#include "platform/command_ids.h"
 #include "platform/ui.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // and write the depths under the pointer into the open tool dialog.
 #pragma once
 
-#include "interact/tool_ports.h"
+#include "platform/tool_ports.h"
 #include "model/model.h"
 
 class Ui;

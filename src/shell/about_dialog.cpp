@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/command_ids.h"
+#include "platform/command_ids.h"
 #include "shell/dialog_units.h"
 
 #ifndef VORDA_VERSION

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "app/command_ids.h"
+#include "platform/command_ids.h"
 #include "app/document.h"
 #include "app/view.h"
 #include "platform/qt/qt_device_context.h"

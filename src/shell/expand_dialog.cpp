@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/command_ids.h"
+#include "platform/command_ids.h"
 #include "app/view.h"
 #include "shell/dialog_units.h"
 #include "shell/main_window.h"

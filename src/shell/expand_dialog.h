@@ -5,7 +5,7 @@
 
 #include <QDialog>
 
-#include "interact/tool_ports.h"
+#include "platform/tool_ports.h"
 
 class MainWindow;
 class QLineEdit;

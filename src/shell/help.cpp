@@ -8,7 +8,7 @@
 #include <QMenu>
 #include <QWidget>
 
-#include "app/command_ids.h"
+#include "platform/command_ids.h"
 #include "model/model.h"
 #include "platform/ui.h"
 

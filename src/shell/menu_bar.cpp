@@ -4,7 +4,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
-#include "app/command_ids.h"
+#include "platform/command_ids.h"
 
 namespace {
 

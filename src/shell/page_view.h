@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "interact/tool_ports.h"
+#include "platform/tool_ports.h"
 #include "model/model.h"
 
 class PageView : public QWidget, public FeedbackCanvas {

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "app/command_ids.h"
+#include "platform/command_ids.h"
 #include "app_fakes.h"
 #include "platform/fake/fake_ui.h"
 #include "test_support.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "../../tools/sample_section.h"
-#include "app/command_ids.h"
+#include "platform/command_ids.h"
 #include "app/document.h"
 #include "app_fakes.h"
 #include "metric_dc.h"

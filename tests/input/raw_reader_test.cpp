@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "../../tools/sample_section.h"
-#include "app/command_ids.h"
+#include "platform/command_ids.h"
 #include "input/core_details.h"
 #include "input/tiff_reader.h"
 #include "platform/fake/fake_ui.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/command_ids.h"
+#include "platform/command_ids.h"
 #include "interact/mouse_tools.h"
 #include "platform/fake/fake_ui.h"
 #include "tool_fakes.h"

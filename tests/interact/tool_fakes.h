@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "interact/tool_ports.h"
+#include "platform/tool_ports.h"
 
 class FakeToolDialog : public ToolDialog {
 public:

@@ -10,7 +10,7 @@
 #include <QTest>
 #include <filesystem>
 
-#include "app/command_ids.h"
+#include "platform/command_ids.h"
 #include "model/settings.h"
 #include "platform/fake/fake_ui.h"
 #include "shell/main_window.h"

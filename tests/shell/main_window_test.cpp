@@ -17,7 +17,7 @@
 #include <string>
 
 #include "../../tools/sample_section.h"
-#include "app/command_ids.h"
+#include "platform/command_ids.h"
 #include "app/view.h"
 #include "model/settings.h"
 #include "platform/fake/fake_ui.h"

@@ -20,7 +20,7 @@
 #include <string>
 
 #include "../../tools/sample_section.h"
-#include "app/command_ids.h"
+#include "platform/command_ids.h"
 #include "model/settings.h"
 #include "platform/fake/fake_ui.h"
 #include "shell/about_dialog.h"
