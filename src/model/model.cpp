@@ -110,7 +110,10 @@ void FreeImages(Model& m) {
 
 void ClearModel(Model& m) {
     for (int s = 0; s < kMaxSections; ++s) ZeroSection(m.pSectionStore[s]);
+    ResetModelState(m);
+}
 
+void ResetModelState(Model& m) {
     CoreSection& s0 = m.pSectionStore[0];
     m.pCurSection = &s0;
     m.pCurOptical = &s0.optical;

@@ -411,6 +411,9 @@ bool AllocateModel(Model& m);
 void FreeImages(Model& m);
 // The one reset of the records (New and start-up).
 void ClearModel(Model& m);
+// ClearModel without zeroing the section records: the current-section
+// pointers, the display state and the kept part of the misc block.
+void ResetModelState(Model& m);
 
 // Copies text into a fixed buffer, cut at its capacity and NUL-terminated.
 template <std::size_t N>

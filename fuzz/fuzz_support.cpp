@@ -1,0 +1,163 @@
+#include "fuzz_support.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "../tools/sample_section.h"
+#include "app/document.h"
+#include "model/settings.h"
+#include "render/page.h"
+
+namespace fuzz {
+
+namespace {
+
+// TEMP until the start resets move into the core.
+void ApplyStartResets(Model& m) {
+    m.display.nPlots = 0;
+    m.misc.bShowRadiograph = 1;
+    m.misc.bShowOptical = 1;
+    m.defaults.nPlotElement.fill(0);
+    m.defaults.nPlotDivisor.fill(0);
+    m.defaults.nPlotNorm.fill(0);
+}
+
+// Reads every pixel of the source rectangle that lies inside the image.
+// Out-of-image parts are the blitter's to clip, but a rectangle that claims
+// to be inside and is not is read here and caught by the sanitizer.
+template <typename Pixel>
+uint32_t SumRect(const Pixel* base, std::size_t stride, int32_t width, int32_t height, int32_t sx, int32_t sy,
+                 int32_t sw, int32_t sh) {
+    const int64_t x0 = std::max<int64_t>(0, std::min<int64_t>(sx, int64_t(sx) + sw));
+    const int64_t x1 = std::min<int64_t>(width, std::max<int64_t>(sx, int64_t(sx) + sw));
+    const int64_t y0 = std::max<int64_t>(0, std::min<int64_t>(sy, int64_t(sy) + sh));
+    const int64_t y1 = std::min<int64_t>(height, std::max<int64_t>(sy, int64_t(sy) + sh));
+    uint32_t sum = 0;
+    for (int64_t y = y0; y < y1; ++y) {
+        const Pixel* row = base + std::size_t(y) * stride;
+        for (int64_t x = x0; x < x1; ++x) sum += uint32_t(row[x]);
+    }
+    return sum;
+}
+
+std::unique_ptr<Model> gModel;
+std::unique_ptr<Model> gReference;
+unsigned gResets = 0;
+
+bool SameBytes(const void* a, const void* b, std::size_t n) { return std::memcmp(a, b, n) == 0; }
+
+}  // namespace
+
+void PixelReadingDC::StretchBlt(int32_t x, int32_t y, int32_t w, int32_t h, const DisplayBitmap& src,
+                                int32_t sx, int32_t sy, int32_t sw, int32_t sh, uint32_t rop) {
+    RecordingDC::StretchBlt(x, y, w, h, src, sx, sy, sw, sh, rop);
+    blits.clear();
+    if (src.bits.empty()) return;
+    if (std::size_t(src.nWidth) * std::size_t(src.nHeight) > src.bits.size()) std::abort();
+    checksum += SumRect(src.bits.data(), std::size_t(src.nWidth), src.nWidth, src.nHeight, sx, sy, sw, sh);
+}
+
+void PixelReadingDC::StretchDIBits(int32_t x, int32_t y, int32_t w, int32_t h, const DibView& src, int32_t sx,
+                                   int32_t sy, int32_t sw, int32_t sh, uint32_t rop) {
+    RecordingDC::StretchDIBits(x, y, w, h, src, sx, sy, sw, sh, rop);
+    blits.clear();
+    if (!src.bits || src.nWidth <= 0 || src.nHeight <= 0) return;
+    // Rows of 3-byte pixels padded to 4 bytes: read them as bytes.
+    const std::size_t stride = std::size_t(DibStride(src.nWidth));
+    checksum += SumRect(src.bits, stride, src.nWidth * 3, src.nHeight, sx * 3, sy, sw * 3, sh);
+}
+
+const std::string& ScratchFolder() {
+    static const std::string folder = [] {
+        const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+        std::string tmpl = std::string(base) + "/vorda-fuzz-XXXXXX";
+        if (!mkdtemp(tmpl.data())) std::abort();
+        return tmpl;
+    }();
+    return folder;
+}
+
+std::string WriteScratch(const std::string& name, const uint8_t* data, std::size_t size) {
+    const std::string path = ScratchFolder() + "/" + name;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) std::abort();
+    if (size && std::fwrite(data, 1, size, f) != size) std::abort();
+    std::fclose(f);
+    return path;
+}
+
+Model& TheModel() {
+    if (!gModel) {
+        gModel = std::make_unique<Model>();
+        gReference = std::make_unique<Model>();
+        for (Model* m : {gModel.get(), gReference.get()}) {
+            if (!AllocateModel(*m)) std::abort();
+            SetFirstRunDefaults(m->defaults);
+            NewDocument(*m);
+            ApplyStartResets(*m);
+        }
+    }
+    return *gModel;
+}
+
+void ResetModel(Model& m) {
+    // Only section 0 is read into or drawn from; the other slots stay as
+    // ClearModel left them.
+    FreeImages(m);
+    CoreSection& s0 = m.pSectionStore[0];
+    std::destroy_at(&s0);
+    std::construct_at(&s0);
+    ResetModelState(m);
+    ApplyStartResets(m);
+    if ((gResets++ & 1023) != 0) return;
+    // Every 1024th reset: the cheap reset must equal the full one.
+    Model& ref = *gReference;
+    ref.misc = m.misc;
+    ref.defaults = m.defaults;
+    ClearModel(ref);
+    ApplyStartResets(ref);
+    for (int s = 0; s < kMaxSections; ++s)
+        if (!SameBytes(&m.pSectionStore[s], &ref.pSectionStore[s], sizeof(CoreSection))) std::abort();
+    if (!SameBytes(&m.display, &ref.display, sizeof(DisplayState))) std::abort();
+}
+
+void DrawWindowPage(Model& m, SilentUi&) {
+    PixelReadingDC dc;
+    PageWindow window;
+    window.rcClient = Rect{0, 0, 1000, 700};
+    DrawPage(m, dc, window);
+}
+
+const std::string& FixedSectionFolder() {
+    static const std::string folder = [] {
+        const std::string dir = ScratchFolder() + "/section";
+        mkdir(dir.c_str(), 0700);
+        sample::Options o;
+        o.lengthMm = 120;
+        o.widthMm = 20;
+        o.radFieldMm = 8;
+        o.opticalPxPerMm = 2;
+        o.radPxPerMm = 2;
+        o.stepMicrons = 1000;
+        o.writeRaw = false;
+        std::string error;
+        if (!sample::WriteSection(dir, o, &error)) std::abort();
+        return dir;
+    }();
+    return folder;
+}
+
+}  // namespace fuzz
+
+// Allocating the models and writing the fixed section happen before the
+// first input, so they do not count against its time limit.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::TheModel();
+    fuzz::FixedSectionFolder();
+    return 0;
+}
