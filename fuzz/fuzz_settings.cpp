@@ -50,17 +50,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::WriteScratch(kElementsFile, reinterpret_cast<const uint8_t*>(elements.data()), elements.size());
     fuzz::WriteScratch(kMiscDataFile, reinterpret_cast<const uint8_t*>(misc.data()), misc.size());
 
+    // The settings read, the model cleared and the start resets made as at
+    // start-up; then the fixed section read and drawn as the export does.
     Model& m = fuzz::TheModel();
     SilentUi ui;
-    if (!ReadSettings(m, ui, dir)) {
-        // The program stops at start-up; the next input starts from first-run settings.
-        SetFirstRunDefaults(m.defaults);
-        fuzz::ResetModel(m);
-        return 0;
+    if (PrepareStartState(m, ui, dir)) {
+        fuzz::PixelReadingDC dc;
+        if (LoadSectionFolder(m, ui, dc, fuzz::FixedSectionFolder())) fuzz::DrawWindowPage(m, ui);
     }
-    fuzz::ResetModel(m);
-    fuzz::PixelReadingDC dc;
-    if (LoadSectionFolder(m, ui, dc, fuzz::FixedSectionFolder())) fuzz::DrawWindowPage(m, ui);
-    SetFirstRunDefaults(m.defaults);
+    FreeImages(m);
     return 0;
 }

@@ -17,16 +17,6 @@ namespace fuzz {
 
 namespace {
 
-// TEMP until the start resets move into the core.
-void ApplyStartResets(Model& m) {
-    m.display.nPlots = 0;
-    m.misc.bShowRadiograph = 1;
-    m.misc.bShowOptical = 1;
-    m.defaults.nPlotElement.fill(0);
-    m.defaults.nPlotDivisor.fill(0);
-    m.defaults.nPlotNorm.fill(0);
-}
-
 // Reads every pixel of the source rectangle that lies inside the image.
 // Out-of-image parts are the blitter's to clip, but a rectangle that claims
 // to be inside and is not is read here and caught by the sanitizer.
@@ -97,7 +87,7 @@ Model& TheModel() {
         gReference = std::make_unique<Model>();
         for (Model* m : {gModel.get(), gReference.get()}) {
             if (!AllocateModel(*m)) std::abort();
-            SetFirstRunDefaults(m->defaults);
+            SetFirstRunSettings(*m);
             NewDocument(*m);
             ApplyStartResets(*m);
         }
