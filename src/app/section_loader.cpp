@@ -6,6 +6,7 @@
 
 #include "platform/command_ids.h"
 #include "app/document.h"
+#include "app/view.h"
 #include "input/core_details.h"
 #include "input/raw_reader.h"
 #include "input/tiff_reader.h"
@@ -91,6 +92,8 @@ int RunReadCommand(Model& m, Ui& ui, PrinterList& printers, DeviceContext& dc, i
     if (!NewDocument(m, ui, printers)) return 0;
     const int ok = command == IDM_READ_RADIOGRAPH ? ReadTiffFile(m, ui, ImageKind::Radiograph)
                                                   : ReadRawRadiograph(m, ui, command == IDM_READ_RAW_MAXRES);
+    // A raw read shows its image at 100 %, as New leaves the page for a TIFF read.
+    if (command != IDM_READ_RADIOGRAPH) SetZoom(m, ui, nullptr, IDM_ZOOM_100);
     if (!ok) return 0;
     if (ReadCoreDetails(m, ui)) PlaceMainTitle(m, dc);
     UpdateAfterLoad(m, ui, true);

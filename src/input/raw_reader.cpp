@@ -15,8 +15,6 @@
 #include <filesystem>
 #include <limits>
 
-#include "platform/command_ids.h"
-#include "app/view.h"
 #include "platform/ui.h"
 #include "tone/grey_map.h"
 
@@ -315,7 +313,6 @@ int ReadRawRadiograph(Model& m, Ui& ui, bool bMaxRes) {
     if (!ui.GetOpenFileName(request, path) || path.empty()) return 0;
 
     SetText(m.defaults.szLastFolder, FolderOf(path));
-    SetZoom(m, ui, nullptr, IDM_ZOOM_100);  // back to 100 %, without a window
     // The read sets the factors again; a refused file restores these.
     m.misc.nRowsPerDataPoint = oldRows;
     m.misc.nLinesPerColumn = oldLines;
@@ -329,7 +326,7 @@ int ReadRawPath(Model& m, Ui& ui, bool bMaxRes, const std::string& path) {
     m.misc.nLinesPerColumn = f.nLinesPerColumn;
     // A refused file leaves the factors (which are saved with the settings) as they were.
     auto refuse = [&](const char* text, unsigned type) {
-        if (text) ui.MessageBox(text, "", type);
+        if (text) ui.MessageBox(text, kSystemCaption, type);
         m.misc.nRowsPerDataPoint = oldRows;
         m.misc.nLinesPerColumn = oldLines;
         ui.SetCursor(CursorKind::Arrow);
@@ -358,7 +355,7 @@ int ReadRawPath(Model& m, Ui& ui, bool bMaxRes, const std::string& path) {
     bool maxRes = bMaxRes;
     while (tabs > std::size_t(kMaxRawHeight / f.nRowsPerValue)) {
         if (maxRes) {
-            ui.MessageBox(kTryLower, "", MB_OK);
+            ui.MessageBox(kTryLower, kSystemCaption, MB_OK);
             maxRes = false;
             f = {5, 2};
         } else if (f.nRowsPerValue == 5) {

@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr const char* kSystemCaption = "Error";
 constexpr const char* kNotVersion42 = "This file was not version 4.2";
 constexpr const char* kCompressed = "Cannot read compressed files at present";
 constexpr const char* kRadiographSamples = "Expected 1 Sample per Pixel for Radiograph file";
@@ -625,6 +624,9 @@ const char* CheckDirectory(FileBytes& file, ImageKind kind, TiffTags& tags) {
     if (tags.compression != 1) return kCompressed;
     if (radiograph && tags.samplesPerPixel != 1) return kRadiographSamples;
     if (!radiograph && tags.samplesPerPixel != 3) return kOpticalSamples;
+    // The optical pixel stage's own check comes before the layout refusals,
+    // which apply only to files the reader would otherwise accept.
+    if (!radiograph && tags.bitsPerSample != 8 && tags.bitsPerSample != 16) return kOpticalBits;
     if (const char* message = LayoutRefusal(tags)) return message;
     if (!tags.haveStripOffset) return kReadError;
     return nullptr;

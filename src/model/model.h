@@ -25,6 +25,14 @@ inline constexpr int kElementNameLen = 16;
 inline constexpr int kMaxContrastRegions = 8;
 inline constexpr int kPlotValueStride = 262144;  // doubles per plot in pPlotValues
 
+// What a core scanner can produce, applied to the numbers document.txt gives:
+// a step of 1 um to 100 mm between readings, and track coordinates within
+// 100 m either side of the origin (a scanner track is a few metres long).
+// Beyond these a depth sum or a tick loop would run past any page.
+inline constexpr int32_t kMinStepMicrometres = 1;
+inline constexpr int32_t kMaxStepMicrometres = 100000;
+inline constexpr float kMaxScannerCoordMm = 100000.0f;
+
 inline constexpr std::size_t kPlotValuesBytes = 20971520;
 inline constexpr std::size_t kWorkBuffer5MBytes = 5242880;
 inline constexpr std::size_t kWorkBuffer360KBytes = 360000;
