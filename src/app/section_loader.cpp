@@ -115,7 +115,7 @@ int LoadSectionFolder(Model& m, Ui& ui, DeviceContext& dc, const std::string& fo
         if (!ok) return 0;
         // The raw reader leaves the folder to its file dialog; the core
         // details are read from the folder of the image.
-        SetText(m.defaults.szLastFolder, where);
+        SetLastFolder(m, where);
         FinishLoad(m, ui, dc, true);
         loaded = m.pCurRadiograph->nHeight > 0;
     }
@@ -123,7 +123,7 @@ int LoadSectionFolder(Model& m, Ui& ui, DeviceContext& dc, const std::string& fo
     const std::string optical = FindNamed(files, "optical.tif");
     if (!optical.empty()) {
         ReadTiffPath(m, ui, ImageKind::Optical, optical);
-        SetText(m.defaults.szLastFolder, where);
+        SetLastFolder(m, where);
         FinishLoad(m, ui, dc, false);
         loaded = loaded || m.pCurOptical->nHeight > 0;
     }

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "input/file_bytes.h"
 #include "platform/ui.h"
 
 namespace {
@@ -274,22 +275,17 @@ void SetOpticalRows(Model& m) {
     o.nLastRow = int32_t(std::min<int64_t>(last, o.nHeight - 1));
 }
 
-std::string DocumentPath(const char* folder, std::size_t length) {
-    std::string path(folder, length);
-    if (path.empty() || (path.back() != '/' && path.back() != '\\')) path += '/';
-    return path + "document.txt";
-}
-
-// Reads at most the first 8192 bytes; false when the file cannot be read.
-bool ReadDocument(const std::string& path, std::string& text) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    text.resize(kMaxDocumentBytes);
-    const std::size_t got = std::fread(text.data(), 1, kMaxDocumentBytes, f);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    text.resize(got);
-    return !failed;
+// Reads at most the first 8192 bytes of the folder's document.txt, matched
+// regardless of case as the images are; false when there is none or it
+// cannot be read (only a regular file is read).
+bool ReadDocument(const std::string& folder, std::string& text) {
+    const std::string path = FindFileNoCase(folder.empty() ? std::string("/") : folder, "document.txt");
+    if (path.empty()) return false;
+    HeapArray<uint8_t> buffer;
+    FileBytes file(buffer);
+    if (file.LoadPrefix(path, kMaxDocumentBytes) != FileBytes::Result::Ok) return false;
+    text.assign(file.text(), file.size);
+    return true;
 }
 
 }  // namespace
@@ -297,7 +293,7 @@ bool ReadDocument(const std::string& path, std::string& text) {
 int ReadCoreDetails(Model& m, Ui& ui) {
     CoreSection& s = *m.pCurSection;
     std::string text;
-    if (!ReadDocument(DocumentPath(m.defaults.szLastFolder, TextLength(m.defaults.szLastFolder)), text)) {
+    if (!ReadDocument(DetailsFolder(m), text)) {
         ui.MessageBox(kMissing, kSystemCaption, MB_ICONINFORMATION | MB_OK);
         s.nYear = 2000;
         s.nMonth = 1;
