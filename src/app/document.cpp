@@ -1,5 +1,7 @@
 #include "app/document.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -25,11 +27,12 @@ int SetDataPoints(Model& m, bool bRadiograph) {
     CoreSection& sec = *m.pCurSection;
     if (bRadiograph) {
         const int height = m.pCurRadiograph->nHeight > 0 ? m.pCurRadiograph->nHeight : 0;
-        if (m.misc.nRowsPerDataPoint < 1) m.misc.nRowsPerDataPoint = 1;
-        const int factor = MergeFactorFor(height / m.misc.nRowsPerDataPoint);
-        // More bitmap rows per point keeps the whole image in the section.
-        m.misc.nRowsPerDataPoint *= factor;
-        sec.nPoints = height / m.misc.nRowsPerDataPoint;
+        // nRowsPerDataPoint stays as the reader set it: it is also the stride
+        // of the automatic grey limits and is saved with the settings. The
+        // merge factor alone widens the stride of a data point.
+        const int rows = m.misc.nRowsPerDataPoint > 0 ? m.misc.nRowsPerDataPoint : 1;
+        const int factor = MergeFactorFor(height / rows);
+        sec.nPoints = height / (rows * factor);
         sec.nPointMergeFactor = factor;
     } else if (sec.nPoints == 0) {
         const int height = m.pCurOptical->nHeight > 0 ? m.pCurOptical->nHeight : 0;
@@ -94,7 +97,9 @@ int NewDocument(Model& m, Ui& ui, PrinterList& printers) {
 double StepFromStepSize(const char* szStepSize) {
     if (!std::strchr(szStepSize, ' ')) return 1.0;
     const long micrometres = std::strtol(szStepSize, nullptr, 10);
-    return micrometres != 0 ? double(micrometres) * 0.001 : 1.0;
+    // A step the scanner cannot take (the text may also come from an edit) reads as the default.
+    if (micrometres < kMinStepMicrometres || micrometres > kMaxStepMicrometres) return 1.0;
+    return double(micrometres) * 0.001;
 }
 
 int TickSpacingForLength(double fLength) {
@@ -140,7 +145,9 @@ void UpdateAfterLoad(Model& m, Ui& ui, bool bRadiograph) {
     SetText(d.szElementName[0], " ");
     SetText(d.szElementName[1], "Radiograph");
 
-    sec.fDataStart = m.misc.fXrfStartCoord;
+    // The coordinate may come from miscdata.def as well as from document.txt.
+    const float start = m.misc.fXrfStartCoord;
+    sec.fDataStart = std::isfinite(start) ? std::clamp(start, -kMaxScannerCoordMm, kMaxScannerCoordMm) : 0.0f;
     sec.nSectionStartDepth = RoundToInt(sec.fDataStart);
 
     for (int i = 0; i < sec.nPoints; ++i) {

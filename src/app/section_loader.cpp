@@ -6,6 +6,7 @@
 
 #include "platform/command_ids.h"
 #include "app/document.h"
+#include "app/view.h"
 #include "input/core_details.h"
 #include "input/raw_reader.h"
 #include "input/tiff_reader.h"
@@ -91,6 +92,8 @@ int RunReadCommand(Model& m, Ui& ui, PrinterList& printers, DeviceContext& dc, i
     if (!NewDocument(m, ui, printers)) return 0;
     const int ok = command == IDM_READ_RADIOGRAPH ? ReadTiffFile(m, ui, ImageKind::Radiograph)
                                                   : ReadRawRadiograph(m, ui, command == IDM_READ_RAW_MAXRES);
+    // A raw read shows its image at 100 %, as New leaves the page for a TIFF read.
+    if (command != IDM_READ_RADIOGRAPH) SetZoom(m, ui, nullptr, IDM_ZOOM_100);
     if (!ok) return 0;
     if (ReadCoreDetails(m, ui)) PlaceMainTitle(m, dc);
     UpdateAfterLoad(m, ui, true);
@@ -112,7 +115,7 @@ int LoadSectionFolder(Model& m, Ui& ui, DeviceContext& dc, const std::string& fo
         if (!ok) return 0;
         // The raw reader leaves the folder to its file dialog; the core
         // details are read from the folder of the image.
-        SetText(m.defaults.szLastFolder, where);
+        SetLastFolder(m, where);
         FinishLoad(m, ui, dc, true);
         loaded = m.pCurRadiograph->nHeight > 0;
     }
@@ -120,7 +123,7 @@ int LoadSectionFolder(Model& m, Ui& ui, DeviceContext& dc, const std::string& fo
     const std::string optical = FindNamed(files, "optical.tif");
     if (!optical.empty()) {
         ReadTiffPath(m, ui, ImageKind::Optical, optical);
-        SetText(m.defaults.szLastFolder, where);
+        SetLastFolder(m, where);
         FinishLoad(m, ui, dc, false);
         loaded = loaded || m.pCurOptical->nHeight > 0;
     }

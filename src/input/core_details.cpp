@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "input/file_bytes.h"
 #include "platform/ui.h"
 
 namespace {
@@ -163,13 +164,29 @@ void ReadDateLine(CoreSection& s, std::string_view text) {
     ScanIntAdvance(text, s.nDay);
 }
 
+// A scanner coordinate (mm): a number beyond the scanner's track is not
+// stored, as a number that does not parse.
+void ScanCoordinate(std::string_view field, float& out) {
+    float v = 0;
+    if (ScanFloat(field, v) && std::fabs(v) <= kMaxScannerCoordMm) out = v;
+}
+
 // The first and last numbers of a coordinate line: the last field is the end,
 // the field after the first TAB the start.
 void ReadCoordinates(Line& line, float& start, float& end) {
     std::string_view field;
     if (!line.CutFromEnd(field)) return;
-    ScanFloat(field, end);
-    if (line.SecondField(field, false)) ScanFloat(field, start);
+    ScanCoordinate(field, end);
+    if (line.SecondField(field, false)) ScanCoordinate(field, start);
+}
+
+// A step size the scanner can take: its leading integer (micrometres, as the
+// after-load step reads it) within the scanner's range, or 0, which the
+// after-load step reads as 1 mm. A value that is no number reads as 0 too.
+bool PlausibleStep(std::string_view value) {
+    int32_t micrometres = 0;
+    if (!ScanInt(value, micrometres)) return true;
+    return micrometres == 0 || (micrometres >= kMinStepMicrometres && micrometres <= kMaxStepMicrometres);
 }
 
 // Tests one line against the keys in their order; the first key found
@@ -207,6 +224,8 @@ bool ReadKeyLine(Model& m, ReadState& st, std::string_view text, LineReader& lin
         ScanInt(value, st.nCamera);
     } else if (TextLength(s.szStepSize) == 0 && line.Contains("Step size")) {
         if (!CutValueAndUnit(line, value, unit)) return true;
+        // A step beyond the scanner's range is not taken, as if the line were absent.
+        if (!PlausibleStep(value)) return true;
         if (misc.fOpticalEndCoord > 0)
             ScanFloat(value, misc.fOpticalStepSize);
         else if (st.nCamera != 0)
@@ -256,22 +275,17 @@ void SetOpticalRows(Model& m) {
     o.nLastRow = int32_t(std::min<int64_t>(last, o.nHeight - 1));
 }
 
-std::string DocumentPath(const char* folder, std::size_t length) {
-    std::string path(folder, length);
-    if (path.empty() || (path.back() != '/' && path.back() != '\\')) path += '/';
-    return path + "document.txt";
-}
-
-// Reads at most the first 8192 bytes; false when the file cannot be read.
-bool ReadDocument(const std::string& path, std::string& text) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    text.resize(kMaxDocumentBytes);
-    const std::size_t got = std::fread(text.data(), 1, kMaxDocumentBytes, f);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    text.resize(got);
-    return !failed;
+// Reads at most the first 8192 bytes of the folder's document.txt, matched
+// regardless of case as the images are; false when there is none or it
+// cannot be read (only a regular file is read).
+bool ReadDocument(const std::string& folder, std::string& text) {
+    const std::string path = FindFileNoCase(folder.empty() ? std::string("/") : folder, "document.txt");
+    if (path.empty()) return false;
+    HeapArray<uint8_t> buffer;
+    FileBytes file(buffer);
+    if (file.LoadPrefix(path, kMaxDocumentBytes) != FileBytes::Result::Ok) return false;
+    text.assign(file.text(), file.size);
+    return true;
 }
 
 }  // namespace
@@ -279,8 +293,8 @@ bool ReadDocument(const std::string& path, std::string& text) {
 int ReadCoreDetails(Model& m, Ui& ui) {
     CoreSection& s = *m.pCurSection;
     std::string text;
-    if (!ReadDocument(DocumentPath(m.defaults.szLastFolder, TextLength(m.defaults.szLastFolder)), text)) {
-        ui.MessageBox(kMissing, "", MB_ICONINFORMATION | MB_OK);
+    if (!ReadDocument(DetailsFolder(m), text)) {
+        ui.MessageBox(kMissing, kSystemCaption, MB_ICONINFORMATION | MB_OK);
         s.nYear = 2000;
         s.nMonth = 1;
         s.nDay = 1;

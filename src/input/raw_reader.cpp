@@ -1,8 +1,6 @@
 #include "input/raw_reader.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #if defined(__SSE2__)
@@ -15,8 +13,7 @@
 #include <filesystem>
 #include <limits>
 
-#include "platform/command_ids.h"
-#include "app/view.h"
+#include "input/file_bytes.h"
 #include "platform/ui.h"
 #include "tone/grey_map.h"
 
@@ -37,68 +34,6 @@ struct RawFactors {
 };
 
 RawFactors StartFactors(bool bMaxRes) { return bMaxRes ? RawFactors{10, 1} : RawFactors{5, 2}; }
-
-// The whole file, read into memory with one read call where the system
-// allows. The memory is mapped with its pages made present at once, which
-// is much cheaper than faulting them in one at a time. (Mapping the file
-// itself would be faster still, but a file on a share that goes away or is
-// cut short while mapped stops the program.)
-class FileText {
-public:
-    FileText() = default;
-    FileText(const FileText&) = delete;
-    FileText& operator=(const FileText&) = delete;
-    ~FileText() { Release(); }
-    const char* data() const { return static_cast<const char*>(memory_); }
-    std::size_t size() const { return size_; }
-    void Release() {
-        if (memory_) ::munmap(memory_, capacity_);
-        memory_ = nullptr;
-        size_ = capacity_ = 0;
-    }
-
-    enum class Result { Ok, CannotOpen, NoMemory };
-    Result Read(const std::string& path) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return Result::CannotOpen;
-        struct stat st {};
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
-            ::close(fd);
-            return Result::CannotOpen;
-        }
-        const auto size = static_cast<unsigned long long>(st.st_size);
-        if (size == 0) {
-            ::close(fd);
-            return Result::Ok;
-        }
-        void* p = size > std::numeric_limits<std::size_t>::max() / 2
-                      ? MAP_FAILED
-                      : ::mmap(nullptr, std::size_t(size), PROT_READ | PROT_WRITE,
-                               MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-        if (p == MAP_FAILED) {
-            ::close(fd);
-            return Result::NoMemory;
-        }
-        memory_ = p;
-        capacity_ = std::size_t(size);
-        char* bytes = static_cast<char*>(p);
-        std::size_t got = 0;
-        while (got < capacity_) {
-            const ssize_t n = ::read(fd, bytes + got, capacity_ - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;  // cut short while reading: what was read is the file
-            got += std::size_t(n);
-        }
-        ::close(fd);
-        size_ = got;
-        return Result::Ok;
-    }
-
-private:
-    void* memory_ = nullptr;
-    std::size_t size_ = 0;
-    std::size_t capacity_ = 0;
-};
 
 inline uint64_t Load8(const char* p) {
     uint64_t x;
@@ -168,25 +103,37 @@ const char* AddLineValues(const char* p, const char* end, uint16_t* slots, std::
     }
 }
 
-void TakeSlot(Model& m, bool& taken) {
+// Takes radiograph slot 0 for the read; true when the section had none.
+bool TakeSlot(Model& m) {
     CoreSection& s = *m.pCurSection;
-    taken = false;
-    if (s.nRadiographs == 0) {
-        s.nRadiographs = 1;
-        m.display.nCurRadiograph = 0;
-        taken = true;
-    }
     m.pCurRadiograph = m.pRadiograph[0];
+    if (s.nRadiographs != 0) return false;
+    s.nRadiographs = 1;
+    m.display.nCurRadiograph = 0;
+    return true;
 }
 
-// Gives back the radiograph slot a failed read took and releases its memory.
-void GiveBackSlot(Model& m, RadiographImage& r, bool taken) {
-    ReleaseRadiographImages(r);
-    if (!taken) return;
-    CoreSection& s = *m.pCurSection;
-    if (s.nRadiographs > 0) --s.nRadiographs;
-    m.display.nCurRadiograph = s.nRadiographs;
-    m.pCurRadiograph = m.pRadiograph[std::min(s.nRadiographs, kMaxRadiographs - 1)];
+// Physical memory, and the address space the process may use: what an image
+// can take at the most.
+uint64_t MemoryLimit() {
+    uint64_t limit = UINT64_MAX;
+    const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGE_SIZE);
+    if (pages > 0 && pageSize > 0) limit = uint64_t(pages) * uint64_t(pageSize);
+    struct rlimit as {};
+    if (::getrlimit(RLIMIT_AS, &as) == 0 && as.rlim_cur != RLIM_INFINITY) limit = std::min<uint64_t>(limit, as.rlim_cur);
+    return limit;
+}
+
+// Whether an image of `groups` columns of n values spread over S rows fits:
+// every value of every line used takes at least its separator byte in the
+// file, so the file bounds the image; and its samples, packed bitmap and
+// display bitmap (2 + 3 + 4 bytes a pixel) with the file must fit the memory.
+bool ImageFits(std::size_t fileBytes, std::size_t n, int S, std::size_t groups, int G) {
+    const uint64_t values = uint64_t(groups) * uint64_t(G) * uint64_t(n);  // n <= 32760, groups <= lines
+    if (values > fileBytes) return false;
+    const uint64_t pixels = uint64_t(groups) * uint64_t(n) * uint64_t(S);
+    const uint64_t bytes = pixels * 9 + 3 * uint64_t(n) * uint64_t(S) + 44 + fileBytes;
+    return bytes <= MemoryLimit();
 }
 
 // Writes the decoded values of a block of column groups: value i of group b
@@ -314,8 +261,7 @@ int ReadRawRadiograph(Model& m, Ui& ui, bool bMaxRes) {
     std::string path;
     if (!ui.GetOpenFileName(request, path) || path.empty()) return 0;
 
-    SetText(m.defaults.szLastFolder, FolderOf(path));
-    SetZoom(m, ui, nullptr, IDM_ZOOM_100);  // back to 100 %, without a window
+    SetLastFolder(m, FolderOf(path));
     // The read sets the factors again; a refused file restores these.
     m.misc.nRowsPerDataPoint = oldRows;
     m.misc.nLinesPerColumn = oldLines;
@@ -329,7 +275,7 @@ int ReadRawPath(Model& m, Ui& ui, bool bMaxRes, const std::string& path) {
     m.misc.nLinesPerColumn = f.nLinesPerColumn;
     // A refused file leaves the factors (which are saved with the settings) as they were.
     auto refuse = [&](const char* text, unsigned type) {
-        if (text) ui.MessageBox(text, "", type);
+        if (text) ui.MessageBox(text, kSystemCaption, type);
         m.misc.nRowsPerDataPoint = oldRows;
         m.misc.nLinesPerColumn = oldLines;
         ui.SetCursor(CursorKind::Arrow);
@@ -337,28 +283,29 @@ int ReadRawPath(Model& m, Ui& ui, bool bMaxRes, const std::string& path) {
     };
 
     ui.SetCursor(CursorKind::Wait);
-    FileText file;
-    switch (file.Read(path)) {
-        case FileText::Result::CannotOpen:
+    FileBytes file(m.pReadBuffer);
+    switch (file.Load(path)) {
+        case FileBytes::Result::CannotOpen:
             ui.SetCursor(CursorKind::Arrow);
             return 1;
-        case FileText::Result::NoMemory:
+        case FileBytes::Result::NoMemory:
             return refuse(kNoMemory, MB_OK);
-        case FileText::Result::Ok:
+        case FileBytes::Result::Ok:
             break;
     }
 
-    const RawLayout layout = ScanRawLayout(file.data(), file.size());
+    const RawLayout layout = ScanRawLayout(file.text(), file.size);
     const std::size_t lines = layout.nLines, tabs = layout.nValues;
-    if (file.size() == 0 || lines == 0) return refuse(kNoNewLines, MB_OK);
+    if (file.size == 0 || lines == 0) return refuse(kNoNewLines, MB_OK);
     if (tabs == 0) return refuse(kNoTabs, MB_OK);
 
     RadiographImage& r = *m.pRadiograph[0];
+    ReleaseRadiographImages(r);
     r = RadiographImage{};
     bool maxRes = bMaxRes;
     while (tabs > std::size_t(kMaxRawHeight / f.nRowsPerValue)) {
         if (maxRes) {
-            ui.MessageBox(kTryLower, "", MB_OK);
+            ui.MessageBox(kTryLower, kSystemCaption, MB_OK);
             maxRes = false;
             f = {5, 2};
         } else if (f.nRowsPerValue == 5) {
@@ -377,24 +324,28 @@ int ReadRawPath(Model& m, Ui& ui, bool bMaxRes, const std::string& path) {
     // Too few lines for one column gives no image at all.
     if (groups == 0) return refuse(kNoNewLines, MB_OK);
 
-    bool taken = false;
-    TakeSlot(m, taken);
+    const bool taken = TakeSlot(m);
     auto fail = [&](const char* text, unsigned type) {
-        GiveBackSlot(m, r, taken);
+        if (taken)
+            GiveBackRadiographSlot(m);
+        else
+            ReleaseRadiographImages(r);
         return refuse(text, type);
     };
-    // A width whose bitmap rows could not be addressed cannot be shown.
-    if (groups > std::size_t(std::numeric_limits<int32_t>::max() / 3 - 4))
+    // Nothing is allocated for an image the file cannot hold or the machine
+    // cannot keep (the message of the packed bitmap, which comes first).
+    if (groups > std::size_t(std::numeric_limits<int32_t>::max() / 3 - 4) ||
+        !ImageFits(file.size, n, f.nRowsPerValue, groups, f.nLinesPerColumn))
         return fail(kNoMemory, MB_OKCANCEL);
     r.nHeight = int32_t(n) * f.nRowsPerValue;
     r.nWidth = int32_t(groups);
 
-    if (!AllocateRadiographDib(r.hDib, r.nWidth, r.nHeight)) return fail(kNoMemory, MB_OKCANCEL);
+    // Every sample is written by the decoder and every bitmap byte by the
+    // grey map, which allocates the packed bitmap: neither is cleared first.
     if (!r.pSamples.allocate(std::size_t(r.nWidth) * std::size_t(r.nHeight))) return fail(kNoMemory, MB_OK);
-    const int32_t minValue =
-        DecodeRawText(file.data(), file.size(), n, f.nRowsPerValue, f.nLinesPerColumn, r);
+    AdviseLargeImage(r.pSamples.data(), r.pSamples.size() * sizeof(uint16_t));
+    const int32_t minValue = DecodeRawText(file.text(), file.size, n, f.nRowsPerValue, f.nLinesPerColumn, r);
     if (minValue < 0) return fail(kNoMemory, MB_OK);
-    file.Release();
     if (!FinishRadiograph(m, ui, r, minValue)) return fail(kNoMemory, MB_OK);
     return 1;
 }

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <string_view>
 
+#include "input/file_bytes.h"
+#include "model/byte_order.h"
 #include "platform/ui.h"
 #include "tone/grey_map.h"
 
@@ -19,7 +21,6 @@
 
 namespace {
 
-constexpr const char* kSystemCaption = "Error";
 constexpr const char* kNotVersion42 = "This file was not version 4.2";
 constexpr const char* kCompressed = "Cannot read compressed files at present";
 constexpr const char* kRadiographSamples = "Expected 1 Sample per Pixel for Radiograph file";
@@ -54,106 +55,6 @@ enum TiffTag : uint16_t {
 
 enum TiffType : uint16_t { kLong = 4, kRational = 5 };
 
-// The file in memory at its own offsets, in a buffer kept for the next read:
-// fresh memory of tens of megabytes costs more to fault in than the read
-// itself. Load reads the whole file with one read call. LoadHead reads only
-// the head of a larger file; LoadRest then reads the remainder, LoadRows just
-// the rows a halved photograph uses. (Mapping the file would spare the copy,
-// but a file that is cut short or whose share goes away while mapped stops
-// the program.)
-class FileBytes {
-public:
-    enum class Result { Ok, CannotOpen, NoMemory };
-    static constexpr std::size_t kHeadBytes = 64 * 1024;
-
-    explicit FileBytes(HeapArray<uint8_t>& buffer) : buffer_(buffer) {}
-    FileBytes(const FileBytes&) = delete;
-    FileBytes& operator=(const FileBytes&) = delete;
-    ~FileBytes() { Close(); }
-
-    Result Load(const std::string& path) { return Open(path, SIZE_MAX); }
-    Result LoadHead(const std::string& path) { return Open(path, kHeadBytes); }
-    void LoadRest();
-    bool LoadRows(uint64_t first, uint64_t rowBytes, uint64_t step, uint64_t count, uint64_t end);
-    bool Whole() const { return resident == size; }
-    const uint8_t* data() const { return buffer_.data(); }
-
-    // The size of the file; every bounds check uses it. Bytes [0, resident)
-    // are in memory.
-    std::size_t size = 0;
-    std::size_t resident = 0;
-
-private:
-    Result Open(const std::string& path, std::size_t headBytes);
-    bool Reserve(std::size_t bytes) {
-        if (buffer_.size() >= bytes) return true;
-        if (!buffer_.allocate(bytes)) return false;
-        AdviseLargeImage(buffer_.data(), bytes);
-        return true;
-    }
-    void Close() {
-        if (file_) std::fclose(file_);
-        file_ = nullptr;
-    }
-    HeapArray<uint8_t>& buffer_;
-    std::FILE* file_ = nullptr;
-};
-
-FileBytes::Result FileBytes::Open(const std::string& path, std::size_t headBytes) {
-    file_ = std::fopen(path.c_str(), "rb");
-    if (!file_) return Result::CannotOpen;
-    std::error_code ec;
-    const auto expected = std::filesystem::file_size(path, ec);
-    if (ec) {
-        Close();
-        return Result::CannotOpen;
-    }
-    if (expected > 0) {
-        if (expected > SIZE_MAX / 2 || !Reserve(std::size_t(expected))) {
-            Close();
-            return Result::NoMemory;
-        }
-        const std::size_t want = std::min(std::size_t(expected), headBytes);
-        resident = std::fread(buffer_.data(), 1, want, file_);
-        // A file cut short while it is read is what was read.
-        size = resident < want ? resident : std::size_t(expected);
-    }
-    if (Whole()) Close();
-    return Result::Ok;
-}
-
-void FileBytes::LoadRest() {
-    if (Whole()) return;
-    size = resident + std::fread(buffer_.data() + resident, 1, size - resident, file_);
-    resident = size;
-    Close();
-}
-
-// Reads `count` rows of rowBytes, `step` apart from `first`, each to its
-// file offset in the buffer, and checks that the file still reaches `end`.
-// False when the file has become shorter.
-bool FileBytes::LoadRows(uint64_t first, uint64_t rowBytes, uint64_t step, uint64_t count, uint64_t end) {
-    auto readAt = [&](uint64_t offset, uint64_t bytes) {
-        uint8_t* to = buffer_.data() + offset;
-        while (bytes > 0) {
-            const ssize_t got = ::pread(fileno(file_), to, std::size_t(bytes), off_t(offset));
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) return false;
-            to += got;
-            offset += uint64_t(got);
-            bytes -= uint64_t(got);
-        }
-        return true;
-    };
-    for (uint64_t k = 0; k < count; ++k)
-        if (!readAt(first + k * step, rowBytes)) return false;
-    return end == 0 || readAt(end - 1, 1);
-}
-
-uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t Le32(const uint8_t* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
 // A little-endian sample at any alignment; a plain load on little-endian hosts.
 inline uint16_t LoadSample(const uint8_t* p) {
     if constexpr (std::endian::native == std::endian::little) {
@@ -161,7 +62,7 @@ inline uint16_t LoadSample(const uint8_t* p) {
         std::memcpy(&v, p, 2);
         return v;
     } else {
-        return Le16(p);
+        return GetLe16(p);
     }
 }
 
@@ -204,13 +105,13 @@ const char* EntryValue(const FileBytes& f, uint16_t type, uint32_t count, uint32
     const uint32_t bytes = type == kLong ? 4 : type == kRational ? 8 : 2;
     if (const char* message = Reach(f, field, bytes)) return message;
     if (type == kLong) {
-        value = Le32(f.data() + field);
+        value = GetLe32(f.data() + field);
     } else if (type == kRational) {
-        const uint32_t num = Le32(f.data() + field);
-        const uint32_t den = Le32(f.data() + field + 4);
+        const uint32_t num = GetLe32(f.data() + field);
+        const uint32_t den = GetLe32(f.data() + field + 4);
         value = den ? num / den : field;
     } else {
-        value = Le16(f.data() + field);
+        value = GetLe16(f.data() + field);
     }
     return nullptr;
 }
@@ -219,19 +120,19 @@ const char* EntryValue(const FileBytes& f, uint16_t type, uint32_t count, uint32
 // (kBeyondHead when it needs bytes not in memory).
 const char* ReadDirectory(const FileBytes& f, TiffTags& t) {
     if (const char* message = Reach(f, 4, 4)) return message;
-    const uint32_t ifd = Le32(f.data() + 4);
+    const uint32_t ifd = GetLe32(f.data() + 4);
     if (ifd < 8) return kReadError;
     if (const char* message = Reach(f, ifd, 2)) return message;
-    const int16_t entries = int16_t(Le16(f.data() + ifd));
+    const int16_t entries = int16_t(GetLe16(f.data() + ifd));
     if (entries <= 0) return kCompressed;
     if (const char* message = Reach(f, uint64_t(ifd) + 2, uint64_t(entries) * 12)) return message;
 
     for (int e = 0; e < entries; ++e) {
         const uint8_t* p = f.data() + ifd + 2 + 12 * e;
-        const uint16_t tag = Le16(p);
-        const uint16_t type = Le16(p + 2);
-        const uint32_t count = Le32(p + 4);
-        const uint32_t field = Le32(p + 8);
+        const uint16_t tag = GetLe16(p);
+        const uint16_t type = GetLe16(p + 2);
+        const uint32_t count = GetLe32(p + 4);
+        const uint32_t field = GetLe32(p + 8);
         if (tag == kTileWidth || tag == kTileLength || tag == kTileOffsets || tag == kTileByteCounts)
             t.tiled = true;
         if (type > kRational) continue;
@@ -576,11 +477,10 @@ const char* ReadOpticalPixels(Model& m, Ui& ui, FileBytes& file, uint32_t stripO
     if (!AllocateUnclearedDib(o.hDib, o.nWidth, o.nHeight, kDibHeaderSize + bytes) ||
         !o.pPixels.allocate(bytes) ||
         !o.hBitmap.bits.allocate(std::size_t(o.nWidth) * std::size_t(o.nHeight))) {
-        o.hDib.release();
-        o.pPixels.release();
-        o.hBitmap.bits.release();
+        ReleaseOpticalImage(o);
         return kNoMemory;
     }
+    AdviseLargeImage(o.hDib.data(), o.hDib.size());
     AdviseLargeImage(o.pPixels.data(), bytes);
     AdviseLargeImage(o.hBitmap.bits.data(), o.hBitmap.bits.size() * sizeof(uint32_t));
     o.hBitmap.nWidth = o.nWidth;
@@ -625,6 +525,9 @@ const char* CheckDirectory(FileBytes& file, ImageKind kind, TiffTags& tags) {
     if (tags.compression != 1) return kCompressed;
     if (radiograph && tags.samplesPerPixel != 1) return kRadiographSamples;
     if (!radiograph && tags.samplesPerPixel != 3) return kOpticalSamples;
+    // The optical pixel stage's own check comes before the layout refusals,
+    // which apply only to files the reader would otherwise accept.
+    if (!radiograph && tags.bitsPerSample != 8 && tags.bitsPerSample != 16) return kOpticalBits;
     if (const char* message = LayoutRefusal(tags)) return message;
     if (!tags.haveStripOffset) return kReadError;
     return nullptr;
@@ -666,22 +569,13 @@ void Refuse(Ui& ui, const char* message) {
     ui.MessageBox(message, systemCaption ? kSystemCaption : "", MB_OK);
 }
 
-void GiveBackRadiographSlot(Model& m) {
-    RadiographImage& r = *m.pCurRadiograph;
-    ReleaseRadiographImages(r);
-    CoreSection& s = *m.pCurSection;
-    s.nRadiographs = std::max(s.nRadiographs - 1, 0);
-    m.display.nCurRadiograph = s.nRadiographs;
-    m.pCurRadiograph = m.pRadiograph[std::min(s.nRadiographs, kMaxRadiographs - 1)];
-}
-
 }  // namespace
 
 int ReadTiffPath(Model& m, Ui& ui, ImageKind kind, const std::string& path) {
     const std::filesystem::path p(path);
     const std::string folder = p.parent_path().string();
     const std::string fileName = p.filename().string();
-    SetText(m.defaults.szLastFolder, folder);
+    SetLastFolder(m, folder);
 
     // A photograph may be halved and then needs only some of its rows.
     FileBytes file(m.pReadBuffer);
@@ -695,7 +589,7 @@ int ReadTiffPath(Model& m, Ui& ui, ImageKind kind, const std::string& path) {
         case FileBytes::Result::Ok:
             break;
     }
-    if (file.size < 4 || Le16(file.data() + 2) != 42) {
+    if (file.size < 4 || GetLe16(file.data() + 2) != 42) {
         Refuse(ui, kNotVersion42);
         return 0;
     }
@@ -732,11 +626,7 @@ int ReadTiffPath(Model& m, Ui& ui, ImageKind kind, const std::string& path) {
                                     tags.imageWidth);
     if (message) {
         Refuse(ui, message);
-        OpticalImage& o = *m.pCurOptical;
-        o.hDib.release();
-        o.pPixels.release();
-        o.hBitmap.bits.release();
-        o.hBitmap.nWidth = o.hBitmap.nHeight = 0;
+        ReleaseOpticalImage(*m.pCurOptical);
         return 0;
     }
     return 1;
@@ -753,7 +643,7 @@ const char* LoadRadiographSamples(const std::string& path, HeapArray<uint8_t>& b
         case FileBytes::Result::Ok:
             break;
     }
-    if (file.size < 4 || Le16(file.data() + 2) != 42) return kNotVersion42;
+    if (file.size < 4 || GetLe16(file.data() + 2) != 42) return kNotVersion42;
     TiffTags tags;
     const char* message = CheckDirectory(file, ImageKind::Radiograph, tags);
     if (!message) message = SetRadiographSize(tags, r);

@@ -4,23 +4,13 @@
 #include <memory>
 #include <new>
 
+#include "model/byte_order.h"
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
 namespace {
-
-void PutLe32(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
-}
-
-void PutLe16(uint8_t* p, uint16_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
 
 // Returns a section record to its zero state in place: the record is several
 // megabytes, too large for a temporary on the stack.
@@ -31,20 +21,47 @@ void ZeroSection(CoreSection& s) {
 
 }  // namespace
 
+void WriteDibHeader(uint8_t* h, int32_t width, int32_t height) {
+    std::memset(h, 0, kDibHeaderSize);
+    PutLe32(h + 0, kDibHeaderSize);     // biSize
+    PutLe32(h + 4, uint32_t(width));    // biWidth
+    PutLe32(h + 8, uint32_t(-height));  // biHeight: negative = top-down
+    PutLe16(h + 12, 1);                 // biPlanes
+    PutLe16(h + 14, 24);                // biBitCount; biCompression BI_RGB = 0
+    PutLe32(h + 20, uint32_t(std::size_t(DibStride(width)) * std::size_t(height)));  // biSizeImage
+}
+
+bool AllocateUnclearedDib(HeapArray<uint8_t>& dib, int32_t width, int32_t height, std::size_t bytes) {
+    if (width <= 0 || height <= 0 ||
+        bytes < kDibHeaderSize + std::size_t(DibStride(width)) * std::size_t(height) || !dib.allocate(bytes))
+        return false;
+    WriteDibHeader(dib.data(), width, height);
+    return true;
+}
+
+namespace {
+
+bool AllocateZeroedDib(HeapArray<uint8_t>& dib, int32_t width, int32_t height, std::size_t bytes) {
+    if (!AllocateUnclearedDib(dib, width, height, bytes)) return false;
+    std::memset(DibBits(dib), 0, bytes - kDibHeaderSize);
+    return true;
+}
+
+}  // namespace
+
 bool AllocateDib(HeapArray<uint8_t>& dib, int32_t width, int32_t height) {
     if (width <= 0 || height <= 0) return false;
-    const std::size_t bytes =
-        std::size_t(kDibHeaderSize) + std::size_t(DibStride(width)) * std::size_t(height);
-    if (!dib.allocateZeroed(bytes)) return false;
-    uint8_t* h = dib.data();
-    PutLe32(h + 0, kDibHeaderSize);                // biSize
-    PutLe32(h + 4, uint32_t(width));               // biWidth
-    PutLe32(h + 8, uint32_t(-height));             // biHeight: negative = top-down
-    PutLe16(h + 12, 1);                            // biPlanes
-    PutLe16(h + 14, 24);                           // biBitCount
-    PutLe32(h + 16, 0);                            // biCompression = BI_RGB
-    PutLe32(h + 20, uint32_t(bytes - kDibHeaderSize));  // biSizeImage
-    return true;
+    return AllocateZeroedDib(dib, width, height,
+                             std::size_t(kDibHeaderSize) + std::size_t(DibStride(width)) * std::size_t(height));
+}
+
+std::size_t RadiographDibBytes(int32_t width, int32_t height) {
+    return (std::size_t(width) + 1) * std::size_t(height) * 3 + 44;
+}
+
+bool AllocateRadiographDib(HeapArray<uint8_t>& dib, int32_t width, int32_t height) {
+    if (width <= 0 || height <= 0) return false;
+    return AllocateZeroedDib(dib, width, height, RadiographDibBytes(width, height));
 }
 
 bool MakeDisplayBitmap(const HeapArray<uint8_t>& dib, int32_t width, int32_t height,
@@ -87,11 +104,10 @@ void ConfigureImageMemory() {
 
 bool AllocateModel(Model& m) {
     if (!m.pPlotValues.allocateZeroed(kPlotValuesBytes / sizeof(double))) return false;
-    if (!m.pWorkBuffer360K.allocateZeroed(kWorkBuffer360KBytes)) return false;
-    if (!m.pWorkBuffer5M.allocateZeroed(kWorkBuffer5MBytes)) return false;
+    if (!m.pWorkBuffer5M.allocateZeroed(kWorkBuffer5MBytes / sizeof(int16_t))) return false;
     m.pSectionStore.reset(new (std::nothrow) CoreSection[kMaxSections]());
     if (!m.pSectionStore) return false;
-    if (!m.pWorkBuffer256K.allocateZeroed(kWorkBuffer256KBytes)) return false;
+    if (!m.pWorkBuffer256K.allocateZeroed(kWorkBuffer256KBytes / sizeof(uint32_t))) return false;
     return true;
 }
 
@@ -99,12 +115,8 @@ void FreeImages(Model& m) {
     if (!m.pSectionStore) return;
     for (int s = 0; s < m.display.nSections && s < kMaxSections; ++s) {
         CoreSection& sec = m.pSectionStore[s];
-        sec.optical.hDib.release();
-        sec.optical.pPixels.release();
-        for (RadiographImage& r : sec.radiograph) {
-            r.hDib.release();
-            r.pSamples.release();
-        }
+        ReleaseOpticalImage(sec.optical);
+        for (RadiographImage& r : sec.radiograph) ReleaseRadiographImages(r);
     }
 }
 
@@ -140,3 +152,40 @@ void ResetModelState(Model& m) {
 }
 
 int32_t RoundToInt(double x) { return int32_t(std::floor(x + 0.5)); }
+
+void ReleaseOpticalImage(OpticalImage& o) {
+    o.hDib.release();
+    o.pPixels.release();
+    o.hBitmap.bits.release();
+    o.hBitmap.nWidth = o.hBitmap.nHeight = 0;
+}
+
+void ReleaseRadiographImages(RadiographImage& r) {
+    r.hDib.release();
+    r.pSamples.release();
+    r.hBitmap.bits.release();
+    r.hBitmap.nWidth = r.hBitmap.nHeight = 0;
+}
+
+void GiveBackRadiographSlot(Model& m) {
+    ReleaseRadiographImages(*m.pCurRadiograph);
+    CoreSection& s = *m.pCurSection;
+    s.nRadiographs = s.nRadiographs > 0 ? s.nRadiographs - 1 : 0;
+    m.display.nCurRadiograph = s.nRadiographs;
+    m.pCurRadiograph = m.pRadiograph[std::size_t(s.nRadiographs < kMaxRadiographs ? s.nRadiographs
+                                                                                   : kMaxRadiographs - 1)];
+}
+
+void SetLastFolder(Model& m, std::string_view folder) {
+    SetText(m.defaults.szLastFolder, folder);
+    m.sLastImageFolder.assign(folder);
+}
+
+std::string DetailsFolder(const Model& m) {
+    const std::string_view cut(m.defaults.szLastFolder, TextLength(m.defaults.szLastFolder));
+    const std::string& full = m.sLastImageFolder;
+    if (!full.empty() && std::string_view(full).substr(0, cut.size()) == cut &&
+        (full.size() == cut.size() || cut.size() == sizeof m.defaults.szLastFolder - 1))
+        return full;
+    return std::string(cut);
+}

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
 
 // Fixed capacities.
@@ -25,9 +26,16 @@ inline constexpr int kElementNameLen = 16;
 inline constexpr int kMaxContrastRegions = 8;
 inline constexpr int kPlotValueStride = 262144;  // doubles per plot in pPlotValues
 
+// What a core scanner can produce, applied to the numbers document.txt gives:
+// a step of 1 um to 100 mm between readings, and track coordinates within
+// 100 m either side of the origin (a scanner track is a few metres long).
+// Beyond these a depth sum or a tick loop would run past any page.
+inline constexpr int32_t kMinStepMicrometres = 1;
+inline constexpr int32_t kMaxStepMicrometres = 100000;
+inline constexpr float kMaxScannerCoordMm = 100000.0f;
+
 inline constexpr std::size_t kPlotValuesBytes = 20971520;
 inline constexpr std::size_t kWorkBuffer5MBytes = 5242880;
-inline constexpr std::size_t kWorkBuffer360KBytes = 360000;
 inline constexpr std::size_t kWorkBuffer256KBytes = 262144;
 
 // Colours are 0x00BBGGRR words, red in the low byte.
@@ -105,8 +113,20 @@ struct DisplayBitmap {
 // B,G,R pixel rows padded to 4 bytes.
 inline constexpr int kDibHeaderSize = 40;
 inline constexpr int32_t DibStride(int32_t width) { return (width * 3 + 3) & ~3; }
+// Writes the 40-byte header of a packed bitmap of width x height.
+void WriteDibHeader(uint8_t* header, int32_t width, int32_t height);
 // Allocates a zeroed packed bitmap of width x height and writes its header.
 bool AllocateDib(HeapArray<uint8_t>& dib, int32_t width, int32_t height);
+// A packed bitmap of `bytes` (at least the header and the rows) with its
+// header written and its bits left uninitialised, for a caller that writes
+// every byte of them itself.
+bool AllocateUnclearedDib(HeapArray<uint8_t>& dib, int32_t width, int32_t height, std::size_t bytes);
+// The bytes of a radiograph's packed bitmap: header, then (width + 1) * 3
+// bytes per row (which covers the 4-byte row padding) plus 4 spare bytes.
+std::size_t RadiographDibBytes(int32_t width, int32_t height);
+// Zero-filled packed bitmap of RadiographDibBytes for a radiograph; rows lie
+// DibStride(width) apart. False when out of memory.
+bool AllocateRadiographDib(HeapArray<uint8_t>& dib, int32_t width, int32_t height);
 inline uint8_t* DibBits(HeapArray<uint8_t>& dib) { return dib.data() + kDibHeaderSize; }
 inline const uint8_t* DibBits(const HeapArray<uint8_t>& dib) { return dib.data() + kDibHeaderSize; }
 // Fills a display bitmap from a packed bitmap of the same size.
@@ -382,10 +402,12 @@ struct Model {
 
     // Work buffers (allocated by AllocateModel).
     HeapArray<double> pPlotValues;       // kMaxPlots x kPlotValueStride, [p * stride + k]
-    HeapArray<uint8_t> pWorkBuffer5M;
-    HeapArray<uint8_t> pWorkBuffer360K;
-    HeapArray<uint8_t> pWorkBuffer256K;  // histogram counters
-    HeapArray<uint8_t> pReadBuffer;      // whole-file buffer of the TIFF reader, reused by the next read
+    HeapArray<int16_t> pWorkBuffer5M;    // plot offset table
+    HeapArray<uint32_t> pWorkBuffer256K;  // histogram counters, one per sample value
+    HeapArray<uint8_t> pReadBuffer;       // whole-file buffer of the readers, reused by the next read
+    // The full folder of the last image read; szLastFolder keeps the copy
+    // cut to what defaults.def stores. See DetailsFolder.
+    std::string sLastImageFolder;
 
     // Dialog working state.
     int32_t nHelpContext = 0;
@@ -414,6 +436,21 @@ void ClearModel(Model& m);
 // ClearModel without zeroing the section records: the current-section
 // pointers, the display state and the kept part of the misc block.
 void ResetModelState(Model& m);
+
+// Releases the image memory of a record.
+void ReleaseOpticalImage(OpticalImage& o);
+void ReleaseRadiographImages(RadiographImage& r);
+// Gives back the radiograph slot a failed read took: releases the current
+// radiograph's memory, counts the section's radiographs down and points the
+// current radiograph at the slot that is free again.
+void GiveBackRadiographSlot(Model& m);
+
+// Records the folder of a file just chosen or read: whole for the core
+// details, cut in szLastFolder.
+void SetLastFolder(Model& m, std::string_view folder);
+// The folder document.txt is looked for in: the full folder of the last
+// image while szLastFolder is still its cut copy, else szLastFolder.
+std::string DetailsFolder(const Model& m);
 
 // Copies text into a fixed buffer, cut at its capacity and NUL-terminated.
 template <std::size_t N>

@@ -24,6 +24,9 @@ inline constexpr unsigned MB_ICONINFORMATION = MB_ICONASTERISK;
 inline constexpr unsigned MB_BUTTONMASK = 0xF;
 inline constexpr unsigned MB_ICONMASK = 0xF0;
 
+// The caption the system gives a message box that names none.
+inline constexpr const char* kSystemCaption = "Error";
+
 inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;
 inline constexpr int IDYES = 6;

@@ -31,7 +31,7 @@ bool IsCountName(const std::string& lower) {
 
 bool ValidColumn(const Model& m, int e) { return e >= 0 && e < m.display.nElementCount && e < kMaxElements; }
 
-int16_t* OffsetTable(Model& m) { return reinterpret_cast<int16_t*>(m.pWorkBuffer5M.data()); }
+int16_t* OffsetTable(Model& m) { return m.pWorkBuffer5M.data(); }
 
 void PreparePlot(Model& m, int p) {
     DisplayState& d = m.display;
@@ -153,7 +153,7 @@ void PreparePlotData(Model& m) {
 }
 
 int16_t PlotOffset(const Model& m, int p, int j) {
-    return reinterpret_cast<const int16_t*>(m.pWorkBuffer5M.data())[p + kMaxPlots * j];
+    return m.pWorkBuffer5M[std::size_t(p + kMaxPlots * j)];
 }
 
 void DrawPlotPoint(Model& m, DeviceContext& dc, int32_t x, int32_t y, int32_t px, int32_t py, int p) {

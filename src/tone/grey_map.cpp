@@ -16,13 +16,6 @@ namespace {
 
 constexpr int kHistogramBins = 65536;
 
-void PutLe32(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
-}
-
 // Display pixel 0xFFgggggg of every sample value, g = (sample - lower) *
 // 255 / (upper - lower) held within 0..255. Computed wide: user limits may
 // be any 32-bit values.
@@ -82,14 +75,10 @@ bool EnsureDisplayBitmap(DisplayBitmap& b, int32_t width, int32_t height) {
     return true;
 }
 
-std::size_t RadiographDibBytes(int32_t width, int32_t height) {
-    return (std::size_t(width) + 1) * std::size_t(height) * 3 + 44;
-}
-
 uint32_t* HistogramCounters(Model& m) {
-    const std::size_t bytes = std::size_t(kHistogramBins) * sizeof(uint32_t);
-    if (m.pWorkBuffer256K.size() < bytes && !m.pWorkBuffer256K.allocateZeroed(bytes)) return nullptr;
-    return reinterpret_cast<uint32_t*>(m.pWorkBuffer256K.data());
+    const std::size_t count = std::size_t(kHistogramBins);
+    if (m.pWorkBuffer256K.size() < count && !m.pWorkBuffer256K.allocateZeroed(count)) return nullptr;
+    return m.pWorkBuffer256K.data();
 }
 
 // First index >= 0 of the sequence start, start + step, ...
@@ -98,22 +87,13 @@ int64_t FirstNonNegative(int64_t start, int64_t step) {
     return start + ((-start + step - 1) / step) * step;
 }
 
-void WriteDibHeader(uint8_t* h, int32_t width, int32_t height) {
-    std::memset(h, 0, kDibHeaderSize);
-    PutLe32(h + 0, kDibHeaderSize);
-    PutLe32(h + 4, uint32_t(width));
-    PutLe32(h + 8, uint32_t(-height));
-    h[12] = 1;   // biPlanes
-    h[14] = 24;  // biBitCount; biCompression BI_RGB = 0
-    PutLe32(h + 20, uint32_t(std::size_t(DibStride(width)) * std::size_t(height)));
-}
-
 // The same bitmap as AllocateRadiographDib for the grey map to fill: only
 // the bytes the map never writes (row padding and the spare tail) are
 // cleared, which spares a pass over the whole image.
 bool AllocateDibForMapping(HeapArray<uint8_t>& dib, int32_t width, int32_t height) {
     const std::size_t bytes = RadiographDibBytes(width, height);
     if (!AllocateUnclearedDib(dib, width, height, bytes)) return false;
+    AdviseLargeImage(dib.data(), bytes);
     const std::size_t stride = std::size_t(DibStride(width)), used = 3 * std::size_t(width);
     uint8_t* bits = DibBits(dib);
     if (stride > used)
@@ -138,23 +118,6 @@ void AdviseLargeImage(void* p, std::size_t bytes) {
 #endif
 }
 
-bool AllocateUnclearedDib(HeapArray<uint8_t>& dib, int32_t width, int32_t height, std::size_t bytes) {
-    if (width <= 0 || height <= 0 ||
-        bytes < kDibHeaderSize + std::size_t(DibStride(width)) * std::size_t(height) || !dib.allocate(bytes))
-        return false;
-    AdviseLargeImage(dib.data(), bytes);
-    WriteDibHeader(dib.data(), width, height);
-    return true;
-}
-
-bool AllocateRadiographDib(HeapArray<uint8_t>& dib, int32_t width, int32_t height) {
-    if (width <= 0 || height <= 0) return false;
-    const std::size_t bytes = RadiographDibBytes(width, height);
-    if (!dib.allocateZeroed(bytes)) return false;
-    WriteDibHeader(dib.data(), width, height);
-    return true;
-}
-
 bool AllocateRadiographImage(RadiographImage& r, int32_t width, int32_t height) {
     r.nWidth = width;
     r.nHeight = height;
@@ -164,13 +127,6 @@ bool AllocateRadiographImage(RadiographImage& r, int32_t width, int32_t height) 
     r.hDib.release();
     r.pSamples.release();
     return false;
-}
-
-void ReleaseRadiographImages(RadiographImage& r) {
-    r.hDib.release();
-    r.pSamples.release();
-    r.hBitmap.bits.release();
-    r.hBitmap.nWidth = r.hBitmap.nHeight = 0;
 }
 
 void ComputeRegionLimits(Model& m, RadiographImage& r, int nRegion) {

@@ -15,16 +15,6 @@ void ComputeRegionLimits(Model& m, RadiographImage& r, int nRegion);
 // Returns false when memory for the images could not be had.
 bool ApplyRadiographGreyMap(Model& m, RadiographImage& r);
 
-// Zero-filled packed bitmap for a radiograph of width x height: header, then
-// (width + 1) * 3 bytes per row (which covers the 4-byte row padding) plus
-// 4 spare bytes. Rows lie DibStride(width) apart. False when out of memory.
-bool AllocateRadiographDib(HeapArray<uint8_t>& dib, int32_t width, int32_t height);
-
-// A packed bitmap of `bytes` (at least the header and the rows) with its
-// header written and its bits left uninitialised, for a caller that writes
-// every byte of them itself.
-bool AllocateUnclearedDib(HeapArray<uint8_t>& dib, int32_t width, int32_t height, std::size_t bytes);
-
 // Sets nWidth/nHeight and allocates hDib and pSamples (contents of
 // pSamples uninitialised). On failure releases both and returns false.
 bool AllocateRadiographImage(RadiographImage& r, int32_t width, int32_t height);
@@ -43,6 +33,3 @@ bool FinishRadiograph(Model& m, Ui& ui, RadiographImage& r, int32_t minSample);
 // large pages before it is first written: filling it then takes far fewer
 // page faults. Only a hint; harmless where unsupported.
 void AdviseLargeImage(void* p, std::size_t bytes);
-
-// Releases the images of a radiograph record.
-void ReleaseRadiographImages(RadiographImage& r);

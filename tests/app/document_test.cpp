@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 #include "platform/command_ids.h"
@@ -118,6 +119,11 @@ TEST(StepSizeTest, LeadingMicrometresOnlyWithASpace) {
         {"0 microns", 1.0},
         {"abc def", 1.0},
         {"125 um", 0.125},
+        // Beyond what a scanner steps: the default.
+        {"125000000000 microns", 1.0},
+        {"-200 microns", 1.0},
+        {"100000 microns", 100.0},
+        {"100001 microns", 1.0},
     };
     for (const Case& c : cases) EXPECT_DOUBLE_EQ(StepFromStepSize(c.text), c.step) << c.text;
 }
@@ -126,6 +132,22 @@ TEST(TickSpacingTest, ByLength) {
     const std::pair<double, int> cases[] = {{0, 5},      {299.9, 5}, {300, 10}, {450, 10},
                                             {599.9, 10}, {600, 25},  {1500, 25}};
     for (auto [length, tick] : cases) EXPECT_EQ(TickSpacingForLength(length), tick) << length;
+}
+
+TEST_F(DocumentTest, StoredStartCoordinateIsHeldToTheScannerTrack) {
+    // miscdata.def carries the coordinate between runs; it is not checked there.
+    const std::pair<float, float> cases[] = {
+        {1e11f, 100000.0f}, {2147483520.0f, 100000.0f}, {-3e9f, -100000.0f},
+        {std::numeric_limits<float>::quiet_NaN(), 0.0f}, {1203.6f, 1203.6f}};
+    for (auto [stored, start] : cases) {
+        SCOPED_TRACE(stored);
+        SetUp();
+        GiveRadiograph(100, 1);
+        m->misc.fXrfStartCoord = stored;
+        UpdateAfterLoad(*m, ui, true);
+        EXPECT_FLOAT_EQ(m->pCurSection->fDataStart, start);
+        EXPECT_EQ(m->pCurSection->nSectionStartDepth, RoundToInt(double(start)));
+    }
 }
 
 TEST_F(DocumentTest, RadiographLoadDerivesSection) {
@@ -203,7 +225,10 @@ TEST_F(DocumentTest, LongTiffRadiographMergesRowsToFitSection) {
     UpdateAfterLoad(*m, ui, true);
 
     const CoreSection& s = *m->pCurSection;
-    EXPECT_EQ(m->misc.nRowsPerDataPoint, 3);
+    // The reader's rows per point stay (grey-limit stride, saved value); the
+    // merge factor carries the merge.
+    EXPECT_EQ(m->misc.nRowsPerDataPoint, 1);
+    EXPECT_EQ(s.nPointMergeFactor, 3);
     EXPECT_EQ(s.nPoints, 13333);
     EXPECT_LE(s.nPoints, kMaxPoints);
     // Each point now covers three rows of 50 um: the section keeps its 2 m.
@@ -215,6 +240,31 @@ TEST_F(DocumentTest, LongTiffRadiographMergesRowsToFitSection) {
     m->pCurOptical->nHeight = 100;
     UpdateAfterLoad(*m, ui, false);
     EXPECT_NEAR(m->display.fSectionLength[0], 13333 * 0.15, 1e-3);
+}
+
+TEST_F(DocumentTest, MergeKeepsTheReadersRowsPerPoint) {
+    struct Case {
+        int height, rowsPerPoint, points, factor;
+    };
+    const Case cases[] = {
+        {40000, 1, 13333, 3},   // long TIFF radiograph
+        {200000, 5, 13333, 3},  // long raw HighRes radiograph
+        {32760, 10, 3276, 1},   // raw MaxRes, no merge
+        {90010, 5, 9001, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.height);
+        SetUp();
+        GiveRadiograph(c.height, c.rowsPerPoint);
+        UpdateAfterLoad(*m, ui, true);
+        EXPECT_EQ(m->misc.nRowsPerDataPoint, c.rowsPerPoint);
+        EXPECT_EQ(m->pCurSection->nPointMergeFactor, c.factor);
+        EXPECT_EQ(m->pCurSection->nPoints, c.points);
+        // A second after-load step (as after the information dialog) gives the same.
+        UpdateAfterLoad(*m, ui, true);
+        EXPECT_EQ(m->misc.nRowsPerDataPoint, c.rowsPerPoint);
+        EXPECT_EQ(m->pCurSection->nPoints, c.points);
+    }
 }
 
 TEST_F(DocumentTest, ExactlyFullSectionIsNotMerged) {

@@ -158,6 +158,23 @@ TEST_F(ReadCommandTest, MissingDetailsLeaveAPlacedMainTitleWhereItIs) {
     EXPECT_EQ(m->display.rcMainTitle.bottom, 90);
 }
 
+TEST_F(ReadCommandTest, RawReadShowsTheImageAt100Percent) {
+    TempDir raw;
+    WriteBytes(raw.file("scan.raw"), std::vector<uint8_t>{'1', '\t', '2', '\t', '\n', '3', '\t', '4', '\t', '\n'});
+    for (int command : {IDM_READ_RAW_HIGHRES, IDM_READ_RAW_MAXRES}) {
+        SCOPED_TRACE(command);
+        m->display.nZoom = 8;
+        ui.CheckMenuItem(IDM_ZOOM_800, true);
+        ui.openFileAnswers = {raw.file("scan.raw")};
+        ASSERT_EQ(RunReadCommand(*m, ui, printers, dc, command), 1);
+        EXPECT_EQ(m->display.nZoom, 1);
+        EXPECT_EQ(m->display.bRadiographMoved, 0);
+        EXPECT_TRUE(ui.ItemChecked(IDM_ZOOM_100));
+        EXPECT_FALSE(ui.ItemChecked(IDM_ZOOM_800));
+        EXPECT_GT(m->pCurRadiograph->nHeight, 0);
+    }
+}
+
 TEST_F(ReadCommandTest, CancelledRadiographReadStopsBeforeDetails) {
     Write();
     ASSERT_EQ(RunReadCommand(*m, ui, printers, dc, IDM_READ_RAW_HIGHRES), 0);

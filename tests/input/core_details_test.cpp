@@ -178,6 +178,20 @@ TEST(CoreDetails, KeyLines) {
              EXPECT_FLOAT_EQ(m.misc.fXrfStartCoord, 0.0f);
              EXPECT_FLOAT_EQ(m.misc.fXrfEndCoord, 0.0f);
          }},
+        {"a step size beyond the scanner's range is not taken; a later one is",
+         "camera\t9\tcps\t\nStep size\t125000000000\tmicrons\t\nStep size\t-5\tmicrons\t\n"
+         "Step size\t100001\tmicrons\t\nStep size\t100000\tmicrons\t\n",
+         [](const Model&, const CoreSection& s) { EXPECT_EQ(S(s.szStepSize), "100000 microns"); }},
+        {"the smallest step is taken", "camera\t9\tcps\t\nStep size\t1\tmicrons\t\n",
+         [](const Model&, const CoreSection& s) { EXPECT_EQ(S(s.szStepSize), "1 microns"); }},
+        {"coordinates beyond the scanner's track are not stored",
+         "Start coordinate\t1e11\t2147483520\nOptical Start\t-100001\t100000\n",
+         [](const Model& m, const CoreSection&) {
+             EXPECT_FLOAT_EQ(m.misc.fXrfStartCoord, 0.0f);
+             EXPECT_FLOAT_EQ(m.misc.fXrfEndCoord, 0.0f);
+             EXPECT_FLOAT_EQ(m.misc.fOpticalStartCoord, 0.0f);
+             EXPECT_FLOAT_EQ(m.misc.fOpticalEndCoord, 100000.0f);
+         }},
         {"CR, LF and runs of them all end lines", "Tube\tA\t\r\r\n\n\rExposure\t7\tms\t\rYear\r\r2001 2 3",
          [](const Model&, const CoreSection& s) {
              EXPECT_EQ(S(s.szTube), "A");
@@ -265,6 +279,7 @@ TEST(CoreDetails, AMissingFileWarnsAndSetsTheDefaults) {
     EXPECT_EQ(d.ui.messages[0].text,
               "Warning - the file 'document.txt' containing the Core details was not found");
     EXPECT_EQ(d.ui.messages[0].uType, MB_ICONINFORMATION | MB_OK);
+    EXPECT_EQ(d.ui.messages[0].caption, kSystemCaption);
     EXPECT_EQ(d.s.nYear, 2000);
     EXPECT_EQ(d.s.nMonth, 1);
     EXPECT_EQ(d.s.nDay, 1);

@@ -59,6 +59,7 @@ void ExpectRefused(RawRead& rr, const std::string& message) {
     EXPECT_EQ(rr.result, 0);
     ASSERT_EQ(rr.ui.messages.size(), 1u);
     EXPECT_EQ(rr.ui.messages[0].text, message);
+    EXPECT_EQ(rr.ui.messages[0].caption, kSystemCaption);
     EXPECT_EQ(rr.m->pCurSection->nRadiographs, 0);
     EXPECT_EQ(rr.m->display.nCurRadiograph, 0);
     EXPECT_EQ(rr.m->pCurRadiograph, rr.m->pRadiograph[0]);
@@ -186,6 +187,7 @@ TEST(RawReader, ResolutionAndTheFallbackLadder) {
         ASSERT_EQ(rr.ui.messages.size(), c.message ? 1u : 0u);
         if (c.message) {
             EXPECT_EQ(rr.ui.messages[0].text, kTryLower);
+            EXPECT_EQ(rr.ui.messages[0].caption, kSystemCaption);
         }
     }
 }
@@ -354,10 +356,9 @@ TEST(RawReader, TheOpenDialog) {
     ui.CheckMenuItem(IDM_ZOOM_400, true);
     EXPECT_EQ(ReadRawRadiograph(*m, ui, false), 1);
     EXPECT_EQ(std::string(m->defaults.szLastFolder), other.path());
-    EXPECT_EQ(m->display.nZoom, 1);
-    EXPECT_EQ(m->display.bRadiographMoved, 0);
-    EXPECT_TRUE(ui.ItemChecked(IDM_ZOOM_100));
-    EXPECT_FALSE(ui.ItemChecked(IDM_ZOOM_400));
+    // The view is the read command's: the reader leaves the zoom alone.
+    EXPECT_EQ(m->display.nZoom, 4);
+    EXPECT_TRUE(ui.ItemChecked(IDM_ZOOM_400));
     EXPECT_EQ(m->pRadiograph[0]->nWidth, 1);
     // The raw reader leaves the section's file label alone.
     EXPECT_EQ(m->pCurSection->szFileName[0], '\0');

@@ -153,6 +153,18 @@ TEST_F(TiffReaderTest, RefusesWithTheMessageOfTheFirstFailingCheck) {
          "This TIFF file stores each colour in a separate plane. Only files with interleaved colour samples "
          "can be read.",
          E},
+        // The layout refusals come after every check of the reader's own.
+        {"planar 12-bit optical", ImageKind::Optical,
+         with(with(rgb(4, 4), 258, kShort, 3, 0, Le16Array({12, 12, 12})), 284, kShort, 1, 2).bytes(),
+         "Expected 16 or 8 BitsPerSample for image file", E},
+        {"tiled 4-bit optical", ImageKind::Optical,
+         with(with(rgb(4, 4), 258, kShort, 3, 0, Le16Array({4, 4, 4})), 322, kShort, 1, 16).bytes(),
+         "Expected 16 or 8 BitsPerSample for image file", E},
+        {"bit-reversed optical without BitsPerSample", ImageKind::Optical,
+         with(without(rgb(4, 4), 258), 266, kShort, 1, 2).bytes(),
+         "Expected 16 or 8 BitsPerSample for image file", E},
+        {"tiled RGB as radiograph", ImageKind::Radiograph, with(rgb(4, 4), 322, kShort, 1, 16).bytes(),
+         "Expected 1 Sample per Pixel for Radiograph file", E},
         {"bit-reversed", ImageKind::Radiograph, with(grey(4, 4), 266, kShort, 1, 2).bytes(),
          "This TIFF file stores its bytes bit-reversed (FillOrder 2) and cannot be read.", E},
         {"width 0", ImageKind::Radiograph, with(grey(4, 4), 256, kLong, 1, 0).bytes(),
