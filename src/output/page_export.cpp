@@ -75,7 +75,11 @@ std::string MainWindowTitle() {
 // nothing is written.
 bool LoadSettings(Model& m, Ui& ui) {
     std::error_code ec;
-    if (fs::exists("defaults.def", ec)) return ReadSettings(m, ui) != 0;
+    if (fs::exists("defaults.def", ec)) {
+        const SettingsResult read = ReadSettings(m);
+        if (read != SettingsResult::kOk) ui.MessageBox(SettingsMessage(read), kSupportCaption, MB_ICONHAND);
+        return read == SettingsResult::kOk;
+    }
     SetFirstRunDefaults(m.defaults);
     m.misc.bShowRadiograph = m.misc.bShowOptical = m.misc.bShowCoreName = m.misc.bShowSectionName = 1;
     for (auto& e : m.elements.elementEntry) e = 0;
