@@ -575,7 +575,7 @@ TEST(ReadSettings, FieldsOutOfRangeAreBounded) {
         w->misc.nLinesPerColumn = 1;
         c.store(w->defaults, w->misc);
         WriteSettings(*w, dir.path());
-        auto m = NewClearedModel();
+        auto m = std::make_unique<Model>();  // reading needs no section store
         ASSERT_EQ(ReadSettings(*m, dir.path()), SettingsResult::kOk);
         c.check(m->defaults, m->misc);
     }
