@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include "platform/command_ids.h"
 #include "app/view.h"
@@ -67,18 +65,28 @@ void ApplyStartResets(Model& m) {
     m.defaults.nPlotNorm.fill(0);
 }
 
-int PrepareStartState(Model& m, Ui& ui, const std::string& folder) {
-    std::error_code ec;
-    const std::filesystem::path defaults = folder.empty() ? std::filesystem::path(kDefaultsFile)
-                                                          : std::filesystem::path(folder) / kDefaultsFile;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(defaults, ec))) {
-        SetFirstRunSettings(m);
-    } else {
-        m.elements = ElementTable{};
-        m.defaults = DefaultsRecord{};
-        if (!ReadSettings(m, ui, folder)) return 0;
-    }
+int ReadStartSettings(Model& m, Ui& ui, const std::string& folder) {
+    m.elements = ElementTable{};
+    m.defaults = DefaultsRecord{};
+    const SettingsResult read = ReadSettings(m, folder);
+    if (read == SettingsResult::kOk) return 1;
+    ui.MessageBox(SettingsMessage(read), kSupportCaption, MB_ICONHAND);
+    return 0;
+}
+
+void StartNewDocument(Model& m) {
+    // The last core details' coordinates stay for miscdata.def, which keeps them between runs.
+    const ScannerCoordinates coordinates = GetScannerCoordinates(m.misc);
     NewDocument(m);
+    SetScannerCoordinates(m.misc, coordinates);
+}
+
+int PrepareStartState(Model& m, Ui& ui, const std::string& folder) {
+    if (DefaultsFileMissing(folder))
+        SetFirstRunSettings(m);
+    else if (!ReadStartSettings(m, ui, folder))
+        return 0;
+    StartNewDocument(m);
     ApplyStartResets(m);
     return 1;
 }

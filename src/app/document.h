@@ -25,6 +25,13 @@ void SetFirstRunSettings(Model& m);
 // images shown, and the ten plot elements, divisors and norms at 0.
 void ApplyStartResets(Model& m);
 
+// Reads the settings files of `folder` as start-up does; 0 after telling the
+// user when the program must not start.
+int ReadStartSettings(Model& m, Ui& ui, const std::string& folder = "");
+// New at start-up: the model cleared, the last core details' scanner
+// coordinates kept for the settings file.
+void StartNewDocument(Model& m);
+
 // The state the window starts from, reached without a window and without
 // writing a file: the settings of `folder` (the first-run values when its
 // defaults.def is missing), the model cleared, the start resets made.

@@ -151,7 +151,13 @@ void ResetModelState(Model& m) {
     m.display.bSectionTitlesAll = 1;
 }
 
-int32_t RoundToInt(double x) { return int32_t(std::floor(x + 0.5)); }
+int32_t RoundToInt(double x) {
+    if (std::isnan(x)) return 0;
+    const double r = std::floor(x + 0.5);
+    if (r >= 2147483647.0) return INT32_MAX;
+    if (r <= -2147483648.0) return INT32_MIN;
+    return int32_t(r);
+}
 
 void ReleaseOpticalImage(OpticalImage& o) {
     o.hDib.release();

@@ -466,4 +466,5 @@ std::size_t TextLength(const char (&s)[N]) {
 }
 
 // floor(x + 0.5) as a 32-bit integer: the one rounding rule for pixels and rows.
+// Values beyond the 32-bit range give INT32_MAX or INT32_MIN, NaN gives 0.
 int32_t RoundToInt(double x);

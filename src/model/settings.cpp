@@ -1,14 +1,15 @@
 #include "model/settings.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
-
-#include "platform/ui.h"
 
 namespace {
 
@@ -53,12 +54,23 @@ std::string PathIn(const std::string& folder, const char* name) {
     return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-// Reads up to `size` bytes; returns the count read, or -1 when the file does not open.
+// Reads up to `size` bytes; returns the count read, or -1 when the file does
+// not open or cannot be read.
 long ReadUpTo(const std::string& path, uint8_t* buf, std::size_t size) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return -1;
-    std::size_t got = std::fread(buf, 1, size, f);
-    std::fclose(f);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(fd, buf + got, size - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return -1;
+        }
+        if (n == 0) break;
+        got += std::size_t(n);
+    }
+    ::close(fd);
     return long(got);
 }
 
@@ -73,17 +85,96 @@ bool WriteAll(int fd, const uint8_t* data, std::size_t size) {
     return true;
 }
 
-// Writes the file whole or not at all: a temporary file in the same folder,
-// flushed to disk, then renamed over the old one.
-bool WriteFileReplacing(const std::string& path, const uint8_t* data, std::size_t size) {
-    const std::string tmp = path + ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Follows a chain of symbolic links from `path` to the file it names (which
+// need not exist yet). False for a loop or an unreadable link.
+bool ResolveLinks(std::string path, std::string& target) {
+    constexpr int kMaxLinks = 40;  // the system's own limit on a path's links
+    for (int i = 0; i < kMaxLinks; ++i) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) {
+            if (errno != ENOENT) return false;
+            target = path;
+            return true;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            target = path;
+            return true;
+        }
+        std::vector<char> buf(std::size_t(std::max<off_t>(st.st_size, 0)) + 256);
+        const ssize_t n = ::readlink(path.c_str(), buf.data(), buf.size() - 1);
+        if (n < 0 || std::size_t(n) >= buf.size() - 1) return false;
+        std::string link(buf.data(), std::size_t(n));
+        path = (!link.empty() && link[0] == '/') ? link : FolderOf(path) + "/" + link;
+    }
+    return false;
+}
+
+// Overwrites a file that has other hard links in place, so every name keeps
+// naming the same file. The settings files have fixed sizes, so the new bytes
+// go into the blocks the old ones held.
+bool WriteInPlace(const std::string& path, const uint8_t* data, std::size_t size) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return false;
-    bool ok = WriteAll(fd, data, size) && ::fsync(fd) == 0;
+    bool ok = WriteAll(fd, data, size) && ::ftruncate(fd, off_t(size)) == 0 && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
-    if (ok) ok = std::rename(tmp.c_str(), path.c_str()) == 0;
-    if (!ok) std::remove(tmp.c_str());
     return ok;
+}
+
+// Writes the file whole or not at all. Symlinks are followed so the link's
+// target gets the new bytes: a temporary file beside the target, flushed,
+// given the old file's mode and owner, then renamed over it. A target that
+// is not a regular file, is read-only or cannot be written is left alone.
+bool WriteFileReplacing(const std::string& path, const uint8_t* data, std::size_t size) {
+    std::string target;
+    if (!ResolveLinks(path, target)) return false;
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (!exists && errno != ENOENT) return false;
+    if (exists) {
+        if (!S_ISREG(old.st_mode)) return false;
+        // No write bit at all is a read-only file, for the superuser too.
+        if ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
+        if (::access(target.c_str(), W_OK) != 0) return false;
+        if (old.st_nlink > 1) return WriteInPlace(target, data, size);
+    }
+
+    const std::string tmp = target + ".tmp";
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0 && errno == EEXIST) {
+        // Left over from a write that was cut short.
+        ::unlink(tmp.c_str());
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    }
+    if (fd < 0) return false;
+    bool ok = WriteAll(fd, data, size);
+    if (ok && exists) {
+        // The owner can be kept only by the superuser or when it is ours anyway.
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)!::fchown(fd, old.st_uid, gid_t(-1));
+        ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (ok) ok = ::rename(tmp.c_str(), target.c_str()) == 0;
+    if (!ok) ::unlink(tmp.c_str());
+    return ok;
+}
+
+constexpr int kMinFontPoints = 6;
+constexpr int kMaxFontPoints = 200;
+constexpr int kMaxMarginMm = 100;        // more than a third of the sheet's long side
+constexpr int kMaxWindowCoord = 32767;   // the window system's coordinate range
+constexpr int kMaxRowsPerDataPoint = 10; // MaxRes raw files
+constexpr int kMaxLinesPerColumn = 2;    // HighRes raw files
+
+void BoundFont(int32_t& points, int32_t belowMinimum) {
+    if (points < kMinFontPoints) points = belowMinimum;
+    if (points > kMaxFontPoints) points = kMaxFontPoints;
 }
 
 }  // namespace
@@ -232,22 +323,71 @@ void SetFirstRunDefaults(DefaultsRecord& r) {
     r.nChecksum = DefaultsChecksum(r);
 }
 
-int ReadSettings(Model& m, Ui& ui, const std::string& folder) {
+const char* SettingsMessage(SettingsResult r) {
+    switch (r) {
+        case SettingsResult::kOk:
+            return "";
+        case SettingsResult::kCouldNotOpenDefaults:
+            return "Could not open defaults file: - 'defaults.def'";
+        case SettingsResult::kErrorReadingDefaults:
+            return "Error reading defaults file: - 'defaults.def'";
+    }
+    return "";
+}
+
+bool DefaultsFileMissing(const std::string& folder) {
+    const std::string path = PathIn(folder, kDefaultsFile);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return false;
+    }
+    return errno == ENOENT;
+}
+
+void BoundSettings(DefaultsRecord& d, MiscDataBlock& misc) {
+    for (int p = 0; p < kMaxPlots; ++p) {
+        // 1-based element columns; 0 = none, as at every start.
+        if (d.nPlotElement[p] < 0 || d.nPlotElement[p] > kMaxElements) d.nPlotElement[p] = 0;
+        if (d.nPlotDivisor[p] < 0 || d.nPlotDivisor[p] > kMaxElements) d.nPlotDivisor[p] = 0;
+        d.nPlotSmooth[p] = std::clamp(d.nPlotSmooth[p], 0, kMaxPoints);
+        d.crPlot[p] &= 0x00FFFFFFu;
+    }
+    BoundFont(d.nFontElementNames, 11);
+    BoundFont(d.nFontHorizontalScale, 8);
+    BoundFont(d.nFontDepthValues, 8);
+    for (int16_t* mm : {&d.nMarginLeft, &d.nMarginRight, &d.nMarginTop, &d.nMarginBottom})
+        *mm = int16_t(std::clamp<int>(*mm, 0, kMaxMarginMm));
+    for (uint32_t* c : {&d.crBackground, &d.crAxis, &d.crText, &d.crSpare1, &d.crSpare2, &d.crShadedRegion,
+                        &d.crHighlightRegion, &d.crHorizontalLines, &d.crVerticalLines})
+        *c &= 0x00FFFFFFu;
+    const bool placeOk = std::abs(int64_t(d.nWindowX)) <= kMaxWindowCoord &&
+                         std::abs(int64_t(d.nWindowY)) <= kMaxWindowCoord;
+    const bool sizeOk = d.nWindowWidth > 0 && d.nWindowWidth <= kMaxWindowCoord && d.nWindowHeight > 0 &&
+                        d.nWindowHeight <= kMaxWindowCoord;
+    if (!placeOk || !sizeOk) {
+        DefaultsRecord first;
+        SetFirstRunDefaults(first);
+        d.nWindowX = first.nWindowX;
+        d.nWindowY = first.nWindowY;
+        d.nWindowWidth = first.nWindowWidth;
+        d.nWindowHeight = first.nWindowHeight;
+    }
+
+    for (float* f : {&misc.fXrfStartCoord, &misc.fXrfEndCoord, &misc.fOpticalStartCoord, &misc.fOpticalEndCoord,
+                     &misc.fOpticalStepSize})
+        if (!std::isfinite(*f)) *f = 0;
+    if (misc.nRowsPerDataPoint < 1 || misc.nRowsPerDataPoint > kMaxRowsPerDataPoint) misc.nRowsPerDataPoint = 5;
+    if (misc.nLinesPerColumn < 1 || misc.nLinesPerColumn > kMaxLinesPerColumn) misc.nLinesPerColumn = 2;
+}
+
+SettingsResult ReadSettings(Model& m, const std::string& folder) {
     uint8_t bytes[kDefaultsSize] = {};
     const long got = ReadUpTo(PathIn(folder, kDefaultsFile), bytes, kDefaultsSize);
-    if (got < 0) {
-        ui.MessageBox("Could not open defaults file: - 'defaults.def'", kSupportCaption, MB_ICONHAND);
-        return 0;
-    }
+    if (got < 0) return SettingsResult::kCouldNotOpenDefaults;
     DecodeDefaults(bytes, m.defaults);
-    if (got < kDefaultsSize || ChecksumBytes(bytes) != m.defaults.nChecksum) {
-        ui.MessageBox("Error reading defaults file: - 'defaults.def'", kSupportCaption, MB_ICONHAND);
-        return 0;
-    }
-    DefaultsRecord& d = m.defaults;
-    if (d.nFontElementNames < 6) d.nFontElementNames = 11;
-    if (d.nFontHorizontalScale < 6) d.nFontHorizontalScale = 8;
-    if (d.nFontDepthValues < 6) d.nFontDepthValues = 8;
+    if (got < kDefaultsSize || ChecksumBytes(bytes) != m.defaults.nChecksum)
+        return SettingsResult::kErrorReadingDefaults;
 
     if (ReadUpTo(PathIn(folder, kElementsFile), m.elements.elementEntry.data(), kElementTableSize) < 0)
         for (int i = 0; i < kElementTableSize; i += 16) m.elements.elementEntry[i] = 1;
@@ -262,7 +402,8 @@ int ReadSettings(Model& m, Ui& ui, const std::string& folder) {
         m.misc.bShowCoreName = 1;
         m.misc.bShowSectionName = 1;
     }
-    return 1;
+    BoundSettings(m.defaults, m.misc);
+    return SettingsResult::kOk;
 }
 
 int WriteSettings(Model& m, const std::string& folder) {
@@ -275,4 +416,16 @@ int WriteSettings(Model& m, const std::string& folder) {
     EncodeMiscData(m.misc, misc.data());
     WriteFileReplacing(PathIn(folder, kMiscDataFile), misc.data(), kMiscDataSize);
     return 1;
+}
+
+ScannerCoordinates GetScannerCoordinates(const MiscDataBlock& b) {
+    return {b.fXrfStartCoord, b.fXrfEndCoord, b.fOpticalStartCoord, b.fOpticalEndCoord, b.fOpticalStepSize};
+}
+
+void SetScannerCoordinates(MiscDataBlock& b, const ScannerCoordinates& c) {
+    b.fXrfStartCoord = c.fXrfStartCoord;
+    b.fXrfEndCoord = c.fXrfEndCoord;
+    b.fOpticalStartCoord = c.fOpticalStartCoord;
+    b.fOpticalEndCoord = c.fOpticalEndCoord;
+    b.fOpticalStepSize = c.fOpticalStepSize;
 }

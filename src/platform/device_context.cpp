@@ -1,5 +1,7 @@
 #include "platform/device_context.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 int32_t MulDiv(int32_t a, int32_t b, int32_t c) {
@@ -9,7 +11,8 @@ int32_t MulDiv(int32_t a, int32_t b, int32_t c) {
     // Rounds half away from zero, as the system call does.
     const int64_t q =
         ((p < 0) != (c < 0)) ? (p - ((p < 0) ? half : -half)) / c : (p + ((p < 0) ? -half : half)) / c;
-    return int32_t(q);
+    // Saturates to +-INT32_MAX, so that the negated result (font heights) is defined too.
+    return int32_t(std::clamp<int64_t>(q, -INT32_MAX, INT32_MAX));
 }
 
 FontSpec MakePointFont(std::string_view face, int points, int weight, int dpiY) {

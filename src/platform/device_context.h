@@ -56,7 +56,8 @@ struct FontSpec {
 
 // Makes the font of a point size on a device: height -MulDiv(points, dpiY, 72).
 FontSpec MakePointFont(std::string_view face, int points, int weight, int dpiY);
-// (a * b) / c rounded to the nearest integer, as the font heights want it.
+// (a * b) / c rounded to the nearest integer, as the font heights want it;
+// saturates to +-INT32_MAX; -1 when c is 0.
 int32_t MulDiv(int32_t a, int32_t b, int32_t c);
 
 struct TextMetric {

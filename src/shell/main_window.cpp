@@ -127,10 +127,12 @@ void MainWindow::closeEvent(QCloseEvent* e) {
         e->accept();
         return;
     }
+    const ScannerCoordinates coordinates = GetScannerCoordinates(m_.misc);
     if (!NewDocument(m_, ui_, *printers_)) {
         e->ignore();
         return;
     }
+    SetScannerCoordinates(m_.misc, coordinates);  // miscdata.def keeps what the last read left
     e->accept();
     Shutdown();
 }

@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QImage>
+#include <stdlib.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <new>
 
 #include "app/document.h"
@@ -19,33 +22,50 @@ namespace {
 
 constexpr const char* kDefaultCaption = "Error";
 
-bool DefaultsFileOpens(const std::string& folder) {
-    const std::string path = folder.empty() ? kDefaultsFile : folder + "/" + kDefaultsFile;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    std::fclose(f);
-    return true;
-}
+// Qt wants a runtime folder and warns on standard error when the session has
+// none (a root shell, a batch job). Without XDG_RUNTIME_DIR the program makes
+// a private one for the run (mode 0700) and removes it at exit, so the
+// command line export prints only its own messages.
+class PrivateRuntimeFolder {
+public:
+    PrivateRuntimeFolder() {
+        if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) return;
+        std::error_code ec;
+        std::string tmpl = (std::filesystem::temp_directory_path(ec) / "vorda-plot-runtime-XXXXXX").string();
+        if (ec || !::mkdtemp(tmpl.data())) return;
+        path_ = tmpl;
+        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(path_));
+    }
+    ~PrivateRuntimeFolder() {
+        if (path_.empty()) return;
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+        qunsetenv("XDG_RUNTIME_DIR");
+    }
+    PrivateRuntimeFolder(const PrivateRuntimeFolder&) = delete;
+    PrivateRuntimeFolder& operator=(const PrivateRuntimeFolder&) = delete;
+
+private:
+    std::string path_;
+};
 
 }  // namespace
 
 bool CreateFirstRunFiles(Model& m, const std::string& folder) {
-    if (DefaultsFileOpens(folder)) return false;
+    if (!DefaultsFileMissing(folder)) return false;
     SetFirstRunSettings(m);
     WriteSettings(m, folder);
     return true;
 }
 
 std::unique_ptr<MainWindow> InitApplication(Model& m, Ui& ui, Ui* prompter) {
-    m.elements = ElementTable{};
-    m.defaults = DefaultsRecord{};
-    if (!ReadSettings(m, ui)) return nullptr;
+    if (!ReadStartSettings(m, ui)) return nullptr;
     InitResources();
     if (!AllocateModel(m)) {
         ui.MessageBox("Ran out of memory", kDefaultCaption, MB_OK);
         return nullptr;
     }
-    NewDocument(m);
+    StartNewDocument(m);
     const QString szTitle = LoadResourceString(IDS_TITLE);
     SetText(m.szTitle, szTitle.toStdString());
     std::unique_ptr<MainWindow> w(new (std::nothrow) MainWindow(m, szTitle, prompter));
@@ -64,11 +84,11 @@ int RunStartedProgram(Ui& startUi, Ui* prompter, const std::string& sectionFolde
     std::unique_ptr<Model> m(new (std::nothrow) Model);
     if (!m) {
         startUi.MessageBox("Ran out of memory", kDefaultCaption, MB_OK);
-        return 0;
+        return kStartFailedExitCode;
     }
     CreateFirstRunFiles(*m);
     std::unique_ptr<MainWindow> w = InitApplication(*m, startUi, prompter);
-    if (!w) return 0;
+    if (!w) return kStartFailedExitCode;
 
     HelpKeyFilter help(*m, w->ui(), w.get());
     qApp->installEventFilter(&help);
@@ -94,6 +114,7 @@ void LoadFolderIntoWindow(MainWindow& w, const std::string& folder) {
 }
 
 int RunProgram(int argc, char** argv) {
+    const PrivateRuntimeFolder runtime;
     if (IsExportCommand(argc, argv)) return RunExportCommand(argc, argv);
     QApplication app(argc, argv);
     QtUi startUi;

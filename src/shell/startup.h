@@ -11,10 +11,11 @@
 class MainWindow;
 class Ui;
 
-// The quit code of a normal end of the program.
-inline constexpr int kQuitExitCode = 1;
+// The exit code of a normal end of the program, and of a start-up that stopped.
+inline constexpr int kQuitExitCode = 0;
+inline constexpr int kStartFailedExitCode = 1;
 
-// When defaults.def cannot be opened in `folder`, writes the three files
+// When defaults.def does not exist in `folder`, writes the three files
 // with first-run values. Returns true when it wrote them.
 bool CreateFirstRunFiles(Model& m, const std::string& folder = "");
 

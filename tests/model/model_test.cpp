@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include "test_support.h"
 
@@ -91,4 +93,29 @@ TEST(Text, SetTextCutsAtCapacity) {
     EXPECT_EQ(RoundToInt(2.5), 3);
     EXPECT_EQ(RoundToInt(-2.5), -2);
     EXPECT_EQ(RoundToInt(-2.6), -3);
+}
+
+// Values beyond the 32-bit range saturate and NaN gives 0 instead of an
+// undefined conversion.
+TEST(RoundToInt, RoundsHalfUpAndSaturates) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double x;
+        int32_t expected;
+    } cases[] = {
+        {2.5, 3},
+        {-2.5, -2},
+        {-2.6, -3},
+        {2147483646.4, 2147483646},
+        {2147483646.5, INT32_MAX},
+        {2147483647.0, INT32_MAX},
+        {1e11, INT32_MAX},
+        {inf, INT32_MAX},
+        {-2147483648.0, INT32_MIN},
+        {-2147483648.6, INT32_MIN},
+        {-1e11, INT32_MIN},
+        {-inf, INT32_MIN},
+        {std::numeric_limits<double>::quiet_NaN(), 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RoundToInt(c.x), c.expected) << c.x;
 }

@@ -5,10 +5,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <grp.h>
+#include <sys/stat.h>
+
+#include <cmath>
 #include <csignal>
+#include <cstdio>
+#include <functional>
+#include <limits>
 #include <memory>
 
-#include "platform/fake/fake_ui.h"
 #include "test_support.h"
 
 namespace {
@@ -23,6 +29,54 @@ void WriteFirstRunFiles(const std::string& folder) {
     auto m = std::make_unique<Model>();
     SetFirstRunDefaults(m->defaults);
     WriteSettings(*m, folder);
+}
+
+constexpr uid_t kNobody = 65534;
+
+// The superuser reads and writes any file whatever its mode, so file-mode
+// cases run their action in a child process as user nobody when the tests
+// run as root. Returns the child's exit code (-1 when it did not exit).
+int RunAsUnprivileged(const std::function<int()>& action) {
+    const pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
+            _exit(99);
+        _exit(action());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Makes a file or folder belong to the user RunAsUnprivileged runs as.
+void GiveToRunner(const std::string& path) {
+    if (geteuid() == 0) {
+        ASSERT_EQ(lchown(path.c_str(), kNobody, kNobody), 0) << path;
+    }
+}
+
+mode_t ModeOf(const std::string& path) {
+    struct stat st {};
+    stat(path.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+// Settings whose defaults.def differs from the first-run one in nWindowX.
+int WriteChangedSettings(const std::string& folder) {
+    auto m = std::make_unique<Model>();
+    SetFirstRunDefaults(m->defaults);
+    m->defaults.nWindowX = 300;
+    WriteSettings(*m, folder);
+    return 0;
+}
+
+int32_t StoredWindowX(const std::string& path) {
+    const std::vector<uint8_t> b = ReadBytes(path);
+    if (b.size() != std::size_t(kDefaultsSize)) return -1;
+    DefaultsRecord d;
+    DecodeDefaults(b.data(), d);
+    return d.nWindowX;
 }
 
 }  // namespace
@@ -155,9 +209,7 @@ TEST(ReadSettings, FirstRunFilesReadBack) {
     EXPECT_EQ(ReadBytes(dir.file("miscdata.def")), std::vector<uint8_t>(75456, 0));
 
     auto m = NewClearedModel();
-    FakeUi ui;
-    EXPECT_EQ(ReadSettings(*m, ui, dir.path()), 1);
-    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(ReadSettings(*m, dir.path()), SettingsResult::kOk);
     EXPECT_EQ(m->defaults.nWindowWidth, 1000);
     EXPECT_EQ(m->defaults.crAxis, MakeColour(0, 0, 255));
     EXPECT_EQ(m->defaults.nMarginLeft, 7);
@@ -172,15 +224,19 @@ TEST(ReadSettings, DamagedOrMissingDefaultsRefused) {
         int flipOffset;     // -1: no change
         uint8_t flipMask;
         bool remove;
-        int expected;
+        SettingsResult expected;
         const char* message;
     };
     const Case cases[] = {
-        {"short file", 1015, -1, 0, false, 0, "Error reading defaults file: - 'defaults.def'"},
-        {"empty file", 0, -1, 0, false, 0, "Error reading defaults file: - 'defaults.def'"},
-        {"low nibble changed", -1, 700, 0x01, false, 0, "Error reading defaults file: - 'defaults.def'"},
-        {"high nibble changed", -1, 700, 0x10, false, 1, nullptr},
-        {"missing", -1, -1, 0, true, 0, "Could not open defaults file: - 'defaults.def'"},
+        {"short file", 1015, -1, 0, false, SettingsResult::kErrorReadingDefaults,
+         "Error reading defaults file: - 'defaults.def'"},
+        {"empty file", 0, -1, 0, false, SettingsResult::kErrorReadingDefaults,
+         "Error reading defaults file: - 'defaults.def'"},
+        {"low nibble changed", -1, 700, 0x01, false, SettingsResult::kErrorReadingDefaults,
+         "Error reading defaults file: - 'defaults.def'"},
+        {"high nibble changed", -1, 700, 0x10, false, SettingsResult::kOk, ""},
+        {"missing", -1, -1, 0, true, SettingsResult::kCouldNotOpenDefaults,
+         "Could not open defaults file: - 'defaults.def'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -193,16 +249,9 @@ TEST(ReadSettings, DamagedOrMissingDefaultsRefused) {
         if (c.remove) std::remove(dir.file("defaults.def").c_str());
 
         auto m = NewClearedModel();
-        FakeUi ui;
-        EXPECT_EQ(ReadSettings(*m, ui, dir.path()), c.expected);
-        if (c.message) {
-            ASSERT_EQ(ui.messages.size(), 1u);
-            EXPECT_EQ(ui.messages[0].text, c.message);
-            EXPECT_EQ(ui.messages[0].uType & MB_ICONMASK, MB_ICONHAND);
-            EXPECT_FALSE(ui.messages[0].caption.empty());
-        } else {
-            EXPECT_TRUE(ui.messages.empty());
-        }
+        const SettingsResult r = ReadSettings(*m, dir.path());
+        EXPECT_EQ(r, c.expected);
+        EXPECT_STREQ(SettingsMessage(r), c.message);
     }
 }
 
@@ -213,8 +262,7 @@ TEST(ReadSettings, LongerDefaultsFileAccepted) {
     d.resize(2000, 0x77);
     WriteBytes(dir.file("defaults.def"), d);
     auto m = NewClearedModel();
-    FakeUi ui;
-    EXPECT_EQ(ReadSettings(*m, ui, dir.path()), 1);
+    EXPECT_EQ(ReadSettings(*m, dir.path()), SettingsResult::kOk);
 }
 
 TEST(ReadSettings, FontSizesBelowSixAreReplaced) {
@@ -227,8 +275,7 @@ TEST(ReadSettings, FontSizesBelowSixAreReplaced) {
     WriteSettings(*w, dir.path());
 
     auto m = NewClearedModel();
-    FakeUi ui;
-    ASSERT_EQ(ReadSettings(*m, ui, dir.path()), 1);
+    ASSERT_EQ(ReadSettings(*m, dir.path()), SettingsResult::kOk);
     EXPECT_EQ(m->defaults.nFontElementNames, 11);
     EXPECT_EQ(m->defaults.nFontHorizontalScale, 6);
     EXPECT_EQ(m->defaults.nFontDepthValues, 8);
@@ -244,8 +291,7 @@ TEST(ReadSettings, MissingOrShortOptionalFiles) {
 
     auto m = NewClearedModel();
     m->misc.nLinesPerColumn = 2;
-    FakeUi ui;
-    ASSERT_EQ(ReadSettings(*m, ui, dir.path()), 1);
+    ASSERT_EQ(ReadSettings(*m, dir.path()), SettingsResult::kOk);
     for (int i = 0; i < 20; ++i) {
         EXPECT_EQ(m->elements.elementEntry[i * 16], 1);
         EXPECT_EQ(m->elements.elementEntry[i * 16 + 1], 0);
@@ -259,7 +305,7 @@ TEST(ReadSettings, MissingOrShortOptionalFiles) {
 
     std::remove(dir.file("miscdata.def").c_str());
     auto m2 = NewClearedModel();
-    ASSERT_EQ(ReadSettings(*m2, ui, dir.path()), 1);
+    ASSERT_EQ(ReadSettings(*m2, dir.path()), SettingsResult::kOk);
     EXPECT_EQ(m2->misc.bShowSectionName, 1);
 }
 
@@ -293,6 +339,257 @@ TEST(WriteSettings, FailedWriteLeavesOldFileWhole) {
     EXPECT_EQ(ReadBytes(dir.file("miscdata.def")).size(), 75456u);
     EXPECT_FALSE(FileExists(dir.file("defaults.def.tmp")));
     auto m = NewClearedModel();
-    FakeUi ui;
-    EXPECT_EQ(ReadSettings(*m, ui, dir.path()), 1);
+    EXPECT_EQ(ReadSettings(*m, dir.path()), SettingsResult::kOk);
+}
+
+// Only a defaults.def that does not exist is a first run; one that exists but
+// cannot be read stops the start with "Could not open" and stays as it is.
+TEST(ReadSettings, UnreadableDefaultsIsNoFirstRunAndStaysAsItIs) {
+    struct Case {
+        const char* name;
+        std::function<void(const TempDir&)> setup;
+        bool needsRoot;  // the file must belong to another user
+        bool missing;
+    };
+    const Case cases[] = {
+        {"mode 000", [](const TempDir& d) { chmod(d.file("defaults.def").c_str(), 0); }, false, false},
+        {"another user's 0600 file",
+         [](const TempDir& d) {
+             ASSERT_EQ(chown(d.file("defaults.def").c_str(), 0, 0), 0);
+             chmod(d.file("defaults.def").c_str(), 0600);
+         },
+         true, false},
+        {"a symlink loop",
+         [](const TempDir& d) {
+             std::remove(d.file("defaults.def").c_str());
+             ASSERT_EQ(symlink("defaults.def", d.file("defaults.def").c_str()), 0);
+         },
+         false, false},
+        {"a folder", [](const TempDir& d) {
+             std::remove(d.file("defaults.def").c_str());
+             mkdir(d.file("defaults.def").c_str(), 0755);
+         }, false, false},
+        {"missing", [](const TempDir& d) { std::remove(d.file("defaults.def").c_str()); }, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && geteuid() != 0) {
+            std::printf("[ SKIPPED  ] %s: needs a file of another user, the tests do not run as root\n", c.name);
+            continue;
+        }
+        TempDir dir;
+        WriteFirstRunFiles(dir.path());
+        GiveToRunner(dir.path());
+        for (const char* f : {"defaults.def", "elements.def", "miscdata.def"}) GiveToRunner(dir.file(f));
+        c.setup(dir);
+        // Type and mode as they are, and the bytes when it is a file to read.
+        const auto typeAndMode = [&] {
+            struct stat st {};
+            lstat(dir.file("defaults.def").c_str(), &st);
+            return st.st_mode;
+        };
+        const auto bytes = [&] {
+            return S_ISREG(typeAndMode()) ? ReadBytes(dir.file("defaults.def")) : std::vector<uint8_t>{};
+        };
+        const std::vector<uint8_t> before = bytes();
+        const mode_t modeBefore = typeAndMode();
+
+        // 1: first run, 2: refused with "Could not open", 3: anything else.
+        const int outcome = RunAsUnprivileged([&] {
+            if (DefaultsFileMissing(dir.path())) return 1;
+            auto m = std::make_unique<Model>();
+            return ReadSettings(*m, dir.path()) == SettingsResult::kCouldNotOpenDefaults ? 2 : 3;
+        });
+        EXPECT_EQ(outcome, c.missing ? 1 : 2);
+        if (!c.missing) {
+            EXPECT_EQ(bytes(), before);
+            EXPECT_EQ(typeAndMode(), modeBefore);
+        }
+    }
+}
+
+// Writing the settings updates what the user's file is, never replaces it by
+// something else: a link's target, the old mode, every hard link; a file or
+// folder that cannot be written is left as it was.
+TEST(WriteSettings, KeepsWhatTheTargetIs) {
+    struct Case {
+        const char* name;
+        std::function<void(const TempDir&)> setup;
+        std::function<void(const TempDir&)> check;
+    };
+    const auto stat_ = [](const std::string& p) {
+        struct stat st {};
+        lstat(p.c_str(), &st);
+        return st;
+    };
+    const Case cases[] = {
+        {"symlink to a file in another folder",
+         [](const TempDir& d) {
+             mkdir(d.file("real").c_str(), 0755);
+             GiveToRunner(d.file("real"));
+             ASSERT_EQ(rename(d.file("defaults.def").c_str(), d.file("real/defaults.def").c_str()), 0);
+             ASSERT_EQ(symlink("real/defaults.def", d.file("defaults.def").c_str()), 0);
+             GiveToRunner(d.file("defaults.def"));
+         },
+         [&](const TempDir& d) {
+             EXPECT_TRUE(S_ISLNK(stat_(d.file("defaults.def")).st_mode));
+             EXPECT_EQ(StoredWindowX(d.file("real/defaults.def")), 300);
+             EXPECT_FALSE(FileExists(d.file("defaults.def.tmp")));
+             EXPECT_FALSE(FileExists(d.file("real/defaults.def.tmp")));
+         }},
+        {"mode 0640 kept", [](const TempDir& d) { chmod(d.file("defaults.def").c_str(), 0640); },
+         [](const TempDir& d) {
+             EXPECT_EQ(StoredWindowX(d.file("defaults.def")), 300);
+             EXPECT_EQ(ModeOf(d.file("defaults.def")), 0640u);
+         }},
+        {"hard link",
+         [](const TempDir& d) { ASSERT_EQ(link(d.file("defaults.def").c_str(), d.file("backup.def").c_str()), 0); },
+         [&](const TempDir& d) {
+             EXPECT_EQ(StoredWindowX(d.file("defaults.def")), 300);
+             EXPECT_EQ(StoredWindowX(d.file("backup.def")), 300);
+             EXPECT_EQ(stat_(d.file("defaults.def")).st_ino, stat_(d.file("backup.def")).st_ino);
+             EXPECT_EQ(stat_(d.file("defaults.def")).st_nlink, 2u);
+         }},
+        {"read-only file", [](const TempDir& d) { chmod(d.file("defaults.def").c_str(), 0444); },
+         [](const TempDir& d) {
+             EXPECT_EQ(StoredWindowX(d.file("defaults.def")), 5);
+             EXPECT_EQ(ModeOf(d.file("defaults.def")), 0444u);
+         }},
+        {"unwritable folder", [](const TempDir& d) { chmod(d.path().c_str(), 0555); },
+         [](const TempDir& d) {
+             chmod(d.path().c_str(), 0755);
+             EXPECT_EQ(StoredWindowX(d.file("defaults.def")), 5);
+             EXPECT_FALSE(FileExists(d.file("defaults.def.tmp")));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteFirstRunFiles(dir.path());
+        GiveToRunner(dir.path());
+        for (const char* f : {"defaults.def", "elements.def", "miscdata.def"}) GiveToRunner(dir.file(f));
+        c.setup(dir);
+        EXPECT_EQ(RunAsUnprivileged([&] { return WriteChangedSettings(dir.path()); }), 0);
+        c.check(dir);
+    }
+}
+
+// A flipped high nibble passes the checksum, so every field that becomes a
+// size, an index or a count is brought into range when it is read.
+TEST(ReadSettings, FieldsOutOfRangeAreBounded) {
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    struct Case {
+        const char* name;
+        std::function<void(DefaultsRecord&, MiscDataBlock&)> store;
+        std::function<void(const DefaultsRecord&, const MiscDataBlock&)> check;
+    };
+    const Case cases[] = {
+        {"element INT_MIN", [](DefaultsRecord& d, MiscDataBlock&) { d.nPlotElement[0] = kMin; },
+         [](const DefaultsRecord& d, const MiscDataBlock&) { EXPECT_EQ(d.nPlotElement[0], 0); }},
+        {"element past the table", [](DefaultsRecord& d, MiscDataBlock&) { d.nPlotElement[9] = kMaxElements + 1; },
+         [](const DefaultsRecord& d, const MiscDataBlock&) { EXPECT_EQ(d.nPlotElement[9], 0); }},
+        {"last element kept", [](DefaultsRecord& d, MiscDataBlock&) { d.nPlotElement[2] = kMaxElements; },
+         [](const DefaultsRecord& d, const MiscDataBlock&) { EXPECT_EQ(d.nPlotElement[2], kMaxElements); }},
+        {"divisor INT_MIN", [](DefaultsRecord& d, MiscDataBlock&) { d.nPlotDivisor[4] = kMin; },
+         [](const DefaultsRecord& d, const MiscDataBlock&) { EXPECT_EQ(d.nPlotDivisor[4], 0); }},
+        {"huge font sizes",
+         [](DefaultsRecord& d, MiscDataBlock&) {
+             d.nFontElementNames = 0x60000000;
+             d.nFontHorizontalScale = 201;
+             d.nFontDepthValues = kMin;
+         },
+         [](const DefaultsRecord& d, const MiscDataBlock&) {
+             EXPECT_EQ(d.nFontElementNames, 200);
+             EXPECT_EQ(d.nFontHorizontalScale, 200);
+             EXPECT_EQ(d.nFontDepthValues, 8);
+         }},
+        {"font 200 kept", [](DefaultsRecord& d, MiscDataBlock&) { d.nFontDepthValues = 200; },
+         [](const DefaultsRecord& d, const MiscDataBlock&) { EXPECT_EQ(d.nFontDepthValues, 200); }},
+        {"smoothing",
+         [](DefaultsRecord& d, MiscDataBlock&) {
+             d.nPlotSmooth[0] = -1;
+             d.nPlotSmooth[1] = kMax;
+             d.nPlotSmooth[2] = 7;
+         },
+         [](const DefaultsRecord& d, const MiscDataBlock&) {
+             EXPECT_EQ(d.nPlotSmooth[0], 0);
+             EXPECT_EQ(d.nPlotSmooth[1], kMaxPoints);
+             EXPECT_EQ(d.nPlotSmooth[2], 7);
+         }},
+        {"margins",
+         [](DefaultsRecord& d, MiscDataBlock&) {
+             d.nMarginLeft = -32768;
+             d.nMarginTop = 32767;
+         },
+         [](const DefaultsRecord& d, const MiscDataBlock&) {
+             EXPECT_EQ(d.nMarginLeft, 0);
+             EXPECT_EQ(d.nMarginTop, 100);
+             EXPECT_EQ(d.nMarginRight, 10);
+         }},
+        {"window size 0",
+         [](DefaultsRecord& d, MiscDataBlock&) {
+             d.nWindowX = 40;
+             d.nWindowWidth = 0;
+         },
+         [](const DefaultsRecord& d, const MiscDataBlock&) {
+             EXPECT_EQ(d.nWindowX, 5);
+             EXPECT_EQ(d.nWindowWidth, 1000);
+             EXPECT_EQ(d.nWindowHeight, 700);
+         }},
+        {"window far off", [](DefaultsRecord& d, MiscDataBlock&) { d.nWindowY = kMin; },
+         [](const DefaultsRecord& d, const MiscDataBlock&) { EXPECT_EQ(d.nWindowY, 5); }},
+        {"window kept",
+         [](DefaultsRecord& d, MiscDataBlock&) {
+             d.nWindowX = -20;
+             d.nWindowHeight = 300;
+         },
+         [](const DefaultsRecord& d, const MiscDataBlock&) {
+             EXPECT_EQ(d.nWindowX, -20);
+             EXPECT_EQ(d.nWindowHeight, 300);
+         }},
+        {"colour high byte", [](DefaultsRecord& d, MiscDataBlock&) { d.crPlot[3] = 0xFF123456u; },
+         [](const DefaultsRecord& d, const MiscDataBlock&) { EXPECT_EQ(d.crPlot[3], 0x00123456u); }},
+        {"raw strides and coordinates",
+         [](DefaultsRecord&, MiscDataBlock& b) {
+             b.nRowsPerDataPoint = 0;
+             b.nLinesPerColumn = kMin;
+             b.fXrfStartCoord = std::numeric_limits<float>::quiet_NaN();
+             b.fOpticalEndCoord = std::numeric_limits<float>::infinity();
+             b.fOpticalStartCoord = 12.5f;
+         },
+         [](const DefaultsRecord&, const MiscDataBlock& b) {
+             EXPECT_EQ(b.nRowsPerDataPoint, 5);
+             EXPECT_EQ(b.nLinesPerColumn, 2);
+             EXPECT_EQ(b.fXrfStartCoord, 0.0f);
+             EXPECT_EQ(b.fOpticalEndCoord, 0.0f);
+             EXPECT_EQ(b.fOpticalStartCoord, 12.5f);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        auto w = std::make_unique<Model>();
+        SetFirstRunDefaults(w->defaults);
+        w->misc.nRowsPerDataPoint = 1;
+        w->misc.nLinesPerColumn = 1;
+        c.store(w->defaults, w->misc);
+        WriteSettings(*w, dir.path());
+        auto m = std::make_unique<Model>();  // reading needs no section store
+        ASSERT_EQ(ReadSettings(*m, dir.path()), SettingsResult::kOk);
+        c.check(m->defaults, m->misc);
+    }
+}
+
+// The case the checksum cannot see: one high nibble of nPlotElement[0]
+// turned on in a good file makes it INT_MIN, and the file still passes.
+TEST(ReadSettings, HighNibbleFlipPassesTheChecksumButIsBounded) {
+    TempDir dir;
+    WriteFirstRunFiles(dir.path());
+    std::vector<uint8_t> b = ReadBytes(dir.file("defaults.def"));
+    b[672 + 3] ^= 0x80;
+    WriteBytes(dir.file("defaults.def"), b);
+    auto m = NewClearedModel();
+    ASSERT_EQ(ReadSettings(*m, dir.path()), SettingsResult::kOk);
+    EXPECT_EQ(m->defaults.nPlotElement[0], 0);
 }

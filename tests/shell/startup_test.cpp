@@ -13,7 +13,12 @@
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QTimer>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -68,7 +73,7 @@ TEST(StartupTest, FirstRunWritesTheFilesAndOpensTheDefaultWindow) {
         pageCentre = page.pixel(page.width() / 2, page.height() / 2);
         w.close();
     });
-    EXPECT_EQ(code, kQuitExitCode);
+    EXPECT_EQ(code, 0);  // a normal end
     EXPECT_TRUE(filesThere);
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(shown, QRect(5, 5, 1000, 700));
@@ -158,10 +163,12 @@ TEST(StartupTest, DamagedDefaultsFileStopsBeforeAnyWindowAndLeavesTheFiles) {
             windowShown = true;
             w.close();
         });
-        EXPECT_EQ(code, 0);
+        EXPECT_EQ(code, 1);  // a failed start
         EXPECT_FALSE(windowShown);
         ASSERT_EQ(ui.messages.size(), 1u);
         EXPECT_EQ(ui.messages[0].text, "Error reading defaults file: - 'defaults.def'");
+        EXPECT_EQ(ui.messages[0].caption, kSupportCaption);
+        EXPECT_EQ(ui.messages[0].uType & MB_ICONMASK, MB_ICONHAND);
         EXPECT_EQ(ReadBytes(dir.file("defaults.def")), defaults);
         EXPECT_EQ(ReadBytes(dir.file("miscdata.def")), misc);
         EXPECT_EQ(ReadBytes(dir.file("elements.def")), elements);
@@ -218,7 +225,7 @@ TEST(StartupTest, ClosingWithUnsavedChangesAsksAndNoKeepsTheProgramRunning) {
         w.close();
     });
     EXPECT_TRUE(stillOpen);
-    EXPECT_EQ(code, kQuitExitCode);
+    EXPECT_EQ(code, 0);
     ASSERT_EQ(ui.messages.size(), 2u);
     EXPECT_EQ(ui.messages[0].text, "Do you want to continue without saving changes made?");
     EXPECT_EQ(ui.messages[0].uType & MB_BUTTONMASK, MB_YESNO);
@@ -347,4 +354,86 @@ TEST(StartupTest, AFolderArgumentStartsWithThatSectionRead) {
     EXPECT_EQ(qRed(centre), qBlue(centre));  // a grey radiograph pixel, drawn on the page
     EXPECT_NE(centre, qRgb(255, 255, 255));
     EXPECT_TRUE(ui.messages.empty());
+}
+
+// A defaults.def that exists but cannot be opened is no first run: the start
+// stops with the message and the file stays what it was.
+TEST(StartupTest, UnopenableDefaultsStopsTheStartAndStays) {
+    TempDir dir;
+    ScopedWorkingFolder cwd(dir.path());
+    ASSERT_EQ(symlink("defaults.def", "defaults.def"), 0);  // opening it loops
+    FakeUi ui;
+    bool windowShown = false;
+    const int code = RunProgramWith(ui, [&](MainWindow& w) {
+        windowShown = true;
+        w.close();
+    });
+    EXPECT_EQ(code, 1);
+    EXPECT_FALSE(windowShown);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "Could not open defaults file: - 'defaults.def'");
+    EXPECT_EQ(ui.messages[0].caption, kSupportCaption);
+    struct stat st {};
+    ASSERT_EQ(lstat("defaults.def", &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_FALSE(FileExists(dir.file("miscdata.def")));
+}
+
+// miscdata.def keeps the scanner coordinates of the last core details read,
+// through the close of that run and through a later run that reads nothing.
+TEST(StartupTest, ScannerCoordinatesOfTheLastReadPersist) {
+    TempDir dir;
+    ScopedWorkingFolder cwd(dir.path());
+    sample::Options options;
+    options.lengthMm = 150;
+    std::filesystem::create_directories(dir.file("section"));
+    ASSERT_TRUE(sample::WriteSection(dir.file("section"), options));
+    FakeUi ui;
+    ScannerCoordinates read;
+    RunProgramWith(
+        ui,
+        [&](MainWindow& w) {
+            read = GetScannerCoordinates(w.model().misc);
+            w.close();
+        },
+        "section");
+    ASSERT_NE(read.fXrfStartCoord, 0.0f);
+    ASSERT_NE(read.fOpticalEndCoord, 0.0f);
+
+    const auto stored = [&] {
+        auto m = std::make_unique<Model>();
+        DecodeMiscData(ReadBytes(dir.file("miscdata.def")).data(), m->misc);
+        return GetScannerCoordinates(m->misc);
+    };
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "after the run that read" : "after a run that read nothing");
+        const ScannerCoordinates s = stored();
+        EXPECT_EQ(s.fXrfStartCoord, read.fXrfStartCoord);
+        EXPECT_EQ(s.fXrfEndCoord, read.fXrfEndCoord);
+        EXPECT_EQ(s.fOpticalStartCoord, read.fOpticalStartCoord);
+        EXPECT_EQ(s.fOpticalEndCoord, read.fOpticalEndCoord);
+        EXPECT_EQ(s.fOpticalStepSize, read.fOpticalStepSize);
+        if (run == 0) RunProgramWith(ui, [](MainWindow& w) { w.close(); });
+    }
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+// The built program run as a batch tool without a session runtime folder
+// prints nothing of Qt's own, and leaves no runtime folder behind.
+TEST(StartupTest, CommandLineExportWithoutRuntimeFolderPrintsNothing) {
+    TempDir dir;
+    sample::Options options;
+    options.lengthMm = 150;
+    std::filesystem::create_directories(dir.file("section"));
+    ASSERT_TRUE(sample::WriteSection(dir.file("section"), options));
+    const std::string command = "cd '" + dir.path() + "' && env -u XDG_RUNTIME_DIR -u QT_QPA_PLATFORM TMPDIR='" +
+                                dir.path() + "' '" VORDA_PLOT_BINARY "' --export out.png section 2> err.txt";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(FileExists(dir.file("out.png")));
+    const std::vector<uint8_t> err = ReadBytes(dir.file("err.txt"));
+    EXPECT_EQ(std::string(err.begin(), err.end()), "");
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(e.path().filename().string().rfind("vorda-plot-runtime-", 0), std::string::npos) << e.path();
 }
