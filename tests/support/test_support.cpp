@@ -46,7 +46,7 @@ bool FileExists(const std::string& path) { return fs::exists(path); }
 
 std::string TestDataDir() {
     const char* d = std::getenv("VORDA_TEST_DATA");
-    return d ? d : "tests/data";
+    return d ? d : "tests/fixtures";
 }
 
 std::string CorpusDir() {

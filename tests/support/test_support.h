@@ -35,7 +35,7 @@ private:
 std::vector<uint8_t> ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 bool FileExists(const std::string& path);
-// The folder of checked-in test data (tests/data).
+// The folder of checked-in test data (tests/fixtures).
 std::string TestDataDir();
 // The folder of third-party TIFFs beside the project.
 std::string CorpusDir();
