@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -34,6 +35,9 @@ uint32_t SumRect(const Pixel* base, std::size_t stride, int32_t width, int32_t h
     }
     return sum;
 }
+
+// Rows of the element table the after-load step and the plot write.
+constexpr int kWrittenElementRows = 2;
 
 std::unique_ptr<Model> gModel;
 std::unique_ptr<Model> gReference;
@@ -97,11 +101,22 @@ Model& TheModel() {
 
 void ResetModel(Model& m) {
     // Only section 0 is read into or drawn from; the other slots stay as
-    // ClearModel left them.
+    // ClearModel left them. With its images freed, section 0 is set back
+    // from a pristine record byte by byte, except the element data table
+    // (5.4 MB, 98 % of the record), of which only the rows of the after-load
+    // step's two elements (blank and the radiograph profile) are written:
+    // those are zeroed. The periodic comparison below aborts if anything
+    // else is ever written.
     FreeImages(m);
-    CoreSection& s0 = m.pSectionStore[0];
-    std::destroy_at(&s0);
-    std::construct_at(&s0);
+    static const CoreSection* const pristine = new CoreSection();
+    auto* to = reinterpret_cast<unsigned char*>(&m.pSectionStore[0]);
+    const auto* from = reinterpret_cast<const unsigned char*>(pristine);
+    const std::size_t skipFrom =
+        std::size_t(reinterpret_cast<const unsigned char*>(&pristine->fElementData) - from);
+    const std::size_t skipTo = skipFrom + sizeof(CoreSection::fElementData);
+    std::memcpy(to, from, skipFrom);
+    std::memcpy(to + skipTo, from + skipTo, sizeof(CoreSection) - skipTo);
+    std::fill_n(m.pSectionStore[0].fElementData.begin(), kWrittenElementRows * kMaxPoints, 0.0f);
     ResetModelState(m);
     ApplyStartResets(m);
     if ((gResets++ & 1023) != 0) return;
