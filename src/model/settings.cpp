@@ -11,35 +11,18 @@
 #include <cstring>
 #include <vector>
 
+#include "model/byte_order.h"
+
 namespace {
 
-void Put32(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
-}
-uint32_t Get32(const uint8_t* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-void PutI32(uint8_t* p, int32_t v) { Put32(p, uint32_t(v)); }
-int32_t GetI32(const uint8_t* p) { return int32_t(Get32(p)); }
-void PutI16(uint8_t* p, int16_t v) {
-    p[0] = uint8_t(uint16_t(v));
-    p[1] = uint8_t(uint16_t(v) >> 8);
-}
-int16_t GetI16(const uint8_t* p) { return int16_t(uint16_t(p[0] | (p[1] << 8))); }
-void PutF32(uint8_t* p, float v) {
-    uint32_t u;
-    std::memcpy(&u, &v, 4);
-    Put32(p, u);
-}
-float GetF32(const uint8_t* p) {
-    uint32_t u = Get32(p);
-    float v;
-    std::memcpy(&v, &u, 4);
-    return v;
-}
+void Put32(uint8_t* p, uint32_t v) { PutLe32(p, v); }
+uint32_t Get32(const uint8_t* p) { return GetLe32(p); }
+void PutI32(uint8_t* p, int32_t v) { PutLe32(p, uint32_t(v)); }
+int32_t GetI32(const uint8_t* p) { return int32_t(GetLe32(p)); }
+void PutI16(uint8_t* p, int16_t v) { PutLe16(p, uint16_t(v)); }
+int16_t GetI16(const uint8_t* p) { return int16_t(GetLe16(p)); }
+void PutF32(uint8_t* p, float v) { PutLeF32(p, v); }
+float GetF32(const uint8_t* p) { return GetLeF32(p); }
 template <class T, std::size_t N>
 void PutArray(uint8_t* p, const std::array<T, N>& a) {
     for (std::size_t i = 0; i < N; ++i) Put32(p + 4 * i, uint32_t(a[i]));
