@@ -91,6 +91,9 @@ void QtDeviceContext::Init() {
     painter_->setRenderHint(QPainter::Antialiasing, false);
     painter_->setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter_->setRenderHint(QPainter::TextAntialiasing, true);
+    // PDF and printer pages embed the images without lossy compression: the
+    // grey levels of a radiograph are data.
+    painter_->setRenderHint(QPainter::LosslessImageRendering, true);
     painter_->setWorldTransform(QTransform());
     font_ = MakePointFont("MS Sans Serif", kDefaultFontPoints, FW_NORMAL, GetDeviceCaps(LOGPIXELSY));
     pen_ = PenSpec{PS_SOLID, 1, 0};

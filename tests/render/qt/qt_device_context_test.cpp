@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPdfWriter>
 #include <QPicture>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdlib>
 
@@ -271,6 +275,43 @@ TEST(QtDeviceContext, OrOnADeviceWithoutRasterOpsIsComposedOffScreen) {
     }
     EXPECT_EQ(Rgb(img, 3, 2), (0x204060u | 0x0A0A0Au));
     EXPECT_EQ(Rgb(img, 3, 7), 0x204060u);
+}
+
+// Images on a PDF page are embedded losslessly (checked with pdfimages
+// -list, whose "enc" column names the encoding).
+TEST(QtDeviceContext, PdfPagesEmbedImagesLosslessly) {
+    HeapArray<uint8_t> dib;
+    ASSERT_TRUE(AllocateDib(dib, 64, 64));
+    uint8_t* bits = DibBits(dib);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 3 * 64; ++x) bits[y * DibStride(64) + x] = uint8_t((x * 37 + y * 91) ^ (x * y));
+    QTemporaryDir dir;
+    const QString file = dir.filePath("page.pdf");
+    {
+        QPdfWriter writer(file);
+        writer.setResolution(300);
+        QPainter painter(&writer);
+        QtDeviceContext dc(painter, writer);
+        EXPECT_TRUE(painter.testRenderHint(QPainter::LosslessImageRendering));
+        dc.StretchDIBits(0, 0, 640, 640, DibView{DibBits(dib), 64, 64}, 0, 0, 64, 64, SRCCOPY);
+        painter.end();
+    }
+    const QString tool = QStandardPaths::findExecutable("pdfimages");
+    if (tool.isEmpty()) GTEST_SKIP() << "pdfimages is not installed";
+    QProcess p;
+    p.start(tool, {"-list", file});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 3) << lines.join('\n').toStdString();  // header, rule, one image
+    const QStringList header = lines[0].simplified().split(' ');
+    const qsizetype enc = header.indexOf("enc");
+    ASSERT_GE(enc, 0);
+    for (qsizetype i = 2; i < lines.size(); ++i) {
+        const QStringList cols = lines[i].simplified().split(' ');
+        ASSERT_GT(cols.size(), enc);
+        EXPECT_NE(cols[enc], "jpeg") << lines[i].toStdString();
+        EXPECT_NE(cols[enc], "jpx") << lines[i].toStdString();
+    }
 }
 
 }  // namespace
