@@ -10,6 +10,10 @@
 namespace {
 
 constexpr double kEmptyOffset = 1e18;
+// The value scale's minimum label step and tick length are these fractions
+// of the device width (HORZRES / 400 and / 200).
+constexpr int32_t kValueScaleSpacingDivisor = 400;
+constexpr int32_t kValueTickLengthDivisor = 200;
 
 std::string ElementName(const Model& m, int e) {
     if (e < 0 || e >= kMaxElements) return {};
@@ -190,6 +194,8 @@ std::string FormatScaleValue(double v, double r) {
 ScaleStep ComputeScaleStep(int32_t minSpacing, double s) {
     ScaleStep out;
     if (!(s > 0) || !std::isfinite(s)) return out;
+    // A narrow device gives a spacing of 0, which would ask for steps of no width.
+    minSpacing = std::max(minSpacing, 1);
     const double u = minSpacing / s;
     int e = u > 0 ? int(std::floor(std::log10(u))) : 0;
     if (u < 1) e -= 1;
@@ -213,7 +219,7 @@ ScaleStep ComputeScaleStep(int32_t minSpacing, double s) {
 void DrawValueScale(Model& m, DeviceContext& dc, double a, double b, double s, int32_t x, int32_t y) {
     const DisplayState& d = m.display;
     const int32_t horz = dc.GetDeviceCaps(HORZRES);
-    const ScaleStep st = ComputeScaleStep(horz / 400, s);
+    const ScaleStep st = ComputeScaleStep(horz / kValueScaleSpacingDivisor, s);
     if (!(st.step > 0)) return;
 
     dc.SetTextColor(m.defaults.crText);
@@ -221,7 +227,7 @@ void DrawValueScale(Model& m, DeviceContext& dc, double a, double b, double s, i
     const FontSpec oldFont = dc.SelectFont(
         MakePointFont(kFaceArial, m.defaults.nFontHorizontalScale, FW_BOLD, dc.GetDeviceCaps(LOGPIXELSY)));
     const int32_t cw = dc.GetTextMetrics().tmAveCharWidth;
-    const int32_t tl = horz / 200;
+    const int32_t tl = std::max(1, horz / kValueTickLengthDivisor);
     auto tick = [&](int32_t xt) {
         dc.MoveTo(xt, y);
         dc.LineTo(xt, y + tl);

@@ -188,6 +188,8 @@ TEST(ValueScale, StepIsTheFirstOfOneTwoFiveThatKeepsTheMinimumSpacing) {
         {12, 12, 1, 10},                          // exactly the minimum
         {12, 7, 2, 5},       {2, 3e-5, 1e5, 10},  // radiograph sums in the millions
         {12, 1000, 0.02, 5},                      // u < 1: one decade further down first
+        {0, 3e-5, 5e4, 2},                        // a device under 400 pixels: 1 pixel at least
+        {0, 0.5, 2, 5},
     };
     for (const StepCase& c : cases) {
         SCOPED_TRACE(c.pixelsPerUnit);
@@ -232,6 +234,44 @@ TEST(ValueScale, ShowsTheLowestAndTheHighestLabelThatFit) {
     EXPECT_EQ(dc.lines[0].x0, 1040);
     EXPECT_EQ(dc.lines[1].x0, 1080);
     EXPECT_EQ(dc.lines[0].y1 - dc.lines[0].y0, 4800 / 200);
+}
+
+// Narrow pages keep the scale's spacing and tick length at a pixel or
+// more, and still label the lowest and highest values that fit.
+TEST(ValueScale, ANarrowPageWithTheProfileDrawsASaneScale) {
+    for (const int width : {300, 150}) {
+        SCOPED_TRACE(width);
+        auto m = MakeRenderModel();
+        RadiographImage& r = m->pCurRadiograph[0];
+        for (int y = 0; y < 500; ++y)
+            for (int x = 0; x < 20; ++x) r.pSamples[std::size_t(y * 20 + x)] = uint16_t(30000 + y * 60);
+        RecordingDC dc(96, width, 700);
+        PageWindow w;
+        w.rcClient = Rect{0, 0, width, 700};
+        m->display.bRecalcPlots = 1;
+        DrawPage(*m, dc, w);
+        const DisplayState& d = m->display;
+        ASSERT_GT(d.nPlotWidth, 0);
+        const int y0 = d.nAreaTop;
+        int ticks = 0;
+        for (const auto& l : dc.lines)
+            if (l.x0 == l.x1 && l.y0 == y0 && l.y1 == y0 + 1 && l.pen.colour == m->defaults.crAxis) {
+                EXPECT_GE(l.x0, d.nPlotLeft);
+                EXPECT_LE(l.x0, d.nPlotLeft + d.nPlotWidth);
+                ++ticks;
+            }
+        int labels = 0;
+        for (const auto& t : dc.texts)
+            if (t.rc.bottom == y0 && (t.format & DT_CENTER) && t.text.find("cm") == std::string::npos) {
+                EXPECT_GE(std::stod(t.text), 30000.0) << t.text;
+                EXPECT_LE(std::stod(t.text), 59940.0) << t.text;
+                ++labels;
+            }
+        // A 4-pixel column on the 150-pixel page has no room for a label.
+        EXPECT_GE(ticks, width >= 300 ? 1 : 0);
+        EXPECT_LE(ticks, 2);
+        EXPECT_EQ(labels, ticks);
+    }
 }
 
 TEST(ValueScale, StaysQuickForATinyRangeFarFromZero) {

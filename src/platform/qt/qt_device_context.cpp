@@ -107,7 +107,7 @@ int QtDeviceContext::GetDeviceCaps(int index) const {
         case LOGPIXELSY:
             return device_->logicalDpiY();
         case HORZRES:
-            return device_->width();
+            return screenWidth_ > 0 ? screenWidth_ : device_->width();
         case VERTRES:
             return device_->height();
         default:

@@ -52,6 +52,11 @@ public:
 
     QPainter& painter() { return *painter_; }
 
+    // For the window's page image: HORZRES then reports the width of the
+    // screen the window is shown on, as a screen device context does, rather
+    // than the width of the window. 0 (the default) reports the device's width.
+    void SetScreenWidth(int32_t width) { screenWidth_ = width > 0 ? width : 0; }
+
 private:
     struct CopiedBlit {
         QRect dst;
@@ -70,6 +75,7 @@ private:
     QPainter ownPainter_;
     QPainter* painter_ = nullptr;
     bool raster_ = false;
+    int32_t screenWidth_ = 0;
 
     FontSpec font_;
     PenSpec pen_;

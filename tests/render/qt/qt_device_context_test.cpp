@@ -30,6 +30,12 @@ TEST(QtDeviceContext, ReportsTheImageResolution) {
     EXPECT_EQ(dc.GetDeviceCaps(LOGPIXELSY), 600);
     EXPECT_EQ(dc.GetDeviceCaps(HORZRES), 640);
     EXPECT_EQ(dc.GetDeviceCaps(VERTRES), 480);
+    // The window's page image reports the screen's width.
+    dc.SetScreenWidth(1920);
+    EXPECT_EQ(dc.GetDeviceCaps(HORZRES), 1920);
+    EXPECT_EQ(dc.GetDeviceCaps(VERTRES), 480);
+    dc.SetScreenWidth(0);
+    EXPECT_EQ(dc.GetDeviceCaps(HORZRES), 640);
 }
 
 TEST(QtDeviceContext, LinesLeaveOutTheirEndPoint) {
