@@ -299,16 +299,23 @@ std::string PlotHeading(const Model& m, int p) {
     const std::string name = ElementName(m, def.nPlotElement[std::size_t(p)] - 1);
     std::string text;
     const std::size_t surface = name.find("surface");
+    const bool logarithm = surface == std::string::npos && mode < 0;
     if (surface != std::string::npos)
         text = name.substr(surface);
     else
-        text = (mode < 0 ? "ln(" : "") + name;
+        text = (logarithm ? "ln(" : "") + name;
     if (def.bPlotRatio[std::size_t(p)]) {
         const int norm = def.nPlotNorm[std::size_t(p)];
-        text += "/";
-        text += norm == 1 ? "Inc" : norm == 2 ? "Coh" : ElementName(m, def.nPlotDivisor[std::size_t(p)] - 1);
-        if (mode < 0) text += ")";
+        const int divisor = def.nPlotDivisor[std::size_t(p)] - 1;
+        // A ratio without a divisor column plots the element alone.
+        const std::string below = norm == 1   ? "Inc"
+                                  : norm == 2 ? "Coh"
+                                  : ValidColumn(m, divisor) ? ElementName(m, divisor)
+                                                            : std::string();
+        if (!below.empty()) text += "/" + below;
+        if (logarithm) text += ")";
     } else if (mode < 1) {
+        if (logarithm) text += ")";
         const std::string lower = Lower(name);
         if (IsCountName(lower))
             text += def.bCountsPerSecond ? " cps" : " int.";

@@ -120,6 +120,34 @@ TEST(PlotData, RadiographPlotIsAPolylineUnderItsHeading) {
     EXPECT_TRUE(heading);
 }
 
+// Every "ln(" is closed, and a ratio without a divisor column shows no "/".
+TEST(PlotHeadingText, BracketsCloseAndAMissingDivisorIsLeftOut) {
+    const struct {
+        int mode, ratio, divisor, norm;
+        const char* heading;
+    } cases[] = {
+        {-1, 0, 0, 0, "ln(Radiograph)"}, {-1, 1, 0, 0, "ln(Radiograph)"}, {0, 1, 0, 0, "Radiograph"},
+        {0, 1, 9, 0, "Radiograph"},      {0, 1, 1, 0, "Radiograph/ "},    {-1, 1, 0, 1, "ln(Radiograph/Inc)"},
+        {-2, 0, 0, 0, "ln(Radiograph)"},
+    };
+    auto m = MakeRenderModel();
+    DefaultsRecord& d = m->defaults;
+    for (const auto& c : cases) {
+        d.nPlotMode[0] = c.mode;
+        d.bPlotRatio[0] = c.ratio;
+        d.nPlotDivisor[0] = c.divisor;
+        d.nPlotNorm[0] = c.norm;
+        EXPECT_EQ(PlotHeading(*m, 0), c.heading) << c.mode << " " << c.ratio << " " << c.divisor;
+    }
+    SetText(m->display.szElementName[1], "Fe surface");
+    d.bPlotRatio[0] = 0;
+    d.nPlotMode[0] = -1;
+    EXPECT_EQ(PlotHeading(*m, 0), "surface int.");
+    m->defaults.bPlotRatio[0] = 1;
+    m->defaults.nPlotNorm[0] = 2;
+    EXPECT_EQ(PlotHeading(*m, 0), "surface/Coh");
+}
+
 TEST(PlotHeadingText, NamesUnitsAndRatios) {
     auto m = MakeRenderModel();
     m->display.nElementCount = 6;
