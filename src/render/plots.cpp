@@ -153,6 +153,7 @@ void PreparePlotData(Model& m) {
     d.bRadiographMoved = 0;
     ComputeRadiographProfile(m);
     for (int p = 0; p < d.nPlots && p < kMaxPlots; ++p) PreparePlot(m, p);
+    d.nPlotWidthPrepared = d.nPlotWidth;
     d.bRecalcPlots = 0;
 }
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "platform/fake/recording_dc.h"
@@ -100,6 +101,41 @@ TEST(PlotData, ValidityColumnGivesAnEmptyPlotWithoutHeadingOrScale) {
         if (l.x0 == m->display.nPlotLeft && l.x1 == l.x0 && l.y1 - l.y0 == m->display.nAreaHeight)
             axis = true;
     EXPECT_TRUE(axis);
+}
+
+// A change of the column width (an overlay column, a zoom, a resize)
+// without bRecalcPlots still gives offsets within the new column.
+TEST(PlotData, OffsetsFollowTheColumnWidth) {
+    auto m = MakeRenderModel();
+    PageWindow w;
+    w.rcClient = Rect{0, 0, 1000, 700};
+    const auto render = [&](Rect client) {
+        RecordingDC dc(96, client.right, client.bottom);
+        dc.forcedTextHeight = 16;
+        w.rcClient = client;
+        DrawPage(*m, dc, w);
+        int widest = 0;
+        for (const auto& l : dc.lines)
+            if (l.pen.colour == m->defaults.crPlot[0] && l.pen.width == 0)
+                widest = std::max({widest, l.x0 - m->display.nPlotLeft, l.x1 - m->display.nPlotLeft});
+        return widest;
+    };
+    m->display.bRecalcPlots = 1;
+    const int wide = render(Rect{0, 0, 1000, 700});
+    EXPECT_EQ(wide, m->display.nPlotWidth * 24 / 25);
+    const struct {
+        const char* name;
+        Rect client;
+        int zoom;
+    } cases[] = {{"narrower window", {0, 0, 600, 700}, 1}, {"zoom 8", {0, 0, 600, 700}, 8},
+                 {"wider again", {0, 0, 1000, 700}, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m->display.nZoom = c.zoom;
+        const int widest = render(c.client);
+        EXPECT_EQ(m->display.bRecalcPlots, 0);
+        EXPECT_EQ(widest, m->display.nPlotWidth * 24 / 25);
+    }
 }
 
 TEST(PlotData, RadiographPlotIsAPolylineUnderItsHeading) {
