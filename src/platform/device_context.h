@@ -135,4 +135,10 @@ public:
 
     // Page point (x, y) lands on target pixel (x - ox, y - oy). Returns the previous origin.
     virtual Point SetWindowOrg(int32_t ox, int32_t oy) = 0;
+
+    // The part of the page the target shows, in page coordinates (the
+    // target's rectangle moved by the window origin). Targets of unknown
+    // size show everything.
+    virtual Rect GetClipBox() const { return Rect{-kUnboundedClip, -kUnboundedClip, kUnboundedClip, kUnboundedClip}; }
+    static constexpr int32_t kUnboundedClip = 1 << 30;
 };

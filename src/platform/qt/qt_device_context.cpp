@@ -396,3 +396,7 @@ Point QtDeviceContext::SetWindowOrg(int32_t ox, int32_t oy) {
     painter_->setWorldTransform(QTransform::fromTranslate(-ox, -oy));
     return old;
 }
+
+Rect QtDeviceContext::GetClipBox() const {
+    return Rect{origin_.x, origin_.y, origin_.x + device_->width(), origin_.y + device_->height()};
+}

@@ -49,6 +49,7 @@ public:
                        int32_t sw, int32_t sh, uint32_t rop) override;
     void DrawFocusRect(const Rect& rc) override;
     Point SetWindowOrg(int32_t ox, int32_t oy) override;
+    Rect GetClipBox() const override;
 
     QPainter& painter() { return *painter_; }
 
