@@ -73,7 +73,7 @@ void DrawDepthScale(Model& m, DeviceContext& dc, const PageRender& r, int32_t x,
     dc.SetTextColor(m.defaults.crText);
     dc.SetBkMode(TRANSPARENT);
 
-    const int32_t minor = dc.GetDeviceCaps(LOGPIXELSX) / 32;
+    const int32_t minor = dc.GetDeviceCaps(LOGPIXELSX) / kMinorTickPerInch;
     const int32_t major = minor * 3 / 2;
     const int64_t expandTop = d.bExpanded ? RoundToInt(d.fExpandTop) : 0;
     const int64_t base = startDepth + expandTop;  // displayed depth at i = 0

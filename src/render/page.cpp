@@ -163,7 +163,7 @@ void DrawPage(Model& m, DeviceContext& dc, const PageWindow& window) {
         if (cs.fHRegionBottom[std::size_t(i)] > 0) DrawRegion(m, dc, i, off, cs, true, s);
     DrawHorizontalLines(m, dc, cs, off);
 
-    const int32_t gap = dpiX / 8;
+    const int32_t gap = dpiX / kImageGapPerInch;
     int32_t X = r.x0 + gap;
     Rect boxA, boxB;
     int32_t wO = 0;

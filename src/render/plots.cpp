@@ -109,11 +109,11 @@ void PreparePlot(Model& m, int p) {
     for (int k = 0; k < n; ++k) {
         int32_t o;
         if (values[k] > ymax)
-            o = d.nPlotWidth * 24 / 25;
+            o = d.nPlotWidth * kPlotFillNum / kPlotFillDen;
         else if (values[k] <= offset)
             o = 0;
         else
-            o = RoundToInt((values[k] - offset) * s) * 24 / 25;
+            o = RoundToInt((values[k] - offset) * s) * kPlotFillNum / kPlotFillDen;
         table[p + kMaxPlots * k] = int16_t(o);
     }
 }

@@ -64,7 +64,7 @@ QPainter::CompositionMode ModeOf(uint32_t rop) {
 }  // namespace
 
 QString StandInFace(std::string_view face) {
-    if (face == "Arial" || face == "MS Sans Serif") return QStringLiteral("Liberation Sans");
+    if (face == kFaceArial || face == kFaceMsSansSerif) return QString::fromLatin1(kStandInFace);
     return QString::fromLatin1(face.data(), qsizetype(face.size()));
 }
 
@@ -95,7 +95,7 @@ void QtDeviceContext::Init() {
     // grey levels of a radiograph are data.
     painter_->setRenderHint(QPainter::LosslessImageRendering, true);
     painter_->setWorldTransform(QTransform());
-    font_ = MakePointFont("MS Sans Serif", kDefaultFontPoints, FW_NORMAL, GetDeviceCaps(LOGPIXELSY));
+    font_ = MakePointFont(kFaceMsSansSerif, kDefaultFontPoints, FW_NORMAL, GetDeviceCaps(LOGPIXELSY));
     pen_ = PenSpec{PS_SOLID, 1, 0};
     brush_ = BrushSpec{0xFFFFFF, false};
 }
