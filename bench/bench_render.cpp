@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "../tools/sample_section.h"
 #include "app/document.h"
@@ -97,6 +98,33 @@ void BM_DrawPageScreenZoom4(benchmark::State& state) {
     dc.SetWindowOrg(0, 0);
 }
 BENCHMARK(BM_DrawPageScreenZoom4)->Unit(benchmark::kMillisecond);
+
+// The sample page with a step of 125,000,000 mm per point (as a document
+// giving "Step size 125000000000 microns" would leave it): the depth scale
+// walks its ticks by pixel row, so this stays near BM_DrawPageScreen.
+void BM_DrawPageScreenHugeStep(benchmark::State& state) {
+    Model& m = Sample();
+    CoreSection& cs = *m.pCurSection;
+    std::vector<float> depths(cs.fPointDepth.begin(), cs.fPointDepth.begin() + cs.nPoints);
+    const float length = m.display.fSectionLength[0];
+    const int32_t spacing = m.display.nTickSpacing;
+    for (int k = 0; k < cs.nPoints; ++k) cs.fPointDepth[std::size_t(k)] = float(k) * 1.25e8f;
+    m.display.fSectionLength[0] = float(cs.nPoints) * 1.25e8f;
+    m.display.nTickSpacing = 25;
+    QImage page = PageImage(1000, 700, 96);
+    QtDeviceContext dc(page);
+    PageWindow window;
+    window.rcClient = Rect{0, 0, 1000, 700};
+    for (auto _ : state) {
+        DrawPage(m, dc, window);
+        benchmark::DoNotOptimize(page.constBits());
+    }
+    std::copy(depths.begin(), depths.end(), cs.fPointDepth.begin());
+    m.display.fSectionLength[0] = length;
+    m.display.nTickSpacing = spacing;
+    m.display.bRecalcPlots = 1;
+}
+BENCHMARK(BM_DrawPageScreenHugeStep)->Unit(benchmark::kMillisecond);
 
 // A4 landscape at 600 dpi with the first-run margins, printed from the packed bitmaps.
 void PreparePrint(Model& m, int w, int h, int dpi) {

@@ -64,16 +64,17 @@ void LayOutPage(Model& m, DeviceContext& dc) {
 
 void FinishLoad(Model& m, Ui& ui, DeviceContext& dc, bool bRadiograph) {
     // Without the core details there is no new title to place.
-    if (ReadCoreDetails(m, ui)) {
-        LayOutPage(m, dc);
-        PlaceMainTitle(m, dc);
-    }
+    const bool details = ReadCoreDetails(m, ui);
     UpdateAfterLoad(m, ui, bRadiograph);
+    if (details) PlaceMainTitle(m, dc);
 }
 
 }  // namespace
 
+// Placed against the page as laid out for the section just set up (its
+// length and margins), so that the title sits in the top margin.
 void PlaceMainTitle(Model& m, DeviceContext& dc) {
+    LayOutPage(m, dc);
     const DisplayState& d = m.display;
     m.display.rcMainTitle.top = PageYToUnits(m, d.nAreaTop / 2 - d.nTextHeight);
     DrawMainTitle(m, dc, 0);
@@ -82,8 +83,9 @@ void PlaceMainTitle(Model& m, DeviceContext& dc) {
 int RunReadCommand(Model& m, Ui& ui, PrinterList& printers, DeviceContext& dc, int command) {
     if (command == IDM_READ_OPTICAL) {
         ReadTiffFile(m, ui, ImageKind::Optical);
-        if (ReadCoreDetails(m, ui)) PlaceMainTitle(m, dc);
+        const bool details = ReadCoreDetails(m, ui);
         UpdateAfterLoad(m, ui, false);
+        if (details) PlaceMainTitle(m, dc);
         ui.InvalidatePage();
         return 1;
     }
@@ -95,8 +97,9 @@ int RunReadCommand(Model& m, Ui& ui, PrinterList& printers, DeviceContext& dc, i
     // A raw read shows its image at 100 %, as New leaves the page for a TIFF read.
     if (command != IDM_READ_RADIOGRAPH) SetZoom(m, ui, nullptr, IDM_ZOOM_100);
     if (!ok) return 0;
-    if (ReadCoreDetails(m, ui)) PlaceMainTitle(m, dc);
+    const bool details = ReadCoreDetails(m, ui);
     UpdateAfterLoad(m, ui, true);
+    if (details) PlaceMainTitle(m, dc);
     ui.InvalidatePage();
     return 1;
 }

@@ -305,6 +305,8 @@ struct DisplayState {
     int32_t bRadiographMoved = 0;
     std::array<int32_t, kMaxPlots> bPlotManualScale{};
     int32_t bRecalcPlots = 0;
+    // The column width the plot offsets were computed for (-1: none yet).
+    int32_t nPlotWidthPrepared = -1;
     int32_t bRadiographWidthTool = 0;
     int32_t bSectionDividers = 0;
     int32_t bSectionTitlesAll = 0;

@@ -43,6 +43,11 @@ inline constexpr uint32_t SRCCOPY = 0x00CC0020;
 inline constexpr uint32_t SRCPAINT = 0x00EE0086;  // OR: the lighter shows
 inline constexpr uint32_t SRCAND = 0x008800C6;    // AND: the darker shows
 
+// The faces the page asks for, and the installed face that serves both.
+inline constexpr const char* kFaceMsSansSerif = "MS Sans Serif";
+inline constexpr const char* kFaceArial = "Arial";
+inline constexpr const char* kStandInFace = "Liberation Sans";
+
 inline constexpr int FW_NORMAL = 400;
 inline constexpr int FW_BOLD = 700;
 
@@ -136,4 +141,10 @@ public:
 
     // Page point (x, y) lands on target pixel (x - ox, y - oy). Returns the previous origin.
     virtual Point SetWindowOrg(int32_t ox, int32_t oy) = 0;
+
+    // The part of the page the target shows, in page coordinates (the
+    // target's rectangle moved by the window origin). Targets of unknown
+    // size show everything.
+    virtual Rect GetClipBox() const { return Rect{-kUnboundedClip, -kUnboundedClip, kUnboundedClip, kUnboundedClip}; }
+    static constexpr int32_t kUnboundedClip = 1 << 30;
 };

@@ -18,8 +18,8 @@ void ComputeMargins(Model& m, DeviceContext& dc, const FontSpec& titleFont) {
     d.nTextHeight = tm.tmHeight;
     d.nCharWidth = tm.tmMaxCharWidth;
     d.nLeftMargin = 3 * d.nTextHeight;
-    d.nRightMargin = dc.GetDeviceCaps(LOGPIXELSX) / 8;
-    d.nAreaTop = 2 * d.nTextHeight + 4;
+    d.nRightMargin = dc.GetDeviceCaps(LOGPIXELSX) / kRightMarginPerInch;
+    d.nAreaTop = 2 * d.nTextHeight + kAreaTopPadding;
     if (d.bInfoOnPlot)
         d.nBottomMargin = m.pCurSection->szCountTime[0] != '\0' ? 2 * d.nAreaTop : d.nAreaTop * 3 / 2;
     else
@@ -55,7 +55,7 @@ void ComputeCoreArea(Model& m, PageRender& r) {
     r.x1 = d.rcPage.right - d.nRightMargin;
     d.nAreaRight = r.x1;
     d.nAreaHeight = d.nZoom * d.nPageHeight - d.nBottomMargin - d.nAreaTop;
-    if (d.bSmoothPoints) d.nAreaHeight += 3 - d.nTextHeight;
+    if (d.bSmoothPoints) d.nAreaHeight += kSmoothLabelPadding - d.nTextHeight;
 }
 
 int32_t PageScrollOrigin(const Model& m, const PageWindow& window) {
@@ -86,7 +86,7 @@ int32_t OpticalColumnWidth(const Model& m) {
     int32_t w = hi > 0 ? int32_t(wi * d.nAreaHeight / hi) : 0;
     if (d.bExpanded && d.fDisplaySpan != 0)
         w = RoundToInt(double(d.fSectionLength[d.nCurSection]) * w / d.fDisplaySpan);
-    const int32_t lo = d.nPageWidth / 40, hiW = d.nPageWidth / 8;
+    const int32_t lo = d.nPageWidth / kMinColumnPerPage, hiW = d.nPageWidth / kMaxPhotoColumnPerPage;
     if (w < lo) w = lo;
     if (w > hiW) w = hiW;
     return w;
@@ -98,14 +98,14 @@ int32_t RadiographColumnWidth(const Model& m) {
     int32_t w = rad.nHeight > 0 ? int32_t(int64_t(rad.nWidth) * d.nAreaHeight / rad.nHeight) : 0;
     if (d.bExpanded && d.fDisplaySpan != 0)
         w = RoundToInt(double(d.fSectionLength[d.nCurSection]) * w / d.fDisplaySpan);
-    if (w < d.nPageWidth / 40) w = d.nPageWidth / 40;
+    if (w < d.nPageWidth / kMinColumnPerPage) w = d.nPageWidth / kMinColumnPerPage;
     if (d.nRadiographWidth != 0) w = d.nRadiographWidth;
     return w;
 }
 
 void ComputePlotColumns(Model& m, int32_t X, int32_t x1, int dpiX) {
     DisplayState& d = m.display;
-    d.nPlotLeft = X + dpiX * 3 / 16;
+    d.nPlotLeft = X + dpiX * kPlotIndentNum / kPlotIndentDen;
     d.nAreaRight = x1 - d.nPlotLeft;
     d.nPlotWidth = d.nPlotColumnDivisor < 4 ? d.nAreaRight / 3 : d.nAreaRight / d.nPlotColumnDivisor;
 }

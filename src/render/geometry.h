@@ -7,8 +7,22 @@
 #include "model/model.h"
 #include "platform/device_context.h"
 
-inline constexpr const char* kFaceMsSansSerif = "MS Sans Serif";
-inline constexpr const char* kFaceArial = "Arial";
+// Layout numbers of the page, all in device pixels of the target:
+// right margin and the gap between image columns, an eighth of an inch;
+inline constexpr int32_t kRightMarginPerInch = 8;
+inline constexpr int32_t kImageGapPerInch = 8;
+// the plot area starts 3/16 inch right of the last image column;
+inline constexpr int32_t kPlotIndentNum = 3, kPlotIndentDen = 16;
+// the core area starts 4 pixels below the two header text lines;
+inline constexpr int32_t kAreaTopPadding = 4;
+// room kept under the plots for the smoothing label, beside its text height;
+inline constexpr int32_t kSmoothLabelPadding = 3;
+// image columns are at least 1/40 of the page wide, photo columns at most 1/8;
+inline constexpr int32_t kMinColumnPerPage = 40, kMaxPhotoColumnPerPage = 8;
+// plot points fill 24/25 of their column, leaving room before the next one;
+inline constexpr int32_t kPlotFillNum = 24, kPlotFillDen = 25;
+// depth ticks are 1/32 inch, major ones half as long again.
+inline constexpr int32_t kMinorTickPerInch = 32;
 
 // The window a page is drawn for: its client rectangle and vertical scroll
 // position; closeReadout (when set) closes the position readout popup.

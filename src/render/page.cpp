@@ -163,7 +163,7 @@ void DrawPage(Model& m, DeviceContext& dc, const PageWindow& window) {
         if (cs.fHRegionBottom[std::size_t(i)] > 0) DrawRegion(m, dc, i, off, cs, true, s);
     DrawHorizontalLines(m, dc, cs, off);
 
-    const int32_t gap = dpiX / 8;
+    const int32_t gap = dpiX / kImageGapPerInch;
     int32_t X = r.x0 + gap;
     Rect boxA, boxB;
     int32_t wO = 0;
@@ -216,7 +216,9 @@ void DrawPage(Model& m, DeviceContext& dc, const PageWindow& window) {
         ComputePlotColumns(m, X, r.x1, dpiX);
         for (int i = 0; i < kMaxVRegions; ++i)
             if (cs.fVRegionRight[std::size_t(i)] > 0) DrawRegion(m, dc, i, off, cs, false, s);
-        if (d.bRecalcPlots) PreparePlotData(m);
+        // The offsets scale with the column: a zoom, an overlay column or a
+        // resize that changes its width needs them again.
+        if (d.bRecalcPlots || d.nPlotWidthPrepared != d.nPlotWidth) PreparePlotData(m);
         DrawVerticalLines(m, dc, s);
         for (int j = 0; j < d.nPlots && j < kMaxPlots; ++j) {
             const int32_t xj = d.nPlotLeft + j * d.nPlotWidth;

@@ -10,6 +10,10 @@
 namespace {
 
 constexpr double kEmptyOffset = 1e18;
+// The value scale's minimum label step and tick length are these fractions
+// of the device width (HORZRES / 400 and / 200).
+constexpr int32_t kValueScaleSpacingDivisor = 400;
+constexpr int32_t kValueTickLengthDivisor = 200;
 
 std::string ElementName(const Model& m, int e) {
     if (e < 0 || e >= kMaxElements) return {};
@@ -105,11 +109,11 @@ void PreparePlot(Model& m, int p) {
     for (int k = 0; k < n; ++k) {
         int32_t o;
         if (values[k] > ymax)
-            o = d.nPlotWidth * 24 / 25;
+            o = d.nPlotWidth * kPlotFillNum / kPlotFillDen;
         else if (values[k] <= offset)
             o = 0;
         else
-            o = RoundToInt((values[k] - offset) * s) * 24 / 25;
+            o = RoundToInt((values[k] - offset) * s) * kPlotFillNum / kPlotFillDen;
         table[p + kMaxPlots * k] = int16_t(o);
     }
 }
@@ -149,6 +153,7 @@ void PreparePlotData(Model& m) {
     d.bRadiographMoved = 0;
     ComputeRadiographProfile(m);
     for (int p = 0; p < d.nPlots && p < kMaxPlots; ++p) PreparePlot(m, p);
+    d.nPlotWidthPrepared = d.nPlotWidth;
     d.bRecalcPlots = 0;
 }
 
@@ -190,6 +195,8 @@ std::string FormatScaleValue(double v, double r) {
 ScaleStep ComputeScaleStep(int32_t minSpacing, double s) {
     ScaleStep out;
     if (!(s > 0) || !std::isfinite(s)) return out;
+    // A narrow device gives a spacing of 0, which would ask for steps of no width.
+    minSpacing = std::max(minSpacing, 1);
     const double u = minSpacing / s;
     int e = u > 0 ? int(std::floor(std::log10(u))) : 0;
     if (u < 1) e -= 1;
@@ -213,7 +220,7 @@ ScaleStep ComputeScaleStep(int32_t minSpacing, double s) {
 void DrawValueScale(Model& m, DeviceContext& dc, double a, double b, double s, int32_t x, int32_t y) {
     const DisplayState& d = m.display;
     const int32_t horz = dc.GetDeviceCaps(HORZRES);
-    const ScaleStep st = ComputeScaleStep(horz / 400, s);
+    const ScaleStep st = ComputeScaleStep(horz / kValueScaleSpacingDivisor, s);
     if (!(st.step > 0)) return;
 
     dc.SetTextColor(m.defaults.crText);
@@ -221,7 +228,7 @@ void DrawValueScale(Model& m, DeviceContext& dc, double a, double b, double s, i
     const FontSpec oldFont = dc.SelectFont(
         MakePointFont(kFaceArial, m.defaults.nFontHorizontalScale, FW_BOLD, dc.GetDeviceCaps(LOGPIXELSY)));
     const int32_t cw = dc.GetTextMetrics().tmAveCharWidth;
-    const int32_t tl = horz / 200;
+    const int32_t tl = std::max(1, horz / kValueTickLengthDivisor);
     auto tick = [&](int32_t xt) {
         dc.MoveTo(xt, y);
         dc.LineTo(xt, y + tl);
@@ -293,16 +300,23 @@ std::string PlotHeading(const Model& m, int p) {
     const std::string name = ElementName(m, def.nPlotElement[std::size_t(p)] - 1);
     std::string text;
     const std::size_t surface = name.find("surface");
+    const bool logarithm = surface == std::string::npos && mode < 0;
     if (surface != std::string::npos)
         text = name.substr(surface);
     else
-        text = (mode < 0 ? "ln(" : "") + name;
+        text = (logarithm ? "ln(" : "") + name;
     if (def.bPlotRatio[std::size_t(p)]) {
         const int norm = def.nPlotNorm[std::size_t(p)];
-        text += "/";
-        text += norm == 1 ? "Inc" : norm == 2 ? "Coh" : ElementName(m, def.nPlotDivisor[std::size_t(p)] - 1);
-        if (mode < 0) text += ")";
+        const int divisor = def.nPlotDivisor[std::size_t(p)] - 1;
+        // A ratio without a divisor column plots the element alone.
+        const std::string below = norm == 1   ? "Inc"
+                                  : norm == 2 ? "Coh"
+                                  : ValidColumn(m, divisor) ? ElementName(m, divisor)
+                                                            : std::string();
+        if (!below.empty()) text += "/" + below;
+        if (logarithm) text += ")";
     } else if (mode < 1) {
+        if (logarithm) text += ")";
         const std::string lower = Lower(name);
         if (IsCountName(lower))
             text += def.bCountsPerSecond ? " cps" : " int.";

@@ -1,23 +1,37 @@
 #include "render/regions.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "render/geometry.h"
 
 namespace {
 
+// Pattern spacings per inch of the device: stipple dots 26, hatch lines 10
+// to the inch.
+constexpr int32_t kStippleDivisor = 26;
+constexpr int32_t kHatchDivisor = 10;
+
 void Line(DeviceContext& dc, int32_t xa, int32_t ya, int32_t xb, int32_t yb) {
     dc.MoveTo(xa, ya);
     dc.LineTo(xb, yb);
 }
 
+// Dots only where the target shows the page: a zoomed page is many
+// windows tall, and only one of them is on screen.
 void DrawStipple(Model& m, DeviceContext& dc, const Rect& rc) {
-    int32_t step = dc.GetDeviceCaps(LOGPIXELSX) / 26;
+    int32_t step = dc.GetDeviceCaps(LOGPIXELSX) / kStippleDivisor;
     if (step < 1) step = 1;
-    bool shifted = true;
-    for (int32_t y = rc.top; y < rc.bottom; y += step, shifted = !shifted)
-        for (int32_t x = rc.left + (shifted ? step / 2 : 0); x < rc.right; x += step)
-            dc.SetPixel(x, y, m.defaults.crHighlightRegion);
+    const Rect clip = dc.GetClipBox();
+    const int32_t bottom = std::min(rc.bottom, clip.bottom), right = std::min(rc.right, clip.right);
+    // The first row at or below the clip top, keeping the rows' stagger.
+    int64_t row = clip.top > rc.top ? (int64_t(clip.top) - rc.top + step - 1) / step : 0;
+    for (int64_t y = rc.top + row * step; y < bottom; y += step, ++row) {
+        const int32_t first = rc.left + (row % 2 == 0 ? step / 2 : 0);
+        int64_t x = first;
+        if (clip.left > first) x = first + (int64_t(clip.left) - first + step - 1) / step * step;
+        for (; x < right; x += step) dc.SetPixel(int32_t(x), int32_t(y), m.defaults.crHighlightRegion);
+    }
 }
 
 void DrawHatch(DeviceContext& dc, const Rect& rc, int pattern, int32_t step) {
@@ -73,7 +87,7 @@ void FillRegionPattern(Model& m, DeviceContext& dc, const Rect& rc, int pattern)
     } else if (pattern == kPatternStipple) {
         DrawStipple(m, dc, rc);
     } else if (pattern >= kPatternHorizontalHatch && pattern <= kPatternDiagonalCrosshatch) {
-        int32_t step = dc.GetDeviceCaps(LOGPIXELSX) / 10;
+        int32_t step = dc.GetDeviceCaps(LOGPIXELSX) / kHatchDivisor;
         if (step < 1) step = 1;
         const PenSpec old = dc.SelectPen({PS_SOLID, 1, m.defaults.crHighlightRegion});
         DrawHatch(dc, rc, pattern, step);

@@ -6,6 +6,11 @@
 
 namespace {
 
+// Rows of the information box are 4 pixels taller than the label font;
+// title boxes are grown by 2 pixels on every side around their text.
+constexpr int32_t kInfoRowPadding = 4;
+constexpr int32_t kTitleBoxMargin = 2;
+
 std::string Text(const char* s, std::size_t cap) { return std::string(s, strnlen(s, cap)); }
 
 template <std::size_t N>
@@ -26,10 +31,10 @@ void DrawTitleBox(Model& m, DeviceContext& dc, int bDraw, const std::string& tex
     dc.DrawText(text, rc, DT_CALCRECT);
     box.right = PageXToUnits(m, rc.right);
     box.bottom = PageYToUnits(m, rc.bottom);
-    rc.left -= 2;
-    rc.top -= 2;
-    rc.right += 2;
-    rc.bottom += 2;
+    rc.left -= kTitleBoxMargin;
+    rc.top -= kTitleBoxMargin;
+    rc.right += kTitleBoxMargin;
+    rc.bottom += kTitleBoxMargin;
     if (bDraw)
         dc.DrawText(text, rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP);
     else
@@ -91,7 +96,7 @@ void DrawInfoBlock(Model& m, DeviceContext& dc, const PageRender& r) {
 
     const FontSpec old = dc.SelectFont(r.labelFont);
     const TextMetric tm = dc.GetTextMetrics();
-    const int32_t lh = tm.tmHeight + 4;
+    const int32_t lh = tm.tmHeight + kInfoRowPadding;
     dc.SetTextColor(m.defaults.crText);
     dc.SetBkMode(TRANSPARENT);
 

@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 
 #include "platform/qt/qt_device_context.h"
 #include "render/page.h"
@@ -22,6 +23,7 @@ bool PageView::CacheIsStale() const { return bDirty_ || cache_.size() != size().
 void PageView::RenderInto(QImage& image, int scrollPos) {
     image.fill(Qt::white);
     QtDeviceContext dc(image);
+    if (const QScreen* s = screen()) dc.SetScreenWidth(s->geometry().width());
     PageWindow window;
     window.rcClient = Rect{0, 0, image.width(), image.height()};
     window.nScrollPos = scrollPos;

@@ -33,7 +33,7 @@ bool ApplyOpticalColourBalance(Model&, OpticalImage& o) {
     const bool scaled = !(fB == 256 && fG == 256 && fR == 256);
 
     uint8_t* bits = DibBits(o.hDib);
-    if (o.nLower == 0 && o.nUpper == 256 && !scaled) {
+    if (o.nLower <= 0 && o.nUpper == 256 && !scaled) {
         std::memcpy(bits, o.pPixels.data(), stride * std::size_t(h));
     } else {
         std::array<std::array<uint8_t, 256>, 3> table;  // blue, green, red

@@ -9,6 +9,7 @@
 #include "app_fakes.h"
 #include "metric_dc.h"
 #include "platform/fake/fake_ui.h"
+#include "render/geometry.h"
 #include "test_support.h"
 
 namespace {
@@ -135,6 +136,51 @@ TEST_F(ReadCommandTest, DeclinedNewCancelsRadiographRead) {
     EXPECT_EQ(m->pCurOptical->nHeight, opticalHeight);
     EXPECT_EQ(m->pCurRadiograph->nHeight, 0);
     EXPECT_TRUE(ui.PositionEnabled(MENU_POS_OPTICAL));
+}
+
+// After a menu read or a folder load, with one image or two, the title
+// sits in the top margin of the laid-out page (nAreaTop / 2 - nTextHeight),
+// never over the image columns.
+TEST_F(ReadCommandTest, MainTitleSitsInTheTopMarginOnEveryPath) {
+    const struct {
+        const char* name;
+        bool optical, radiograph, folder;
+    } cases[] = {
+        {"menu: radiograph", false, true, false},   {"menu: optical", true, false, false},
+        {"menu: radiograph then optical", true, true, false}, {"folder: both", true, true, true},
+        {"folder: radiograph only", false, true, true},       {"folder: optical only", true, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m = NewClearedModel();
+        TempDir here;
+        options.writeOptical = c.optical;
+        options.writeRadiograph = c.radiograph;
+        std::string error;
+        ASSERT_TRUE(sample::WriteSection(here.path(), options, &error)) << error;
+        if (c.folder) {
+            ASSERT_EQ(LoadSectionFolder(*m, ui, dc, here.path()), 1);
+        } else {
+            if (c.radiograph) {
+                ui.openFileAnswers = {here.file("radiograph.tif")};
+                ASSERT_EQ(RunReadCommand(*m, ui, printers, dc, IDM_READ_RADIOGRAPH), 1);
+            }
+            if (c.optical) {
+                ui.openFileAnswers = {here.file("optical.tif")};
+                ASSERT_EQ(RunReadCommand(*m, ui, printers, dc, IDM_READ_OPTICAL), 1);
+            }
+        }
+        ASSERT_STREQ(m->display.szMainTitle, "C12");
+        // Lay the page out as the next paint does and find the title's row.
+        PageWindow window;
+        window.rcClient = Rect{0, 0, 1000, 700};
+        PageRender r;
+        ASSERT_TRUE(ComputePageGeometry(*m, dc, window, r));
+        const DisplayState& d = m->display;
+        const int y = UnitsToPageY(*m, d.rcMainTitle.top);
+        EXPECT_NEAR(y, d.nAreaTop / 2 - d.nTextHeight, 1);
+        EXPECT_LT(UnitsToPageY(*m, d.rcMainTitle.bottom), d.nAreaTop);
+    }
 }
 
 TEST_F(ReadCommandTest, CancelledOpticalReadStillEnablesMenus) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "platform/fake/recording_dc.h"
@@ -102,6 +103,41 @@ TEST(PlotData, ValidityColumnGivesAnEmptyPlotWithoutHeadingOrScale) {
     EXPECT_TRUE(axis);
 }
 
+// A change of the column width (an overlay column, a zoom, a resize)
+// without bRecalcPlots still gives offsets within the new column.
+TEST(PlotData, OffsetsFollowTheColumnWidth) {
+    auto m = MakeRenderModel();
+    PageWindow w;
+    w.rcClient = Rect{0, 0, 1000, 700};
+    const auto render = [&](Rect client) {
+        RecordingDC dc(96, client.right, client.bottom);
+        dc.forcedTextHeight = 16;
+        w.rcClient = client;
+        DrawPage(*m, dc, w);
+        int widest = 0;
+        for (const auto& l : dc.lines)
+            if (l.pen.colour == m->defaults.crPlot[0] && l.pen.width == 0)
+                widest = std::max({widest, l.x0 - m->display.nPlotLeft, l.x1 - m->display.nPlotLeft});
+        return widest;
+    };
+    m->display.bRecalcPlots = 1;
+    const int wide = render(Rect{0, 0, 1000, 700});
+    EXPECT_EQ(wide, m->display.nPlotWidth * 24 / 25);
+    const struct {
+        const char* name;
+        Rect client;
+        int zoom;
+    } cases[] = {{"narrower window", {0, 0, 600, 700}, 1}, {"zoom 8", {0, 0, 600, 700}, 8},
+                 {"wider again", {0, 0, 1000, 700}, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m->display.nZoom = c.zoom;
+        const int widest = render(c.client);
+        EXPECT_EQ(m->display.bRecalcPlots, 0);
+        EXPECT_EQ(widest, m->display.nPlotWidth * 24 / 25);
+    }
+}
+
 TEST(PlotData, RadiographPlotIsAPolylineUnderItsHeading) {
     auto m = MakeRenderModel();
     RecordingDC dc;
@@ -118,6 +154,34 @@ TEST(PlotData, RadiographPlotIsAPolylineUnderItsHeading) {
     for (const auto& t : dc.texts)
         if (t.text == "Radiograph") heading = (t.format & DT_RIGHT) && t.rc.bottom == 36 - 16;
     EXPECT_TRUE(heading);
+}
+
+// Every "ln(" is closed, and a ratio without a divisor column shows no "/".
+TEST(PlotHeadingText, BracketsCloseAndAMissingDivisorIsLeftOut) {
+    const struct {
+        int mode, ratio, divisor, norm;
+        const char* heading;
+    } cases[] = {
+        {-1, 0, 0, 0, "ln(Radiograph)"}, {-1, 1, 0, 0, "ln(Radiograph)"}, {0, 1, 0, 0, "Radiograph"},
+        {0, 1, 9, 0, "Radiograph"},      {0, 1, 1, 0, "Radiograph/ "},    {-1, 1, 0, 1, "ln(Radiograph/Inc)"},
+        {-2, 0, 0, 0, "ln(Radiograph)"},
+    };
+    auto m = MakeRenderModel();
+    DefaultsRecord& d = m->defaults;
+    for (const auto& c : cases) {
+        d.nPlotMode[0] = c.mode;
+        d.bPlotRatio[0] = c.ratio;
+        d.nPlotDivisor[0] = c.divisor;
+        d.nPlotNorm[0] = c.norm;
+        EXPECT_EQ(PlotHeading(*m, 0), c.heading) << c.mode << " " << c.ratio << " " << c.divisor;
+    }
+    SetText(m->display.szElementName[1], "Fe surface");
+    d.bPlotRatio[0] = 0;
+    d.nPlotMode[0] = -1;
+    EXPECT_EQ(PlotHeading(*m, 0), "surface int.");
+    m->defaults.bPlotRatio[0] = 1;
+    m->defaults.nPlotNorm[0] = 2;
+    EXPECT_EQ(PlotHeading(*m, 0), "surface/Coh");
 }
 
 TEST(PlotHeadingText, NamesUnitsAndRatios) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/fake/recording_dc.h"
+#include "render/page.h"
 #include "render/depth_scale.h"
 #include "render/plots.h"
 #include "render_fixture.h"
@@ -121,6 +122,59 @@ TEST(DepthScale, PlotColumnTicksPointLeftWithoutLabels) {
     EXPECT_EQ(d.tickEnds[1], -3);
 }
 
+// A document that gives 125,000,000 mm per point: the page shows the same
+// ticks as any other, one or two per pixel row at most, and labels that
+// stay a font height apart and name the depth of their row.
+TEST(DepthScale, AHugeStepGivesAtMostOneTickOfEachKindPerRow) {
+    auto m = MakeRenderModel();
+    CoreSection& cs = *m->pCurSection;
+    for (int k = 0; k < 100; ++k) cs.fPointDepth[std::size_t(k)] = float(k) * 1.25e8f;
+    m->display.fSectionLength[0] = 1.25e10f;
+    m->display.nTickSpacing = 25;
+    RecordingDC dc;
+    dc.forcedTextHeight = 16;
+    PageWindow w;
+    w.rcClient = Rect{0, 0, 1000, 700};
+    m->display.bRecalcPlots = 1;
+    DrawPage(*m, dc, w);
+    const DisplayState& d = m->display;
+    const int x0 = d.nLeftMargin, y0 = d.nAreaTop;
+    std::vector<int> rows;
+    for (const auto& l : dc.lines)
+        if (l.x0 == x0 && l.y0 == l.y1 && l.x1 > x0 && l.x1 - x0 <= 4) rows.push_back(l.y0);
+    ASSERT_GT(rows.size(), 500u);
+    EXPECT_LE(rows.size(), 2u * std::size_t(d.nAreaHeight));
+    EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end()));
+    EXPECT_GE(rows.front(), y0);
+    EXPECT_LT(rows.back(), y0 + d.nAreaHeight);
+    const double mmPerPixel = 1.25e10 / d.nAreaHeight;
+    int labels = 0, lastY = -1000;
+    for (const auto& t : dc.texts) {
+        if (t.rc.right != x0 || !(t.format & DT_RIGHT)) continue;
+        const long long v = std::stoll(t.text);
+        const int y = (t.rc.top + t.rc.bottom) / 2;
+        EXPECT_EQ(v % 125, 0) << t.text;
+        EXPECT_NEAR(double(v), (y - y0) * mmPerPixel, mmPerPixel) << t.text;
+        EXPECT_GE(y - lastY, 16);
+        lastY = y;
+        ++labels;
+    }
+    EXPECT_GT(labels, 5);
+}
+
+// Displayed depths past the 32-bit range (a start depth near 2^31) are
+// labelled with their value.
+TEST(DepthScale, DepthsPastTheIntRangeKeepTheirValue) {
+    auto m = ScaleModel(1000);
+    m->pCurSection->nSectionStartDepth = 2147483600;
+    const Drawn d = DrawScale(*m);
+    ASSERT_FALSE(d.labels.empty());
+    EXPECT_EQ(d.labels.front(), "2147483600");
+    EXPECT_EQ(d.labels[1], "2147483650");
+    EXPECT_EQ(d.labels.back(), "2147484550");
+    EXPECT_EQ(d.tickRows.size(), 100u);
+}
+
 struct StepCase {
     int minSpacing;
     double pixelsPerUnit;
@@ -134,6 +188,8 @@ TEST(ValueScale, StepIsTheFirstOfOneTwoFiveThatKeepsTheMinimumSpacing) {
         {12, 12, 1, 10},                          // exactly the minimum
         {12, 7, 2, 5},       {2, 3e-5, 1e5, 10},  // radiograph sums in the millions
         {12, 1000, 0.02, 5},                      // u < 1: one decade further down first
+        {0, 3e-5, 5e4, 2},                        // a device under 400 pixels: 1 pixel at least
+        {0, 0.5, 2, 5},
     };
     for (const StepCase& c : cases) {
         SCOPED_TRACE(c.pixelsPerUnit);
@@ -178,6 +234,44 @@ TEST(ValueScale, ShowsTheLowestAndTheHighestLabelThatFit) {
     EXPECT_EQ(dc.lines[0].x0, 1040);
     EXPECT_EQ(dc.lines[1].x0, 1080);
     EXPECT_EQ(dc.lines[0].y1 - dc.lines[0].y0, 4800 / 200);
+}
+
+// Narrow pages keep the scale's spacing and tick length at a pixel or
+// more, and still label the lowest and highest values that fit.
+TEST(ValueScale, ANarrowPageWithTheProfileDrawsASaneScale) {
+    for (const int width : {300, 150}) {
+        SCOPED_TRACE(width);
+        auto m = MakeRenderModel();
+        RadiographImage& r = m->pCurRadiograph[0];
+        for (int y = 0; y < 500; ++y)
+            for (int x = 0; x < 20; ++x) r.pSamples[std::size_t(y * 20 + x)] = uint16_t(30000 + y * 60);
+        RecordingDC dc(96, width, 700);
+        PageWindow w;
+        w.rcClient = Rect{0, 0, width, 700};
+        m->display.bRecalcPlots = 1;
+        DrawPage(*m, dc, w);
+        const DisplayState& d = m->display;
+        ASSERT_GT(d.nPlotWidth, 0);
+        const int y0 = d.nAreaTop;
+        int ticks = 0;
+        for (const auto& l : dc.lines)
+            if (l.x0 == l.x1 && l.y0 == y0 && l.y1 == y0 + 1 && l.pen.colour == m->defaults.crAxis) {
+                EXPECT_GE(l.x0, d.nPlotLeft);
+                EXPECT_LE(l.x0, d.nPlotLeft + d.nPlotWidth);
+                ++ticks;
+            }
+        int labels = 0;
+        for (const auto& t : dc.texts)
+            if (t.rc.bottom == y0 && (t.format & DT_CENTER) && t.text.find("cm") == std::string::npos) {
+                EXPECT_GE(std::stod(t.text), 30000.0) << t.text;
+                EXPECT_LE(std::stod(t.text), 59940.0) << t.text;
+                ++labels;
+            }
+        // A 4-pixel column on the 150-pixel page has no room for a label.
+        EXPECT_GE(ticks, width >= 300 ? 1 : 0);
+        EXPECT_LE(ticks, 2);
+        EXPECT_EQ(labels, ticks);
+    }
 }
 
 TEST(ValueScale, StaysQuickForATinyRangeFarFromZero) {

@@ -57,8 +57,11 @@ TEST(ColourBalance, StretchAndEmphasis) {
         {"all 128: black", {0, 256, 128, 128, 128}, {255, 255, 255}, {0, 0, 0}},
         {"all 256: black", {0, 256, 256, 256, 256}, {255, 255, 255}, {0, 0, 0}},
         {"inverted limits", {192, 64, 0, 0, 0}, {128, 64, 192}, {128, 255, 0}},
-        // A negative lower limit stretches, it is not the unchanged image.
-        {"lower below 0", {-10, 256, 0, 0, 0}, {0, 128, 255}, {9, 132, 255}},
+        // Any lower limit at or below 0 with the full upper limit and no
+        // emphasis shows the photograph as read.
+        {"lower below 0", {-10, 256, 0, 0, 0}, {0, 128, 255}, {0, 128, 255}},
+        {"lower far below 0", {-255, 256, 0, 0, 0}, {3, 100, 254}, {3, 100, 254}},
+        {"lower below 0, upper below 256", {-10, 246, 0, 0, 0}, {0, 128, 236}, {10, 138, 246}},
     };
     Photo p;
     for (const Case& c : cases) {

@@ -76,6 +76,9 @@ public:
                        int32_t sw, int32_t sh, uint32_t rop) override;
     void DrawFocusRect(const Rect& rc) override;
     Point SetWindowOrg(int32_t ox, int32_t oy) override;
+    Rect GetClipBox() const override {
+        return Rect{origin_.x, origin_.y, origin_.x + width_, origin_.y + height_};
+    }
 
     const FontSpec& font() const { return font_; }
     const PenSpec& pen() const { return pen_; }

@@ -5,8 +5,10 @@
 #include <QFont>
 #include <QSize>
 
-// The face standing in for "MS Sans Serif" (and "Arial") on this platform.
-inline constexpr const char* kDialogFace = "Liberation Sans";
+#include "platform/device_context.h"
+
+// Dialogs are drawn in the face that stands in for "MS Sans Serif".
+inline constexpr const char* kDialogFace = kStandInFace;
 
 QFont DialogFont(int points);
 // Pixels of a template size in dialog units for a dialog in `font`.

@@ -64,7 +64,7 @@ QPainter::CompositionMode ModeOf(uint32_t rop) {
 }  // namespace
 
 QString StandInFace(std::string_view face) {
-    if (face == "Arial" || face == "MS Sans Serif") return QStringLiteral("Liberation Sans");
+    if (face == kFaceArial || face == kFaceMsSansSerif) return QString::fromLatin1(kStandInFace);
     return QString::fromLatin1(face.data(), qsizetype(face.size()));
 }
 
@@ -91,8 +91,11 @@ void QtDeviceContext::Init() {
     painter_->setRenderHint(QPainter::Antialiasing, false);
     painter_->setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter_->setRenderHint(QPainter::TextAntialiasing, true);
+    // PDF and printer pages embed the images without lossy compression: the
+    // grey levels of a radiograph are data.
+    painter_->setRenderHint(QPainter::LosslessImageRendering, true);
     painter_->setWorldTransform(QTransform());
-    font_ = MakePointFont("MS Sans Serif", kDefaultFontPoints, FW_NORMAL, GetDeviceCaps(LOGPIXELSY));
+    font_ = MakePointFont(kFaceMsSansSerif, kDefaultFontPoints, FW_NORMAL, GetDeviceCaps(LOGPIXELSY));
     pen_ = PenSpec{PS_SOLID, 1, 0};
     brush_ = BrushSpec{0xFFFFFF, false};
 }
@@ -104,7 +107,7 @@ int QtDeviceContext::GetDeviceCaps(int index) const {
         case LOGPIXELSY:
             return device_->logicalDpiY();
         case HORZRES:
-            return device_->width();
+            return screenWidth_ > 0 ? screenWidth_ : device_->width();
         case VERTRES:
             return device_->height();
         default:
@@ -244,9 +247,73 @@ void QtDeviceContext::LineTo(int32_t x, int32_t y) {
     const int32_t dx = x - x0, dy = y - y0;
     if (dx == 0 && dy == 0) return;
     if (penDirty_) ApplyLinePen();
-    // With flat caps the aliased raster engine leaves out the end point, as
-    // the page's line rules expect.
-    painter_->drawLine(QPoint(x0, y0), QPoint(x, y));
+    const int32_t sx = (dx > 0) - (dx < 0), sy = (dy > 0) - (dy < 0);
+    if ((dx == 0 || dy == 0) && raster_ && pen_.width <= 1) {
+        // Straight one-pixel lines on an image: the runs of the dash pattern
+        // (or one run) from the start pixel on, the end pixel left out.
+        const int32_t n = std::abs(dx) + std::abs(dy);
+        const QList<qreal> dashes = DashPattern(pen_.style, GetDeviceCaps(LOGPIXELSX) / 96.0);
+        const QColor colour = ToQColor(pen_.colour);
+        auto run = [&](int32_t from, int32_t length) {
+            const int32_t ax = x0 + from * sx, ay = y0 + from * sy;
+            const int32_t bx = x0 + (from + length - 1) * sx, by = y0 + (from + length - 1) * sy;
+            painter_->fillRect(QRect(QPoint(std::min(ax, bx), std::min(ay, by)),
+                                     QPoint(std::max(ax, bx), std::max(ay, by))),
+                               colour);
+        };
+        if (dashes.isEmpty()) {
+            run(0, n);
+            return;
+        }
+        int32_t k = 0;
+        for (qsizetype i = 0; k < n; i = (i + 1) % dashes.size()) {
+            const int32_t length = std::min(int32_t(dashes[i]), n - k);
+            if (i % 2 == 0) run(k, length);
+            k += length;
+        }
+        return;
+    }
+    if (dx == 0 || dy == 0) {
+        // With flat caps the aliased engine draws a right or downward line
+        // from its start up to, not including, its end. A left or upward line
+        // is drawn the other way round one pixel over, so that it too holds
+        // its start pixel and leaves out its end pixel.
+        if (sx > 0 || sy > 0)
+            painter_->drawLine(QPoint(x0, y0), QPoint(x, y));
+        else
+            painter_->drawLine(QPoint(x - sx, y - sy), QPoint(x0 - sx, y0 - sy));
+        return;
+    }
+    if (!raster_ || pen_.style != PS_SOLID || pen_.width > 1) {
+        painter_->drawLine(QPoint(x0, y0), QPoint(x, y));
+        return;
+    }
+    // Slanted one-pixel lines on an image: the pixels of the line from its
+    // start up to, not including, its end, stepping along the longer axis.
+    const int64_t ax = std::abs(int64_t(dx)), ay = std::abs(int64_t(dy));
+    const int64_t n = std::max(ax, ay);
+    QPolygon points;
+    points.reserve(qsizetype(std::min<int64_t>(n, 1 << 20)));
+    int64_t px = x0, py = y0, err = 0;
+    for (int64_t k = 0; k < n; ++k) {
+        points << QPoint(int(px), int(py));
+        if (ax >= ay) {
+            px += sx;
+            err += 2 * ay;
+            if (err >= ax) {
+                py += sy;
+                err -= 2 * ax;
+            }
+        } else {
+            py += sy;
+            err += 2 * ax;
+            if (err >= ay) {
+                px += sx;
+                err -= 2 * ay;
+            }
+        }
+    }
+    painter_->drawPoints(points);
 }
 
 void QtDeviceContext::SetPixel(int32_t x, int32_t y, uint32_t colour) {
@@ -328,4 +395,8 @@ Point QtDeviceContext::SetWindowOrg(int32_t ox, int32_t oy) {
     origin_ = {ox, oy};
     painter_->setWorldTransform(QTransform::fromTranslate(-ox, -oy));
     return old;
+}
+
+Rect QtDeviceContext::GetClipBox() const {
+    return Rect{origin_.x, origin_.y, origin_.x + device_->width(), origin_.y + device_->height()};
 }

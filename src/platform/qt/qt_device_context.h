@@ -49,8 +49,14 @@ public:
                        int32_t sw, int32_t sh, uint32_t rop) override;
     void DrawFocusRect(const Rect& rc) override;
     Point SetWindowOrg(int32_t ox, int32_t oy) override;
+    Rect GetClipBox() const override;
 
     QPainter& painter() { return *painter_; }
+
+    // For the window's page image: HORZRES then reports the width of the
+    // screen the window is shown on, as a screen device context does, rather
+    // than the width of the window. 0 (the default) reports the device's width.
+    void SetScreenWidth(int32_t width) { screenWidth_ = width > 0 ? width : 0; }
 
 private:
     struct CopiedBlit {
@@ -70,6 +76,7 @@ private:
     QPainter ownPainter_;
     QPainter* painter_ = nullptr;
     bool raster_ = false;
+    int32_t screenWidth_ = 0;
 
     FontSpec font_;
     PenSpec pen_;

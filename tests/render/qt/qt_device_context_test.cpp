@@ -3,7 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPdfWriter>
 #include <QPicture>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -24,6 +30,12 @@ TEST(QtDeviceContext, ReportsTheImageResolution) {
     EXPECT_EQ(dc.GetDeviceCaps(LOGPIXELSY), 600);
     EXPECT_EQ(dc.GetDeviceCaps(HORZRES), 640);
     EXPECT_EQ(dc.GetDeviceCaps(VERTRES), 480);
+    // The window's page image reports the screen's width.
+    dc.SetScreenWidth(1920);
+    EXPECT_EQ(dc.GetDeviceCaps(HORZRES), 1920);
+    EXPECT_EQ(dc.GetDeviceCaps(VERTRES), 480);
+    dc.SetScreenWidth(0);
+    EXPECT_EQ(dc.GetDeviceCaps(HORZRES), 640);
 }
 
 TEST(QtDeviceContext, LinesLeaveOutTheirEndPoint) {
@@ -43,6 +55,76 @@ TEST(QtDeviceContext, LinesLeaveOutTheirEndPoint) {
     EXPECT_EQ(Rgb(img, 3, 29), 0xFF0000u);
     EXPECT_EQ(Rgb(img, 3, 30), 0xFFFFFFu);
     EXPECT_EQ(Rgb(img, 4, 15), 0xFFFFFFu);
+}
+
+// Every line holds its start pixel and leaves out its end pixel, in every
+// direction: exactly the pixels start, start + step, ..., end - step.
+TEST(QtDeviceContext, LinesHoldTheStartAndLeaveOutTheEndInEveryDirection) {
+    const struct {
+        int x0, y0, x1, y1;
+    } cases[] = {
+        {10, 20, 30, 20},  // right
+        {30, 20, 10, 20},  // left
+        {20, 10, 20, 30},  // down
+        {20, 30, 20, 10},  // up
+        {10, 10, 30, 30},  // down right
+        {30, 30, 10, 10},  // up left
+        {10, 30, 30, 10},  // up right
+        {30, 10, 10, 30},  // down left
+        {20, 20, 21, 20},  // one pixel
+    };
+    for (const int style : {PS_SOLID, PS_DOT}) {
+        for (const auto& c : cases) {
+            if (style != PS_SOLID && c.x0 != c.x1 && c.y0 != c.y1) continue;
+            SCOPED_TRACE(testing::Message() << style << ": " << c.x0 << "," << c.y0 << " -> " << c.x1 << ","
+                                            << c.y1);
+            QImage img = Page(40, 40);
+            {
+                QtDeviceContext dc(img);
+                dc.SelectPen({style, 1, 0});
+                dc.MoveTo(c.x0, c.y0);
+                dc.LineTo(c.x1, c.y1);
+            }
+            const int n = std::max(std::abs(c.x1 - c.x0), std::abs(c.y1 - c.y0));
+            const int sx = (c.x1 > c.x0) - (c.x1 < c.x0), sy = (c.y1 > c.y0) - (c.y1 < c.y0);
+            int set = 0;
+            for (int y = 0; y < 40; ++y)
+                for (int x = 0; x < 40; ++x)
+                    if (Rgb(img, x, y) == 0) ++set;
+            EXPECT_EQ(Rgb(img, c.x0, c.y0), 0u);
+            EXPECT_EQ(Rgb(img, c.x1, c.y1), 0xFFFFFFu);
+            if (style == PS_SOLID) {
+                EXPECT_EQ(set, n);
+                for (int k = 0; k < n; ++k) EXPECT_EQ(Rgb(img, c.x0 + k * sx, c.y0 + k * sy), 0u) << k;
+            } else {
+                // Dots of 3 on, 3 off from the start pixel.
+                for (int k = 0; k < n; ++k)
+                    EXPECT_EQ(Rgb(img, c.x0 + k * sx, c.y0 + k * sy), (k % 6) < 3 ? 0u : 0xFFFFFFu) << k;
+            }
+        }
+    }
+}
+
+// A shallow line and a polyline through it: each pixel of the joins drawn once.
+TEST(QtDeviceContext, PolylineJoinsAreDrawnOnce) {
+    QImage img = Page(40, 40);
+    img.fill(QColor(0, 0, 0));
+    {
+        QtDeviceContext dc(img);
+        dc.SelectPen({PS_SOLID, 1, MakeColour(255, 255, 255)});
+        dc.MoveTo(5, 5);
+        dc.LineTo(25, 12);
+        dc.LineTo(8, 30);
+        dc.LineTo(5, 5);
+    }
+    int set = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x)
+            if (Rgb(img, x, y) != 0) ++set;
+    EXPECT_EQ(set, 20 + 18 + 25);
+    EXPECT_EQ(Rgb(img, 5, 5), 0xFFFFFFu);
+    EXPECT_EQ(Rgb(img, 25, 12), 0xFFFFFFu);
+    EXPECT_EQ(Rgb(img, 8, 30), 0xFFFFFFu);
 }
 
 TEST(QtDeviceContext, StyledPensKeepGapsAtOnePixel) {
@@ -199,6 +281,43 @@ TEST(QtDeviceContext, OrOnADeviceWithoutRasterOpsIsComposedOffScreen) {
     }
     EXPECT_EQ(Rgb(img, 3, 2), (0x204060u | 0x0A0A0Au));
     EXPECT_EQ(Rgb(img, 3, 7), 0x204060u);
+}
+
+// Images on a PDF page are embedded losslessly (checked with pdfimages
+// -list, whose "enc" column names the encoding).
+TEST(QtDeviceContext, PdfPagesEmbedImagesLosslessly) {
+    HeapArray<uint8_t> dib;
+    ASSERT_TRUE(AllocateDib(dib, 64, 64));
+    uint8_t* bits = DibBits(dib);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 3 * 64; ++x) bits[y * DibStride(64) + x] = uint8_t((x * 37 + y * 91) ^ (x * y));
+    QTemporaryDir dir;
+    const QString file = dir.filePath("page.pdf");
+    {
+        QPdfWriter writer(file);
+        writer.setResolution(300);
+        QPainter painter(&writer);
+        QtDeviceContext dc(painter, writer);
+        EXPECT_TRUE(painter.testRenderHint(QPainter::LosslessImageRendering));
+        dc.StretchDIBits(0, 0, 640, 640, DibView{DibBits(dib), 64, 64}, 0, 0, 64, 64, SRCCOPY);
+        painter.end();
+    }
+    const QString tool = QStandardPaths::findExecutable("pdfimages");
+    if (tool.isEmpty()) GTEST_SKIP() << "pdfimages is not installed";
+    QProcess p;
+    p.start(tool, {"-list", file});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 3) << lines.join('\n').toStdString();  // header, rule, one image
+    const QStringList header = lines[0].simplified().split(' ');
+    const qsizetype enc = header.indexOf("enc");
+    ASSERT_GE(enc, 0);
+    for (qsizetype i = 2; i < lines.size(); ++i) {
+        const QStringList cols = lines[i].simplified().split(' ');
+        ASSERT_GT(cols.size(), enc);
+        EXPECT_NE(cols[enc], "jpeg") << lines[i].toStdString();
+        EXPECT_NE(cols[enc], "jpx") << lines[i].toStdString();
+    }
 }
 
 }  // namespace
