@@ -2,7 +2,6 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <algorithm>
 
 #include "platform/qt/qt_device_context.h"
 #include "render/page.h"
@@ -49,29 +48,14 @@ const QImage& PageView::PageImage() {
 }
 
 void PageView::ScrollPage(int dy, int clipTop) {
+    (void)clipTop;
     if (dy == 0) return;
-    // A page still to be drawn is drawn whole at the new position; moving
-    // it would show it dy pixels off.
-    if (CacheIsStale()) {
-        bDirty_ = true;
-        update();
-        return;
-    }
-    const QImage& shown = PageImage();
-    const int h = shown.height();
-    clipTop = std::clamp(clipTop, 0, h);
-    QImage fresh(shown.size(), QImage::Format_RGB32);
-    RenderInto(fresh, nScrollPos_);
-    const qsizetype bpl = shown.bytesPerLine();
-    QImage moved = shown.copy();
-    for (int y = clipTop; y < h; ++y) {
-        const int from = y - dy;
-        const bool exposed = from < clipTop || from >= h;
-        const uchar* src = exposed ? fresh.constScanLine(y) : shown.constScanLine(from);
-        std::copy(src, src + bpl, moved.scanLine(y));
-    }
-    cache_ = std::move(moved);
-    update();
+    // The page is drawn whole at the new position. Moving the old pixels
+    // would keep what the renderer draws at fixed window rows (the heading
+    // band, edges of the clip) where the page has moved on; a whole render
+    // costs what the strip that scrolls in costs, since the renderer draws
+    // the whole page either way. The feedback frame is part of the render.
+    Invalidate();
 }
 
 void PageView::DrawFocusRect(const Rect& pageRect) {
@@ -91,6 +75,49 @@ void PageView::DrawFocusRect(const Rect& pageRect) {
     const int top = m_.display.nZoom > 1 ? pageRect.top - nScrollPos_ : pageRect.top;
     update(QRect(pageRect.left, top, pageRect.right - pageRect.left, pageRect.bottom - pageRect.top)
                .adjusted(-2, -2, 2, 2));
+}
+
+QRect PageView::WidgetRectOf(const Rect& pageRect) const {
+    const int top = m_.display.nZoom > 1 ? pageRect.top - nScrollPos_ : pageRect.top;
+    const QRect r(pageRect.left, top, pageRect.right - pageRect.left, pageRect.bottom - pageRect.top);
+    return r.intersected(rect());
+}
+
+void PageView::PaintCache(const QRect& clip, const std::function<void(DeviceContext& dc)>& draw) {
+    if (clip.isEmpty()) return;
+    {
+        QtDeviceContext dc(cache_);
+        dc.painter().setClipRect(clip);
+        draw(dc);
+    }
+    update(clip);
+}
+
+void PageView::RedrawPageRect(const Rect& pageRect) {
+    if (CacheIsStale()) {
+        Invalidate();
+        return;
+    }
+    PaintCache(WidgetRectOf(pageRect), [this](DeviceContext& dc) {
+        // The renderer draws the whole page; the clip keeps it to the rectangle.
+        auto& qdc = static_cast<QtDeviceContext&>(dc);
+        qdc.painter().fillRect(qdc.painter().clipBoundingRect(), Qt::white);
+        PageWindow window;
+        window.rcClient = Rect{0, 0, cache_.width(), cache_.height()};
+        window.nScrollPos = nScrollPos_;
+        DrawPage(m_, dc, window);
+    });
+}
+
+void PageView::DrawOnPage(const Rect& pageRect, const std::function<void(DeviceContext& dc)>& draw) {
+    if (CacheIsStale()) {
+        Invalidate();
+        return;
+    }
+    PaintCache(WidgetRectOf(pageRect), [this, &draw](DeviceContext& dc) {
+        if (m_.display.nZoom > 1) dc.SetWindowOrg(0, nScrollPos_);
+        draw(dc);
+    });
 }
 
 void PageView::paintEvent(QPaintEvent* e) {
