@@ -62,6 +62,8 @@ void PrintPage(Model& m, Ui& ui, PrintSystem& printers, PrintProgressPort& port,
         if (progressShown) {
             port.EnableMainWindow(true);
             port.DestroyProgressDialog();
+            // The layout now holds the sheet's figures; the window lays the page out anew.
+            ui.InvalidatePage();
         }
     };
     if (!job) {

@@ -26,25 +26,14 @@
 #include "platform/qt/qt_device_context.h"
 #include "platform/qt/qt_printing.h"
 #include "platform/fake/fake_ui.h"
+#include "output/print_progress.h"
+#include "platform/command_ids.h"
+#include "shell/main_window.h"
 #include "test_support.h"
+#include <QPushButton>
+#include <QTest>
 
 namespace {
-
-// The windows as printing sees them; the events are really processed, and
-// Cancel can be pressed at a chosen call.
-class EventPort : public PrintProgressPort {
-public:
-    void EnableMainWindow(bool) override {}
-    void ShowProgressDialog(std::function<void()> onCancel) override { cancel = std::move(onCancel); }
-    void DestroyProgressDialog() override { cancel = nullptr; }
-    void ProcessEvents() override {
-        QCoreApplication::processEvents();
-        if (++events == cancelAt && cancel) cancel();
-    }
-    std::function<void()> cancel;
-    int events = 0;
-    int cancelAt = -1;
-};
 
 int ActiveJobs(const char* queue) {
     cups_job_t* jobs = nullptr;
@@ -91,12 +80,28 @@ struct PrintCupsTest : ::testing::Test {
         m = NewClearedModel();
         SetFirstRunDefaults(m->defaults);
         m->misc.bShowRadiograph = m->misc.bShowOptical = m->misc.bShowCoreName = m->misc.bShowSectionName = 1;
-        QImage scratch(1000, 700, QImage::Format_RGB32);
-        QtDeviceContext dc(scratch);
-        ASSERT_EQ(LoadSectionFolder(*m, ui, dc, folder.path()), 1);
-        screen.rcClient = {0, 0, 1000, 700};
-        m->display.nScreenAreaHeight = 700;
+        w = std::make_unique<MainWindow>(*m, "Vorda test", &ui);
+        w->setGeometry(5, 5, 1000, 700);
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        ui.openFileAnswers = {folder.file("radiograph.tif"), folder.file("optical.tif")};
+        w->OnCommand(IDM_READ_RADIOGRAPH);
+        w->OnCommand(IDM_READ_OPTICAL);
+        ASSERT_GT(m->pCurRadiograph->nHeight, 0);
+        ASSERT_GT(m->pCurOptical->nHeight, 0);
+        QApplication::processEvents();
         started = QDateTime::currentDateTime().addSecs(-1);
+    }
+    void TearDown() override {
+        w.reset();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Runs a print command and keeps where the sheet's image columns were.
+    void Print(int command) {
+        w->OnCommand(command);
+        od = m->pCurOptical->rcOpticalDrawn;
+        rd = m->pCurRadiograph->rcRadiographMark;
     }
 
     // The PDF the queue wrote for the last job: the newest file since the start.
@@ -133,9 +138,7 @@ struct PrintCupsTest : ::testing::Test {
         };
         // Is the page the right way round? Try both turns and keep the one that matches.
         const OpticalImage& o = *m->pCurOptical;
-        const Rect od = o.rcOpticalDrawn;
         const RadiographImage& r = *m->pCurRadiograph;
-        const Rect rd = r.rcRadiographMark;
         ASSERT_GT(od.right - od.left, 20);
         ASSERT_GT(rd.right - rd.left, 20);
         int bestMismatch = 1 << 30;
@@ -180,19 +183,17 @@ struct PrintCupsTest : ::testing::Test {
     TempDir folder;
     std::unique_ptr<Model> m;
     FakeUi ui;
-    PageWindow screen;
+    std::unique_ptr<MainWindow> w;
     QString outDir;
     QDateTime started;
-    QtPrintSystem printers;
-    EventPort port;
+    Rect od, rd;
 };
 
 TEST_F(PrintCupsTest, PrintAsPdfFileGoesToThePdfQueueAndLeavesTheDefault) {
     const std::string before = cupsGetDefault() ? cupsGetDefault() : "";
     const int done = CompletedJobs("PDF");
-    PrintPage(*m, ui, printers, port, screen, true);
+    Print(IDM_PRINT_PDF);
     EXPECT_TRUE(ui.messages.empty()) << (ui.messages.empty() ? "" : ui.messages[0].text);
-    EXPECT_GT(port.events, 3);
     ASSERT_TRUE(WaitFor([&] { return CompletedJobs("PDF") > done && ActiveJobs("PDF") == 0; }, 60000));
     EXPECT_EQ(std::string(cupsGetDefault() ? cupsGetDefault() : ""), before);
     const QString pdf = NewestPdf();
@@ -215,7 +216,7 @@ TEST_F(PrintCupsTest, PrintThroughTheDialogGoesToTheChosenPrinter) {
         });
         poll->start(20);
     });
-    PrintPage(*m, ui, printers, port, screen, false);
+    Print(IDM_PRINT);
     EXPECT_TRUE(ui.messages.empty()) << (ui.messages.empty() ? "" : ui.messages[0].text);
     ASSERT_TRUE(WaitFor([&] { return CompletedJobs("Office") > done && ActiveJobs("Office") == 0; }, 60000));
     const QString pdf = NewestPdf();
@@ -226,8 +227,21 @@ TEST_F(PrintCupsTest, PrintThroughTheDialogGoesToTheChosenPrinter) {
 
 TEST_F(PrintCupsTest, CancelWhileDrawingPrintsNothing) {
     const int done = CompletedJobs("PDF");
-    port.cancelAt = 3;
-    PrintPage(*m, ui, printers, port, screen, true);
+    // Cancel in the progress dialog once the page is being drawn.
+    bool clicked = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (auto* d : w->findChildren<PrintProgressDialog*>())
+            if (d->isVisible() && !w->isEnabled() && !clicked) {
+                clicked = true;
+                QTest::mouseClick(d->findChild<QPushButton*>(ToolDialogBase::ControlName(IDC_PRINT_CANCEL)),
+                                  Qt::LeftButton);
+            }
+    });
+    poll.start(0);
+    Print(IDM_PRINT_PDF);
+    poll.stop();
+    ASSERT_TRUE(clicked);
     ASSERT_EQ(ui.messages.size(), 2u);
     EXPECT_EQ(ui.messages[1].text, "Could not finish printing");
     EXPECT_EQ(ActiveJobs("PDF"), 0);
