@@ -2,9 +2,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/command_ids.h"
 #include "app/view.h"
+#include "model/settings.h"
 #include "platform/printing.h"
 #include "platform/ui.h"
 
@@ -43,6 +46,37 @@ int SetDataPoints(Model& m, bool bRadiograph) {
 
 int NewDocument(Model& m) {
     ClearModel(m);
+    return 1;
+}
+
+void SetFirstRunSettings(Model& m) {
+    SetFirstRunDefaults(m.defaults);
+    m.elements = ElementTable{};
+    m.misc = MiscDataBlock{};
+}
+
+void ApplyStartResets(Model& m) {
+    m.display.nPlots = 0;
+    m.misc.bShowRadiograph = 1;
+    m.misc.bShowOptical = 1;
+    m.defaults.nPlotElement.fill(0);
+    m.defaults.nPlotDivisor.fill(0);
+    m.defaults.nPlotNorm.fill(0);
+}
+
+int PrepareStartState(Model& m, Ui& ui, const std::string& folder) {
+    std::error_code ec;
+    const std::filesystem::path defaults = folder.empty() ? std::filesystem::path(kDefaultsFile)
+                                                          : std::filesystem::path(folder) / kDefaultsFile;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(defaults, ec))) {
+        SetFirstRunSettings(m);
+    } else {
+        m.elements = ElementTable{};
+        m.defaults = DefaultsRecord{};
+        if (!ReadSettings(m, ui, folder)) return 0;
+    }
+    NewDocument(m);
+    ApplyStartResets(m);
     return 1;
 }
 

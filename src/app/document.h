@@ -17,6 +17,20 @@ inline constexpr const char* kUnsavedChangesQuestion = "Do you want to continue 
 // without touching the menu. Returns 1.
 int NewDocument(Model& m);
 
+// The settings of a first run in memory, as the first-run files hold them:
+// the first-run defaults, a zero element table and a zero misc block.
+void SetFirstRunSettings(Model& m);
+
+// The resets made on every start once the window exists: no plots, both
+// images shown, and the ten plot elements, divisors and norms at 0.
+void ApplyStartResets(Model& m);
+
+// The state the window starts from, reached without a window and without
+// writing a file: the settings of `folder` (the first-run values when its
+// defaults.def is missing), the model cleared, the start resets made.
+// Returns 0 when the settings cannot be read (the user has been told).
+int PrepareStartState(Model& m, Ui& ui, const std::string& folder = "");
+
 // New with a window: asks when there are unsaved changes (any answer but Yes
 // returns 0 and changes nothing), frees the images, clears the model, asks
 // for a repaint and resets the menu. Returns 1 when the model was cleared.

@@ -1,6 +1,10 @@
 #include "app/view.h"
 
+#include <algorithm>
 #include <array>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -46,7 +50,7 @@ std::string FormatDepth(double depth) {
 
 }  // namespace
 
-int ScrollStep(int code, int nPos, int h, int nThumbPos) {
+int ScrollStep(int code, int nPos, int h, int nThumbPos, int nMax) {
     switch (code) {
         case SB_LINEUP:
             return 1 - h / 16;
@@ -62,7 +66,7 @@ int ScrollStep(int code, int nPos, int h, int nThumbPos) {
         case SB_TOP:
             return -nPos;
         case SB_BOTTOM:
-            return h - nPos;
+            return nMax - nPos;
         default:
             return 0;
     }
@@ -74,7 +78,7 @@ void HandleVScroll(Model& m, MainWindowPort& w, int code, int nThumbPos) {
     const int pos = w.VScrollPos();
     int nMin = 0, nMax = 0;
     w.GetVScrollRange(nMin, nMax);
-    int next = pos + ScrollStep(code, pos, w.ClientHeight(), nThumbPos);
+    int next = pos + ScrollStep(code, pos, w.ClientHeight(), nThumbPos, nMax);
     if (next < nMin) next = nMin;
     if (next > nMax) next = nMax;
     if (next == pos) return;
@@ -106,7 +110,9 @@ void HandleKeyDown(MainWindowPort& w, int vk) {
     if (code >= 0) w.PostVScroll(code);
 }
 
-void HandleResize(Model& m, Ui& ui) {
+void HandleResize(Model& m, Ui& ui, MainWindowPort& w) {
+    // A zoomed page is nZoom client heights high whatever the window's size.
+    if (m.display.nZoom > 1) w.SetVScrollRange(0, (m.display.nZoom - 1) * w.ClientHeight());
     m.display.bRecalcPlots = 1;
     ui.InvalidatePage();
 }
@@ -130,7 +136,6 @@ void SetZoom(Model& m, Ui& ui, MainWindowPort* w, int command) {
     const int factor = ZoomFactorOf(command);
     if (factor == 0) return;
     d.bRadiographMoved = 0;
-    const int old = d.nZoom;
     d.nZoom = factor;
 
     ShowZoomMark(ui, command);
@@ -140,13 +145,12 @@ void SetZoom(Model& m, Ui& ui, MainWindowPort* w, int command) {
     if (d.nZoom > 1) {
         w->SetVScrollRange(0, (d.nZoom - 1) * h);
         w->ShowVScrollBar(true);
-        const int o = old != 0 ? old : 1;
-        // Keeps the page point last clicked, scaled to the new zoom, in the
-        // middle of the window.
-        int pos = d.nZoom * (d.nLastClickY - h * old / (2 * d.nZoom)) / o;
+        // The page point last clicked, scaled to the new zoom, lands in the
+        // middle of the window; the bar keeps the position within its range.
+        int64_t pos = int64_t(d.nZoom) * d.nLastClickY - h / 2;
         if (pos < 0) pos = 0;
-        w->SetVScrollPos(pos);
-        d.nLastClickY = d.nZoom * d.nLastClickY / o;
+        if (pos > int64_t(d.nZoom - 1) * h) pos = int64_t(d.nZoom - 1) * h;
+        w->SetVScrollPos(int(pos));
     } else {
         w->SetVScrollRange(0, 0);
         w->ShowVScrollBar(false);
@@ -206,30 +210,38 @@ void ResetExpandFrame(Model& m, ToolDialog& dlg, FeedbackCanvas& canvas) {
     dlg.SetItemText(IDC_BOTTOM_DEPTH, FormatDepth(start + d.fExpandBottom));
 }
 
-int ExpandDialogExpand(Model& m, Ui& ui, ToolDialog& dlg) {
+ExpandResult ApplyExpandInterval(Model& m, double top, double bottom) {
     DisplayState& d = m.display;
     const CoreSection& sec = *m.pCurSection;
-    const float length = d.fSectionLength[d.nCurSection];
-
-    const float top = float(ReadDepth(dlg, IDC_TOP_DEPTH) - sec.nSectionStartDepth);
-    d.fExpandTop = top;
-    float bottom = float(ReadDepth(dlg, IDC_BOTTOM_DEPTH) - sec.nSectionStartDepth);
+    const double length = d.fSectionLength[d.nCurSection];
+    // "nan" and "inf" read as numbers, and a float cannot hold every double.
+    if (!std::isfinite(top) || !std::isfinite(bottom) || std::fabs(top) > FLT_MAX) return ExpandResult::TooSmall;
     if (bottom > length) bottom = length;
-    d.fExpandBottom = bottom;
+    if (bottom < -FLT_MAX) return ExpandResult::TooSmall;
+    d.fExpandTop = float(top);
+    d.fExpandBottom = float(bottom);
     // The interval must cover at least 5 % of the section; this also refuses
     // an empty section, where the increments could not be had.
-    if (double(bottom) - top < double(length) * 0.05 || length <= 0) {
+    if (!(length > 0) || bottom - top < length * 0.05) return ExpandResult::TooSmall;
+    d.fDisplaySpan = float(bottom - top);
+    // A top above the section start shows depths before the first point;
+    // the points themselves are those within the section.
+    const double first = std::clamp(top, 0.0, length), last = std::clamp(bottom, 0.0, length);
+    d.nFirstIncrement = std::clamp(RoundToInt(sec.nPoints * first / length), 0, sec.nPoints);
+    d.nLastIncrement = std::clamp(RoundToInt(sec.nPoints * last / length), d.nFirstIncrement, sec.nPoints);
+    d.bRecalcPlots = 1;
+    d.bExpanded = 1;
+    return ExpandResult::Applied;
+}
+
+int ExpandDialogExpand(Model& m, Ui& ui, ToolDialog& dlg) {
+    const int start = m.pCurSection->nSectionStartDepth;
+    const double top = ReadDepth(dlg, IDC_TOP_DEPTH) - start;
+    const double bottom = ReadDepth(dlg, IDC_BOTTOM_DEPTH) - start;
+    if (ApplyExpandInterval(m, top, bottom) != ExpandResult::Applied) {
         ui.MessageBox(kExpandTooSmall, kDefaultCaption, MB_OK | MB_ICONEXCLAMATION);
         return 0;
     }
-    d.fDisplaySpan = bottom - top;
-    d.nFirstIncrement = RoundToInt(double(sec.nPoints) * top / length);
-    if (d.nFirstIncrement < 0) d.nFirstIncrement = 0;
-    d.nLastIncrement = RoundToInt(double(sec.nPoints) * bottom / length);
-    if (d.nLastIncrement > sec.nPoints) d.nLastIncrement = sec.nPoints;
-    if (d.nLastIncrement < d.nFirstIncrement) d.nLastIncrement = d.nFirstIncrement;
-    d.bRecalcPlots = 1;
-    d.bExpanded = 1;
     dlg.Close();
     return 1;
 }

@@ -28,8 +28,9 @@ inline constexpr int VK_HOME = 0x24;
 inline constexpr int VK_UP = 0x26;
 inline constexpr int VK_DOWN = 0x28;
 
-// The change of scroll position a scroll code asks for, before clamping.
-int ScrollStep(int code, int nPos, int nClientHeight, int nThumbPos);
+// The change of scroll position a scroll code asks for, before clamping;
+// nMax is the end of the scroll range, where SB_BOTTOM goes.
+int ScrollStep(int code, int nPos, int nClientHeight, int nThumbPos, int nMax);
 
 // A scroll message of the window's own scroll bar.
 void HandleVScroll(Model& m, MainWindowPort& w, int code, int nThumbPos = 0);
@@ -39,9 +40,9 @@ int ScrollCodeForKey(int vk);
 // A key press: posts the key's scroll code to the window.
 void HandleKeyDown(MainWindowPort& w, int vk);
 
-// WM_SIZE when restored or maximised: the plots are recomputed and the page
-// drawn anew.
-void HandleResize(Model& m, Ui& ui);
+// WM_SIZE when restored or maximised: the scroll range follows the new
+// client height, the plots are recomputed and the page drawn anew.
+void HandleResize(Model& m, Ui& ui, MainWindowPort& w);
 // Interactive sizing or moving of the window: the page is not drawn while it
 // lasts, and drawn anew at its end.
 void BeginSizeMove(Model& m);
@@ -51,7 +52,9 @@ void EndSizeMove(Model& m, Ui& ui);
 int ZoomFactorOf(int command);
 
 // The handler of the six zoom commands and of IDM_EXPAND_REGION. With no
-// window (w == nullptr) only the factor and the check marks change.
+// window (w == nullptr) only the factor and the check marks change. The
+// scroll position puts nLastClickY (kept in 100 % page units) in the middle
+// of the window.
 void SetZoom(Model& m, Ui& ui, MainWindowPort* w, int command);
 
 // IDM_OVERLAY_OR and IDM_OVERLAY_AND: at most one of the two is set.
@@ -66,6 +69,16 @@ void ShowOverlayMarks(const Model& m, Ui& ui);
 void OpenExpandDialog(Model& m, ToolDialog& dlg, FeedbackCanvas& canvas);
 // Erases the feedback frame and writes the current interval into the edits.
 void ResetExpandFrame(Model& m, ToolDialog& dlg, FeedbackCanvas& canvas);
+// Whether an expanded interval was taken.
+enum class ExpandResult { Applied, TooSmall };
+
+// The one rule for an expanded interval, top and bottom in mm below the
+// section start: bottom is cut to the section end; an interval that is not a
+// pair of finite numbers, is shorter than 5 % of the section, or lies on an
+// empty section is refused. Applied sets the span, the increments (edges
+// kept within the section) and bExpanded; TooSmall changes no increment.
+ExpandResult ApplyExpandInterval(Model& m, double top, double bottom);
+
 // "Expand": takes the interval from the edits. Returns 1 when it was applied
 // and the dialog closed, 0 when the interval was too small (user told).
 int ExpandDialogExpand(Model& m, Ui& ui, ToolDialog& dlg);

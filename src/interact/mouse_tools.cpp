@@ -114,7 +114,8 @@ void HandleButtonDown(MouseContext& c, int x, int y) {
         PressWithTool(c, p);
         return;
     }
-    d.nLastClickY = p.y;
+    // In 100 % page units, so that any later zoom centres the same point.
+    d.nLastClickY = d.nZoom > 1 ? p.y / d.nZoom : p.y;
 }
 
 void HandleMouseMove(MouseContext& c, int x, int y, bool bButtonHeld) {

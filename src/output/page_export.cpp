@@ -15,17 +15,21 @@
 #include <memory>
 
 #include "app/document.h"
+#include "app/view.h"
+#include "output/page_output.h"
 #include "model/model.h"
 #include "model/settings.h"
 #include "platform/qt/qt_device_context.h"
 #include "platform/silent_ui.h"
-#include "render/page.h"
 
 static void InitExportResources() { Q_INIT_RESOURCE(resources); }
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// Win32 shows this caption when a message box is given none.
+constexpr const char* kDefaultCaption = "Error";
 
 // Every message the readers would show becomes one line on standard error;
 // questions are answered as the default button would be.
@@ -71,47 +75,35 @@ std::string MainWindowTitle() {
     return {};
 }
 
-// Settings of the working folder when there are any, else first-run values;
-// nothing is written.
-bool LoadSettings(Model& m, Ui& ui) {
-    std::error_code ec;
-    if (fs::exists("defaults.def", ec)) return ReadSettings(m, ui) != 0;
-    SetFirstRunDefaults(m.defaults);
-    m.misc.bShowRadiograph = m.misc.bShowOptical = m.misc.bShowCoreName = m.misc.bShowSectionName = 1;
-    for (auto& e : m.elements.elementEntry) e = 0;
-    for (std::size_t i = 0; i < m.elements.elementEntry.size(); i += 16) m.elements.elementEntry[i] = 1;
-    return true;
-}
-
-// Applies the view options: zoom, expanded interval, overlay.
-void ApplyView(Model& m, const ExportOptions& o) {
+// Applies the view options: zoom, expanded interval, overlay. The interval
+// goes through the Expand dialog's rule; false when it refuses it (told).
+bool ApplyView(Model& m, Ui& ui, const ExportOptions& o) {
     DisplayState& d = m.display;
     d.nZoom = o.zoom;
     if (o.overlay == 1) d.bOverlayOr = 1;
     if (o.overlay == 2) d.bOverlayAnd = 1;
-    const float len = d.fSectionLength[std::size_t(d.nCurSection)];
-    if (o.expanded && len > 0) {
-        const int32_t n = m.pCurSection->nPoints;
-        d.bExpanded = 1;
-        d.fExpandTop = float(o.expandTop);
-        d.fExpandBottom = float(o.expandBottom);
-        d.nFirstIncrement = std::max(0, RoundToInt(n * o.expandTop / len));
-        d.nLastIncrement = std::min(n, RoundToInt(n * o.expandBottom / len));
+    if (o.expanded && ApplyExpandInterval(m, o.expandTop, o.expandBottom) != ExpandResult::Applied) {
+        ui.MessageBox(kExpandTooSmall, kDefaultCaption, MB_OK | MB_ICONEXCLAMATION);
+        return false;
     }
     d.bRecalcPlots = 1;
+    return true;
+}
+
+int CouldNotWrite(const ExportOptions& o) {
+    std::fprintf(stderr, "vorda-plot: could not write '%s'\n", o.outPath.c_str());
+    return 1;
 }
 
 int WritePng(Model& m, const ExportOptions& o, QImage& page) {
-    QtDeviceContext dc(page);
-    PageWindow window;
-    window.rcClient = Rect{0, 0, o.width, o.height};
-    window.nScrollPos = o.scroll;
-    DrawPage(m, dc, window);
-    dc.painter().end();
-    if (!page.save(QString::fromStdString(o.outPath), "PNG")) {
-        std::fprintf(stderr, "vorda-plot: could not write '%s'\n", o.outPath.c_str());
-        return 1;
+    {
+        QPainter painter(&page);
+        PageOutputFrame frame;
+        frame.rcPage = Rect{0, 0, o.width, o.height};
+        frame.nScrollPos = o.scroll;
+        DrawPageOutput(m, painter, page, frame);
     }
+    if (!page.save(QString::fromStdString(o.outPath), "PNG")) return CouldNotWrite(o);
     return 0;
 }
 
@@ -122,33 +114,16 @@ int WritePdf(Model& m, const ExportOptions& o) {
     writer.setPageLayout(
         QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(0, 0, 0, 0)));
     QPainter painter;
-    if (!painter.begin(&writer)) {
-        std::fprintf(stderr, "vorda-plot: could not write '%s'\n", o.outPath.c_str());
-        return 1;
-    }
-    QtDeviceContext dc(painter, writer);
-    DisplayState& d = m.display;
-    const int dpiX = dc.GetDeviceCaps(LOGPIXELSX), dpiY = dc.GetDeviceCaps(LOGPIXELSY);
-    const DefaultsRecord& def = m.defaults;
-    d.rcPage = Rect{dpiX * def.nMarginLeft / 25, dpiY * def.nMarginTop / 25,
-                    dc.GetDeviceCaps(HORZRES) - dpiX * def.nMarginRight / 25,
-                    dc.GetDeviceCaps(VERTRES) - dpiY * def.nMarginBottom / 25};
-    d.nScreenAreaHeight = o.height;
-    d.bPrinting = 1;
-    d.bRecalcPlots = 1;
-    PageWindow window;
-    window.nScrollPos = o.scroll;
-    DrawPage(m, dc, window);
-    d.bPrinting = 0;
-    if (!painter.end()) {
-        std::fprintf(stderr, "vorda-plot: could not write '%s'\n", o.outPath.c_str());
-        return 1;
-    }
+    if (!painter.begin(&writer)) return CouldNotWrite(o);
+    PageOutputFrame frame;
+    frame.bSheet = true;
+    frame.rcPage = SheetPageRect(m.defaults, writer);
+    frame.nScrollPos = o.scroll;
+    frame.nScreenAreaHeight = o.height;
+    DrawPageOutput(m, painter, writer, frame);
+    if (!painter.end()) return CouldNotWrite(o);
     std::error_code ec;
-    if (!fs::exists(o.outPath, ec) || fs::file_size(o.outPath, ec) == 0) {
-        std::fprintf(stderr, "vorda-plot: could not write '%s'\n", o.outPath.c_str());
-        return 1;
-    }
+    if (!fs::exists(o.outPath, ec) || fs::file_size(o.outPath, ec) == 0) return CouldNotWrite(o);
     return 0;
 }
 
@@ -170,7 +145,8 @@ std::string ExportHelpText() {
            "  --zoom N            vertical zoom 1, 2, 4, 8, 16 or 32 (default 1)\n"
            "  --scroll N          vertical scroll position in window pixels when zoomed\n"
            "  --expand TOP:BOTTOM show the depth interval TOP..BOTTOM (mm below the\n"
-           "                      section start) over the whole page\n"
+           "                      section start) over the whole page; as in the\n"
+           "                      Expand dialog it must cover 5 % of the section\n"
            "  --overlay or|and    add the overlay column (radiograph OR / AND photograph)\n"
            "  --help              show this text\n"
            "\n"
@@ -180,8 +156,8 @@ std::string ExportHelpText() {
            "Every message a reader would show is printed to standard error as one line.\n"
            "\n"
            "Exit status: 0 when the page was written; 1 when a file of the folder was\n"
-           "refused, no image could be read, or OUT could not be written; 2 for wrong\n"
-           "arguments.\n";
+           "refused, no image could be read, the expanded interval was refused, or OUT\n"
+           "could not be written; 2 for wrong arguments.\n";
 }
 
 bool IsExportCommand(int argc, char** argv) {
@@ -246,8 +222,9 @@ bool ParseExportArguments(int argc, char** argv, ExportOptions& o, std::string& 
             if (!v) return false;
             double top = 0, bottom = 0;
             char tail = 0;
-            if (std::sscanf(v, "%lf:%lf%c", &top, &bottom, &tail) != 2 || !(top >= 0) || !(bottom > top)) {
-                error = "--expand wants TOP:BOTTOM in mm with TOP < BOTTOM";
+            // Whether the interval can be shown is the Expand rule's to say.
+            if (std::sscanf(v, "%lf:%lf%c", &top, &bottom, &tail) != 2) {
+                error = "--expand wants TOP:BOTTOM in mm";
                 return false;
             }
             o.expanded = true;
@@ -320,8 +297,8 @@ int RunExportCommand(int argc, char** argv) {
         std::fprintf(stderr, "vorda-plot: not enough memory\n");
         return 1;
     }
-    ClearModel(*m);
-    if (!LoadSettings(*m, ui)) return 1;
+    // Exactly the state the window starts from.
+    if (!PrepareStartState(*m, ui)) return 1;
     SetText(m->szTitle, MainWindowTitle());
 
     // The section is read against a window-sized page, as on screen.
@@ -341,7 +318,7 @@ int RunExportCommand(int argc, char** argv) {
     if (loaded && fs::exists(folder / "optical.tif", ec) && m->pCurOptical->nHeight <= 0) refused = true;
     if (!loaded) return 1;
 
-    ApplyView(*m, o);
+    if (!ApplyView(*m, ui, o)) return 1;
     const int rc = pdf ? WritePdf(*m, o) : WritePng(*m, o, page);
     return rc != 0 ? rc : refused ? 1 : 0;
 }

@@ -270,7 +270,7 @@ void MainWindow::OnPageResized() {
         if (!sizingTimer_.isActive()) BeginSizeMove(m_);
         sizingTimer_.start();
     }
-    HandleResize(m_, ui_);
+    HandleResize(m_, ui_, *this);
 }
 
 int MainWindow::PageScrollPos() const { return m_.display.nZoom > 1 ? vbar_->value() : 0; }

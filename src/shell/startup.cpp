@@ -31,10 +31,7 @@ bool DefaultsFileOpens(const std::string& folder) {
 
 bool CreateFirstRunFiles(Model& m, const std::string& folder) {
     if (DefaultsFileOpens(folder)) return false;
-    m.defaults = DefaultsRecord{};
-    SetFirstRunDefaults(m.defaults);
-    m.elements = ElementTable{};
-    m.misc = MiscDataBlock{};
+    SetFirstRunSettings(m);
     WriteSettings(m, folder);
     return true;
 }
@@ -60,15 +57,6 @@ std::unique_ptr<MainWindow> InitApplication(Model& m, Ui& ui, Ui* prompter) {
     w->qtUi().SetHelpResolver([manual](int id) { return HelpUrlForContext(manual, id); });
     w->qtUi().SetCursor(CursorKind::Arrow);
     return w;
-}
-
-void ApplyStartResets(Model& m) {
-    m.display.nPlots = 0;
-    m.misc.bShowRadiograph = 1;
-    m.misc.bShowOptical = 1;
-    m.defaults.nPlotElement.fill(0);
-    m.defaults.nPlotDivisor.fill(0);
-    m.defaults.nPlotNorm.fill(0);
 }
 
 int RunStartedProgram(Ui& startUi, Ui* prompter, const std::string& sectionFolder,

@@ -23,9 +23,6 @@ bool CreateFirstRunFiles(Model& m, const std::string& folder = "");
 // user has been told through `ui`). `prompter` is handed to the window.
 std::unique_ptr<MainWindow> InitApplication(Model& m, Ui& ui, Ui* prompter = nullptr);
 
-// The resets made on every start once the window exists.
-void ApplyStartResets(Model& m);
-
 // Start-up, the event loop and shutdown inside a running QApplication.
 // `started` runs once the window is shown, before the event loop.
 // A non-empty `sectionFolder` is read as the menu commands would read it.

@@ -32,6 +32,7 @@ TEST(ScrollStepTest, StepsByCode) {
     struct Case {
         int code, pos, h, thumb, step;
     };
+    const int max = 1800;
     const Case cases[] = {
         {SB_LINEUP, 100, 600, 0, 1 - 37},
         {SB_LINEDOWN, 100, 600, 0, 38},
@@ -42,10 +43,10 @@ TEST(ScrollStepTest, StepsByCode) {
         {SB_THUMBTRACK, 100, 600, 250, 150},
         {SB_THUMBPOSITION, 100, 600, 40, -60},
         {SB_TOP, 100, 600, 0, -100},
-        {SB_BOTTOM, 100, 600, 0, 500},
+        {SB_BOTTOM, 100, 600, 0, 1700},  // to the end of the range
         {SB_ENDSCROLL, 100, 600, 0, 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(ScrollStep(c.code, c.pos, c.h, c.thumb), c.step) << c.code;
+    for (const Case& c : cases) EXPECT_EQ(ScrollStep(c.code, c.pos, c.h, c.thumb, max), c.step) << c.code;
 }
 
 TEST_F(ViewTest, ScrollingClampsAndMovesBelowTheHeading) {
@@ -66,10 +67,41 @@ TEST_F(ViewTest, ScrollingClampsAndMovesBelowTheHeading) {
 
     HandleVScroll(*m, w, SB_TOP);
     EXPECT_EQ(w.pos, 0);
-    HandleVScroll(*m, w, SB_BOTTOM);  // to the client height
-    EXPECT_EQ(w.pos, 600);
+    HandleVScroll(*m, w, SB_BOTTOM);  // to the end of the page
+    EXPECT_EQ(w.pos, 1800);
     HandleVScroll(*m, w, SB_LINEUP);
-    EXPECT_EQ(w.pos, 600 - 36);
+    EXPECT_EQ(w.pos, 1800 - 36);
+}
+
+TEST_F(ViewTest, EndReachesTheLastPositionAt400Percent) {
+    w.height = 681;
+    SetZoom(*m, ui, &w, IDM_ZOOM_400);
+    ASSERT_EQ(w.max, 2043);
+    HandleKeyDown(w, VK_END);
+    ASSERT_EQ(w.posted.size(), 1u);
+    HandleVScroll(*m, w, w.posted[0]);
+    EXPECT_EQ(w.pos, 2043);
+    HandleVScroll(*m, w, SB_BOTTOM);  // already there: nothing moves
+    EXPECT_EQ(w.scrolls.size(), 1u);
+}
+
+TEST_F(ViewTest, ResizeWhileZoomedFollowsTheNewHeight) {
+    SetZoom(*m, ui, &w, IDM_ZOOM_400);
+    ASSERT_EQ(w.max, 1800);
+    w.height = 900;  // the window grows: the page is 4 * 900 high
+    HandleResize(*m, ui, w);
+    EXPECT_EQ(w.max, 2700);
+    HandleVScroll(*m, w, SB_BOTTOM);
+    EXPECT_EQ(w.pos, 2700);
+    w.height = 300;  // and shrinks: the position stays within the range
+    HandleResize(*m, ui, w);
+    EXPECT_EQ(w.max, 900);
+    EXPECT_EQ(w.pos, 900);
+    EXPECT_EQ(m->display.bRecalcPlots, 1);
+
+    SetZoom(*m, ui, &w, IDM_ZOOM_100);  // at 100 % there is no range to follow
+    HandleResize(*m, ui, w);
+    EXPECT_EQ(w.max, 0);
 }
 
 TEST_F(ViewTest, BottomIsClampedToRangeAtSmallZoom) {
@@ -117,13 +149,32 @@ TEST_F(ViewTest, ZoomKeepsLastClickInTheMiddle) {
     EXPECT_TRUE(w.shown);
     EXPECT_EQ(w.max, 600);
     EXPECT_EQ(w.pos, 300);
-    EXPECT_EQ(m->display.nLastClickY, 600);
+    EXPECT_EQ(m->display.nLastClickY, 300);  // kept in 100 % page units
     EXPECT_EQ(m->display.nZoom, 2);
 
-    // 200 % to 800 %: 8 * (600 - 600 * 2 / 16) / 2 = 2100, last click 2400.
+    // 200 % to 800 %: 8 * 300 - 600 / 2.
     SetZoom(*m, ui, &w, IDM_ZOOM_800);
     EXPECT_EQ(w.pos, 2100);
-    EXPECT_EQ(m->display.nLastClickY, 2400);
+    EXPECT_EQ(m->display.nLastClickY, 300);
+}
+
+TEST_F(ViewTest, ZoomingOutAndInAgainCentresTheSamePoint) {
+    m->display.nLastClickY = 300;
+    const struct {
+        int command, pos;
+    } steps[] = {
+        {IDM_ZOOM_3200, 32 * 300 - 300},
+        {IDM_ZOOM_100, 0},
+        {IDM_ZOOM_200, 2 * 300 - 300},  // not the bottom of the page
+        {IDM_ZOOM_1600, 16 * 300 - 300},
+        {IDM_EXPAND_REGION, 0},
+        {IDM_ZOOM_400, 4 * 300 - 300},
+    };
+    for (const auto& s : steps) {
+        SetZoom(*m, ui, &w, s.command);
+        EXPECT_EQ(w.pos, s.pos) << s.command;
+    }
+    EXPECT_EQ(m->display.nLastClickY, 300);
 }
 
 TEST_F(ViewTest, ZoomNearTheTopStartsAtZero) {
@@ -263,6 +314,63 @@ TEST_F(ExpandTest, TextIsReadFromSixteenCharacters) {
     EXPECT_FLOAT_EQ(m->display.fExpandBottom, 0.0f);
 }
 
+TEST_F(ExpandTest, NonFiniteAndHugeEdgesAreRefusedOrKeptInTheSection) {
+    m->pCurSection->nPoints = 5000;
+    const struct {
+        const char *top, *bottom;
+        bool applied;
+        int first, last;
+    } cases[] = {
+        {"nan", "500", false, 0, 1000},
+        {"100", "nan", false, 0, 1000},
+        {"inf", "500", false, 0, 1000},
+        {"-inf", "500", false, 0, 1000},
+        {"0", "inf", false, 0, 1000},
+        {"1e300", "500", false, 0, 1000},
+        {"-1e300", "500", false, 0, 1000},
+        {"-1e10", "500", true, 0, 2500},  // a top far above the section start
+        {"0", "1e10", true, 0, 5000},     // cut to the section end
+        {"100", "-1e10", false, 0, 1000},
+    };
+    for (const auto& c : cases) {
+        ui.messages.clear();
+        m->display.bExpanded = 0;
+        m->display.nFirstIncrement = 0;
+        m->display.nLastIncrement = 1000;
+        dlg.texts[IDC_TOP_DEPTH] = c.top;
+        dlg.texts[IDC_BOTTOM_DEPTH] = c.bottom;
+        EXPECT_EQ(ExpandDialogExpand(*m, ui, dlg), c.applied ? 1 : 0) << c.top << " " << c.bottom;
+        EXPECT_EQ(m->display.bExpanded, c.applied ? 1 : 0) << c.top;
+        EXPECT_EQ(m->display.nFirstIncrement, c.first) << c.top;
+        EXPECT_EQ(m->display.nLastIncrement, c.last) << c.top;
+        if (!c.applied) {
+            ASSERT_EQ(ui.messages.size(), 1u) << c.top;
+            EXPECT_EQ(ui.messages[0].text, kExpandTooSmall);
+        }
+    }
+}
+
+TEST_F(ExpandTest, TheIntervalRuleWithoutTheDialog) {
+    const struct {
+        double top, bottom;
+        ExpandResult result;
+        float span;
+    } cases[] = {
+        {0, 5000, ExpandResult::Applied, 1000},  // cut to the 1000 mm section
+        {0, 10, ExpandResult::TooSmall, 0},
+        {0, 49.9, ExpandResult::TooSmall, 0},
+        {0, 50, ExpandResult::Applied, 50},
+        {300, 100, ExpandResult::TooSmall, 0},
+    };
+    for (const auto& c : cases) {
+        m->display.fDisplaySpan = 0;
+        EXPECT_EQ(ApplyExpandInterval(*m, c.top, c.bottom), c.result) << c.top << ":" << c.bottom;
+        EXPECT_FLOAT_EQ(m->display.fDisplaySpan, c.span) << c.bottom;
+    }
+    GiveSection(0);
+    EXPECT_EQ(ApplyExpandInterval(*m, 0, 100), ExpandResult::TooSmall);  // nothing loaded
+}
+
 TEST_F(ExpandTest, NormalReturnsToWholeSection) {
     m->display.bExpanded = 1;
     m->display.nFirstIncrement = 100;
@@ -297,7 +405,7 @@ TEST_F(ViewTest, SizingHoldsDrawingAndRecalculatesAtTheEnd) {
     EXPECT_EQ(m->display.bRecalcPlots, 1);
     EXPECT_EQ(ui.invalidations, 1);
     m->display.bRecalcPlots = 0;
-    HandleResize(*m, ui);
+    HandleResize(*m, ui, w);
     EXPECT_EQ(m->display.bRecalcPlots, 1);
     EXPECT_EQ(ui.invalidations, 2);
 }

@@ -177,7 +177,7 @@ TEST(MouseIdleTest, PressRecordsClickAndMoveShowsArrow) {
     m->display.nZoom = 2;
     MouseContext c{*m, ui, canvas, nullptr, 250};
     HandleButtonDown(c, 10, 100);
-    EXPECT_EQ(m->display.nLastClickY, 350);
+    EXPECT_EQ(m->display.nLastClickY, 175);  // page y 350 at 200 %, in 100 % units
     HandleMouseMove(c, 20, 120, false);
     ASSERT_EQ(ui.cursors.size(), 1u);
     EXPECT_EQ(ui.cursors[0], CursorKind::Arrow);

@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "app/document.h"
+#include "model/settings.h"
 
 #include "../../tools/sample_section.h"
 #include "test_support.h"
@@ -52,7 +57,9 @@ TEST(PageExport, ParsesOptionsAndRefusesBadOnes) {
         {{"--export", "p.png"}, false},
         {{"--export", "p.png", "--size", "80x60", "f"}, false},
         {{"--export", "p.png", "--zoom", "3", "f"}, false},
-        {{"--export", "p.png", "--expand", "300:100", "f"}, false},
+        {{"--export", "p.png", "--expand", "300:100", "f"}, true},  // the Expand rule refuses it
+        {{"--export", "p.png", "--expand", "100", "f"}, false},
+        {{"--export", "p.png", "--expand", "1:2:3", "f"}, false},
         {{"--export", "p.png", "--bogus", "f"}, false},
         {{"--export", "p.png", "f", "g"}, false},
         {{"--export"}, false},
@@ -128,6 +135,119 @@ TEST(PageExport, ARefusedPhotographGivesAPageAndANonZeroExit) {
     const std::string out = outDir.file("page.png");
     EXPECT_EQ(RunExport({"--export", out, folder}), 1);
     EXPECT_TRUE(FileExists(out));
+}
+
+// Writes the three settings files that a first run writes, changed by `edit`.
+template <typename Edit>
+void WriteSettingsFiles(const std::string& folder, Edit edit) {
+    auto m = std::make_unique<Model>();
+    SetFirstRunSettings(*m);
+    edit(*m);
+    m->defaults.nChecksum = DefaultsChecksum(m->defaults);
+    ASSERT_EQ(WriteSettings(*m, folder), 1);
+}
+
+QImage ExportPng(const std::string& folder, const std::string& out, std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = {"--export", out};
+    args.insert(args.end(), extra.begin(), extra.end());
+    args.push_back(folder);
+    EXPECT_EQ(RunExport(args), 0);
+    return QImage(QString::fromStdString(out));
+}
+
+TEST(PageExport, StartsFromTheStateTheWindowStartsFrom) {
+    TempDir dir, outDir;
+    const std::string folder = WriteSample(dir);
+    TempDir firstRun;
+    WriteSettingsFiles(firstRun.path(), [](Model&) {});
+    QImage expected;
+    {
+        ScopedWorkingFolder cwd(firstRun.path());
+        expected = ExportPng(folder, outDir.file("first.png"));
+    }
+    ASSERT_FALSE(expected.isNull());
+    // Both images are shown at start, whatever the misc block says.
+    int coloured = 0, grey = 0;
+    for (int x = 0; x < expected.width(); ++x) {
+        const QColor c = expected.pixelColor(x, expected.height() / 2);
+        coloured += std::abs(c.red() - c.blue()) > 20;
+        grey += c.red() == c.green() && c.green() == c.blue() && c.red() > 0 && c.red() < 240;
+    }
+    EXPECT_GT(coloured, 5);
+    EXPECT_GT(grey, 5);
+
+    // What the every-start resets undo, and no settings files at all (the
+    // first run, whose misc block shows no core name), give that same page.
+    struct Case {
+        const char* name;
+        void (*edit)(Model&);
+        bool bFiles;
+    } cases[] = {
+        {"photograph off", [](Model& m) { m.misc.bShowOptical = 0; }, true},
+        {"radiograph off", [](Model& m) { m.misc.bShowRadiograph = 0; }, true},
+        {"stored divisor", [](Model& m) { m.defaults.nPlotDivisor.fill(1); }, true},
+        {"stored norm and element", [](Model& m) {
+             m.defaults.nPlotNorm.fill(1);
+             m.defaults.nPlotElement.fill(1);
+         }, true},
+        {"no settings files", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        TempDir work;
+        if (c.bFiles) WriteSettingsFiles(work.path(), c.edit);
+        ScopedWorkingFolder cwd(work.path());
+        const QImage page = ExportPng(folder, outDir.file("page.png"));
+        EXPECT_TRUE(page == expected) << c.name;
+        EXPECT_EQ(FileExists(work.file("defaults.def")), c.bFiles) << c.name;  // nothing written
+    }
+}
+
+TEST(PageExport, ExpandGoesThroughTheExpandRule) {
+    TempDir dir, outDir, work;
+    const std::string folder = WriteSample(dir);  // 200 mm
+    ScopedWorkingFolder cwd(work.path());
+    // A bottom beyond the section end is cut to it, as in the dialog.
+    const QImage whole = ExportPng(folder, outDir.file("whole.png"), {"--expand", "0:200"});
+    const QImage beyond = ExportPng(folder, outDir.file("beyond.png"), {"--expand", "0:5000"});
+    ASSERT_FALSE(whole.isNull());
+    EXPECT_TRUE(whole == beyond);
+
+    for (const char* interval : {"0:9", "100:105", "300:100", "nan:100", "0:nan", "inf:100", "0:-inf", "-1e300:100"}) {
+        const std::string out = outDir.file("refused.png");
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(RunExport({"--export", out, "--expand", interval, folder}), 1) << interval;
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("The Expand region is too small"), std::string::npos) << interval << ": " << err;
+        EXPECT_FALSE(FileExists(out)) << interval;
+    }
+}
+
+TEST(PageExport, PdfImagesAreLossless) {
+    if (std::system("pdfimages -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdfimages (poppler-utils) is not installed";
+    TempDir dir, outDir, work;
+    const std::string folder = WriteSample(dir);
+    ScopedWorkingFolder cwd(work.path());
+    const std::string out = outDir.file("page.pdf");
+    ASSERT_EQ(RunExport({"--export", out, "--dpi", "150", folder}), 0);
+    std::FILE* p = popen(("pdfimages -list '" + out + "'").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string listing;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, p)) listing += buf;
+    ASSERT_EQ(pclose(p), 0) << listing;
+    // Two header lines, then one line per image with its encoding.
+    int images = 0;
+    std::size_t at = 0;
+    for (int line = 0; at < listing.size(); ++line) {
+        const std::size_t end = listing.find('\n', at);
+        const std::string row = listing.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? listing.size() : end + 1;
+        if (line < 2 || row.empty()) continue;
+        ++images;
+        EXPECT_EQ(row.find("jpeg"), std::string::npos) << row;
+        EXPECT_EQ(row.find("jpx"), std::string::npos) << row;
+    }
+    EXPECT_GE(images, 2) << listing;  // the photograph and the radiograph
 }
 
 }  // namespace

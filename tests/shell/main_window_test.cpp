@@ -180,8 +180,8 @@ TEST_F(MainWindowTest, ZoomsAndScrollsWithTheKeys) {
     const int hz = w->page()->height();  // the bar takes its width, not height
     EXPECT_EQ(hz, h);
     EXPECT_EQ(w->vScrollBar()->maximum(), 3 * hz);
-    EXPECT_EQ(w->vScrollBar()->value(), std::max(0, 4 * (300 - hz / 8)));
-    EXPECT_EQ(m->display.nLastClickY, 1200);
+    EXPECT_EQ(w->vScrollBar()->value(), std::max(0, 4 * 300 - hz / 2));
+    EXPECT_EQ(m->display.nLastClickY, 300);
     const Rect mark = m->pCurRadiograph->rcRadiographMark;
     EXPECT_GT(mark.bottom - mark.top, 3 * (mark100.bottom - mark100.top));
     EXPECT_TRUE(ShowsRadiographAt(hz / 2));
@@ -189,22 +189,23 @@ TEST_F(MainWindowTest, ZoomsAndScrollsWithTheKeys) {
     struct Step {
         Qt::Key key;
         int expected;
+        bool bImageAtBottom;  // false where the page's bottom margin is shown
     };
     const Step steps[] = {
-        {Qt::Key_Home, 0},
-        {Qt::Key_Up, 0},
-        {Qt::Key_Down, hz / 16 + 1},
-        {Qt::Key_PageDown, hz / 16 + 1 + hz / 3 + 1},
-        {Qt::Key_PageUp, hz / 16 + 1 + hz / 3 + 1 + 1 - hz / 3},
-        {Qt::Key_End, hz},
-        {Qt::Key_Up, hz + 1 - hz / 16},
+        {Qt::Key_Home, 0, true},
+        {Qt::Key_Up, 0, true},
+        {Qt::Key_Down, hz / 16 + 1, true},
+        {Qt::Key_PageDown, hz / 16 + 1 + hz / 3 + 1, true},
+        {Qt::Key_PageUp, hz / 16 + 1 + hz / 3 + 1 + 1 - hz / 3, true},
+        {Qt::Key_End, 3 * hz, false},  // the end of the page
+        {Qt::Key_Up, 3 * hz + 1 - hz / 16, false},
     };
     for (const Step& s : steps) {
         QTest::keyClick(w.get(), s.key);
         Settle();
         EXPECT_EQ(w->vScrollBar()->value(), s.expected) << s.key;
         EXPECT_TRUE(ShowsRadiographAt(hz / 2)) << s.key;
-        EXPECT_TRUE(ShowsRadiographAt(hz - 20)) << s.key;
+        EXPECT_EQ(ShowsRadiographAt(hz - 20), s.bImageAtBottom) << s.key;
     }
 
     // A scroll that comes before the repaint of an invalidated page shows
@@ -228,6 +229,20 @@ TEST_F(MainWindowTest, ZoomsAndScrollsWithTheKeys) {
     QApplication::processEvents();
     EXPECT_EQ(m->display.bSizing, 1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return m->display.bSizing == 0; }, 5000));
+}
+
+TEST_F(MainWindowTest, ResizeWhileZoomedKeepsTheWholePageReachable) {
+    ReadRadiograph();
+    Command(IDM_ZOOM_400);
+    Settle();
+    ASSERT_TRUE(w->vScrollBar()->isVisible());
+    const int h = w->page()->height();
+    w->resize(w->width(), w->height() + 120);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->page()->height() != h; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->vScrollBar()->maximum() == 3 * w->page()->height(); }, 5000))
+        << w->vScrollBar()->maximum() << " " << w->page()->height();
+    QTest::keyClick(w.get(), Qt::Key_End);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->vScrollBar()->value() == 3 * w->page()->height(); }, 5000));
 }
 
 TEST_F(MainWindowTest, ExpandsByMouseAndByTypingAndReturnsToNormal) {
