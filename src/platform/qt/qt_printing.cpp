@@ -43,6 +43,8 @@ public:
             writer_.reset();
             return Fail(kErrorWriteFailed, "Could not write the print file " + path.toStdString());
         }
+        // As on every page output: images go in losslessly, not as JPEG.
+        painter_.setRenderHint(QPainter::LosslessImageRendering, true);
         dc_ = std::make_unique<QtDeviceContext>(painter_, *writer_);
         return true;
     }
