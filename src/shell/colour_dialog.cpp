@@ -14,6 +14,7 @@
 
 #include "app/colour_options.h"
 #include "platform/command_ids.h"
+#include "shell/dialog_labels.h"
 #include "platform/qt/qt_device_context.h"
 
 namespace {
@@ -27,10 +28,10 @@ const std::vector<CtrlDef>& Controls() {
             {CtrlKind::List, IDC_COLOUR_LIST, "", 0, 0, 10, 1},
             {CtrlKind::Text, IDC_COLOUR_PREVIEW, "", 0, 1, 4, 1},
             {CtrlKind::Text, 0, "&Red", 0, 2, 1, 1, 0, Qt::AlignHCenter},
-            {CtrlKind::Text, 0, "&Green", 0, 3, 1, 1, 0, Qt::AlignHCenter},
-            {CtrlKind::Text, 0, "&Blue", 0, 4, 1, 1, 0, Qt::AlignHCenter},
             {CtrlKind::VSlider, IDC_RED_BAR, "", 1, 2, 3, 1, 0, Qt::AlignHCenter},
+            {CtrlKind::Text, 0, "&Green", 0, 3, 1, 1, 0, Qt::AlignHCenter},
             {CtrlKind::VSlider, IDC_RED_BAR + 1, "", 1, 3, 3, 1, 0, Qt::AlignHCenter},
+            {CtrlKind::Text, 0, "&Blue", 0, 4, 1, 1, 0, Qt::AlignHCenter},
             {CtrlKind::VSlider, IDC_RED_BAR + 2, "", 1, 4, 3, 1, 0, Qt::AlignHCenter},
             {CtrlKind::Edit, IDC_RED_EDIT, "", 4, 2},
             {CtrlKind::Edit, IDC_RED_EDIT + 1, "", 4, 3},
@@ -87,6 +88,7 @@ int ScrollCodeOf(int action) {
 ColourDialog::ColourDialog(DialogHost& host, int commandId) : ToolDialogBase(host, Spec(), commandId) {
     setWindowTitle(QString());
     Label(IDC_COLOUR_PREVIEW)->setFixedSize(kPreviewWidth, kPreviewHeight);
+    SetLabelBuddies(*this, Controls());
     for (int k = 0; k < 3; ++k) {
         QSlider* bar = Slider(IDC_RED_BAR + k);
         // A vertical bar has its maximum at the top: the value is the component.

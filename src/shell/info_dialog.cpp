@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/command_ids.h"
+#include "shell/dialog_labels.h"
 
 namespace {
 
@@ -76,6 +77,7 @@ DialogSpec Spec() {
 
 InfoDialog::InfoDialog(DialogHost& host, int commandId) : ToolDialogBase(host, Spec(), commandId) {
     setWindowTitle(QString::fromUtf8(kCoreInfoCaption));
+    SetLabelBuddies(*this, Controls());
     for (const InfoEditDef& e : CoreInfoEdits())
         if (QLineEdit* edit = Edit(e.id)) edit->setMaxLength(e.maxChars);
 }
