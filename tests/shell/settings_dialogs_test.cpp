@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPrintDialog>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -208,6 +209,30 @@ TEST_F(SettingsDialogsTest, PrintShowsTheProgressDialogAndItsCancelStopsTheJob) 
     EXPECT_EQ(std::count(printers.log.begin(), printers.log.end(), "EndDoc"), 1);
     EXPECT_TRUE(ui.messages.empty());
     QTRY_VERIFY(Gone<PrintProgressDialog>());
+}
+
+TEST_F(SettingsDialogsTest, CancellingTheSystemPrintDialogPrintsNothingAndLeavesNothingOpen) {
+    ReadRadiograph();
+    w->SetPrintSystem(nullptr);  // the real print dialog
+    bool rejected = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* d = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
+            EXPECT_TRUE(w->findChildren<PrintProgressDialog*>().isEmpty());
+            rejected = true;
+            d->reject();
+        }
+    });
+    poll.start(10);
+    w->OnCommand(IDM_PRINT);
+    poll.stop();
+    EXPECT_TRUE(rejected);
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_TRUE(w->isEnabled());
+    EXPECT_TRUE(Gone<PrintProgressDialog>());
+    EXPECT_EQ(m->display.bPrinting, 0);
+    ASSERT_FALSE(ui.cursors.empty());
+    EXPECT_EQ(ui.cursors.back(), CursorKind::Arrow);
 }
 
 }  // namespace
