@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -468,6 +470,34 @@ TEST_F(MainWindowTest, ToolsDrawPartsOfThePageWithoutDrawingItWhole) {
     w->page()->Invalidate();
     canvas.DrawOnPage(r, [](DeviceContext& dc) { dc.FillRect(Rect{0, 0, 5000, 100000}, 0x0000FF); });
     EXPECT_TRUE(Page() == before);
+}
+
+// Also run under Xvfb with a window manager (see tests/CMakeLists.txt): there
+// the window is sized to the screen before its state says maximised.
+TEST_F(MainWindowTest, AMaximisedWindowKeepsItsRestoredRectangle) {
+    w->showNormal();
+    w->setGeometry(60, 80, 720, 480);
+    QTRY_COMPARE(w->geometry().size(), QSize(720, 480));
+    const QRect normal = w->geometry();  // a window manager may have moved it
+    EXPECT_EQ(w->RestoredRect(), normal);
+    // Under a window manager the user maximises through the title bar: the
+    // window manager sizes the window and reports the state afterwards.
+    const QRect frame = w->frameGeometry();
+    const bool byWindowManager = QGuiApplication::platformName() == "xcb" && frame.top() < normal.top() &&
+                                 !QStandardPaths::findExecutable("xdotool").isEmpty();
+    if (byWindowManager) {
+        const QPoint title(frame.center().x(), (frame.top() + normal.top()) / 2);
+        QProcess::execute("xdotool", {"mousemove", QString::number(title.x()), QString::number(title.y()),
+                                      "click", "--repeat", "2", "--delay", "80", "1"});
+    } else {
+        w->showMaximized();
+    }
+    QTRY_VERIFY(w->isMaximized() && w->geometry().size() != normal.size());
+    QApplication::processEvents();
+    EXPECT_EQ(w->RestoredRect(), normal);
+    w->showNormal();
+    QTRY_VERIFY(!w->isMaximized() && w->geometry().size() == normal.size());
+    EXPECT_EQ(w->RestoredRect().size(), normal.size());
 }
 
 TEST_F(MainWindowTest, MenuMarksFollowTheState) {
