@@ -51,7 +51,7 @@ const std::vector<CtrlDef>& Controls() {
     return controls;
 }
 
-DialogSpec Spec() {
+DialogSpec MakeDialogSpec() {
     return DialogSpec{
         .templateId = IDD_COLOURS,
         .mode = DialogMode::Modal,
@@ -85,7 +85,7 @@ int ScrollCodeOf(int action) {
 
 }  // namespace
 
-ColourDialog::ColourDialog(DialogHost& host, int commandId) : ToolDialogBase(host, Spec(), commandId) {
+ColourDialog::ColourDialog(DialogHost& host, int commandId) : ToolDialogBase(host, MakeDialogSpec(), commandId) {
     setWindowTitle(QString());
     Label(IDC_COLOUR_PREVIEW)->setFixedSize(kPreviewWidth, kPreviewHeight);
     SetLabelBuddies(*this, Controls());

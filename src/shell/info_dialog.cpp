@@ -61,7 +61,7 @@ const std::vector<CtrlDef>& Controls() {
     return controls;
 }
 
-DialogSpec Spec() {
+DialogSpec MakeDialogSpec() {
     return DialogSpec{
         .templateId = IDD_CORE_INFO,
         .caption = kCoreInfoCaption,
@@ -75,7 +75,7 @@ DialogSpec Spec() {
 
 }  // namespace
 
-InfoDialog::InfoDialog(DialogHost& host, int commandId) : ToolDialogBase(host, Spec(), commandId) {
+InfoDialog::InfoDialog(DialogHost& host, int commandId) : ToolDialogBase(host, MakeDialogSpec(), commandId) {
     setWindowTitle(QString::fromUtf8(kCoreInfoCaption));
     SetLabelBuddies(*this, Controls());
     for (const InfoEditDef& e : CoreInfoEdits())
