@@ -1,6 +1,9 @@
 // Printing the sample page for real: through the private CUPS daemon that
 // scripts/test starts, into its CUPS-PDF queues, and checking the PDF.
 #include <cups/cups.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -49,6 +52,16 @@ int CompletedJobs(const char* queue) {
     return n;
 }
 
+// The number of the queue's last completed job, 0 when none.
+int LastCompletedJob(const char* queue) {
+    cups_job_t* jobs = nullptr;
+    const int n = cupsGetJobs(&jobs, queue, 0, CUPS_WHICHJOBS_COMPLETED);
+    int last = 0;
+    for (int i = 0; i < n; ++i) last = std::max(last, jobs[i].id);
+    cupsFreeJobs(n, jobs);
+    return last;
+}
+
 bool WaitFor(const std::function<bool()>& done, int ms) {
     QElapsedTimer t;
     t.start();
@@ -73,6 +86,13 @@ struct PrintCupsTest : ::testing::Test {
         if (QStandardPaths::findExecutable("pdfinfo").isEmpty() || QStandardPaths::findExecutable("pdftoppm").isEmpty())
             GTEST_SKIP() << "poppler-utils (pdfinfo, pdftoppm) not installed";
         outDir = QString::fromLocal8Bit(std::getenv("VORDA_TEST_PDF_OUT"));
+        // ctest runs the cases side by side: one at a time on the daemon, so
+        // each sees only its own jobs in the queues.
+        if (const char* server = std::getenv("CUPS_SERVER")) {
+            const std::string lock = QFileInfo(QString::fromLocal8Bit(server)).absolutePath().toStdString() + "/tests.lock";
+            lockFd = ::open(lock.c_str(), O_CREAT | O_RDWR, 0600);
+            if (lockFd >= 0) ::flock(lockFd, LOCK_EX);
+        }
         sample::Options o;
         o.lengthMm = 200;
         o.writeRaw = false;
@@ -93,6 +113,7 @@ struct PrintCupsTest : ::testing::Test {
         started = QDateTime::currentDateTime().addSecs(-1);
     }
     void TearDown() override {
+        if (lockFd >= 0) ::close(lockFd);
         w.reset();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -104,11 +125,14 @@ struct PrintCupsTest : ::testing::Test {
         rd = m->pCurRadiograph->rcRadiographMark;
     }
 
-    // The PDF the queue wrote for the last job: the newest file since the start.
-    QString NewestPdf() {
-        const QFileInfoList files = QDir(outDir).entryInfoList({"*.pdf"}, QDir::Files, QDir::Time);
+    // The PDF the queue wrote for its last job: CUPS-PDF names it after the
+    // document and the job number. Other daemons may write into the same
+    // folder, so the file must also be new.
+    QString JobPdf(const char* queue) {
+        const QString suffix = QStringLiteral("job_%1.pdf").arg(LastCompletedJob(queue));
+        const QFileInfoList files = QDir(outDir).entryInfoList({"Vorda_Plot*.pdf"}, QDir::Files, QDir::Time);
         for (const QFileInfo& f : files)
-            if (f.lastModified() >= started) return f.absoluteFilePath();
+            if (f.lastModified() >= started && f.fileName().endsWith(suffix)) return f.absoluteFilePath();
         return {};
     }
 
@@ -187,6 +211,7 @@ struct PrintCupsTest : ::testing::Test {
     QString outDir;
     QDateTime started;
     Rect od, rd;
+    int lockFd = -1;
 };
 
 TEST_F(PrintCupsTest, PrintAsPdfFileGoesToThePdfQueueAndLeavesTheDefault) {
@@ -196,7 +221,7 @@ TEST_F(PrintCupsTest, PrintAsPdfFileGoesToThePdfQueueAndLeavesTheDefault) {
     EXPECT_TRUE(ui.messages.empty()) << (ui.messages.empty() ? "" : ui.messages[0].text);
     ASSERT_TRUE(WaitFor([&] { return CompletedJobs("PDF") > done && ActiveJobs("PDF") == 0; }, 60000));
     EXPECT_EQ(std::string(cupsGetDefault() ? cupsGetDefault() : ""), before);
-    const QString pdf = NewestPdf();
+    const QString pdf = JobPdf("PDF");
     ASSERT_FALSE(pdf.isEmpty());
     CheckPdf(pdf);
     QFile::remove(pdf);
@@ -219,7 +244,7 @@ TEST_F(PrintCupsTest, PrintThroughTheDialogGoesToTheChosenPrinter) {
     Print(IDM_PRINT);
     EXPECT_TRUE(ui.messages.empty()) << (ui.messages.empty() ? "" : ui.messages[0].text);
     ASSERT_TRUE(WaitFor([&] { return CompletedJobs("Office") > done && ActiveJobs("Office") == 0; }, 60000));
-    const QString pdf = NewestPdf();
+    const QString pdf = JobPdf("Office");
     ASSERT_FALSE(pdf.isEmpty());
     CheckPdf(pdf);
     QFile::remove(pdf);
@@ -245,8 +270,7 @@ TEST_F(PrintCupsTest, CancelWhileDrawingPrintsNothing) {
     ASSERT_EQ(ui.messages.size(), 2u);
     EXPECT_EQ(ui.messages[1].text, "Could not finish printing");
     EXPECT_EQ(ActiveJobs("PDF"), 0);
-    EXPECT_EQ(CompletedJobs("PDF"), done);
-    EXPECT_TRUE(NewestPdf().isEmpty());
+    EXPECT_EQ(CompletedJobs("PDF"), done) << "no job reached the queue";
 }
 
 }  // namespace
