@@ -91,6 +91,9 @@ TEST_F(SettingsDialogsTest, ColourBarPageUpAndOkWritesTheSettingsFiles) {
     auto* list = d->findChild<QListWidget*>(ToolDialogBase::ControlName(IDC_COLOUR_LIST));
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->count(), 7) << "no image: the seven page colours";
+    QTest::keyClick(d, Qt::Key_F1);
+    ASSERT_FALSE(ui.helpRequests.empty());
+    EXPECT_EQ(ui.helpRequests.back(), IDM_COLOUR_SETUP);
     EXPECT_EQ(list->currentRow(), 0);
     auto* red = d->findChild<QSlider*>(ToolDialogBase::ControlName(IDC_RED_BAR));
     auto* redEdit = d->findChild<QLineEdit*>(ToolDialogBase::ControlName(IDC_RED_EDIT));
