@@ -1,29 +1,12 @@
 #include "output/page_output.h"
 
-#include <algorithm>
-#include <cstdint>
-
+#include "app/print_page.h"
 #include "platform/qt/qt_device_context.h"
 #include "render/page.h"
 
-namespace {
-
-// Printer margins are given in millimetres and converted at 25 per inch.
-constexpr int kMarginMmPerInch = 25;
-
-}  // namespace
-
 Rect SheetPageRect(const DefaultsRecord& def, const QPaintDevice& device) {
-    const int w = device.width(), h = device.height();
-    // Margins come from a settings file: each stays within the sheet.
-    auto margin = [](int dpi, int32_t mm, int extent) {
-        return int32_t(std::clamp<int64_t>(int64_t(dpi) * mm / kMarginMmPerInch, 0, extent));
-    };
-    const int32_t left = margin(device.logicalDpiX(), def.nMarginLeft, w);
-    const int32_t top = margin(device.logicalDpiY(), def.nMarginTop, h);
-    const int32_t right = std::max(left, w - margin(device.logicalDpiX(), def.nMarginRight, w));
-    const int32_t bottom = std::max(top, h - margin(device.logicalDpiY(), def.nMarginBottom, h));
-    return Rect{left, top, right, bottom};
+    // The same margins as a printed sheet: 25.4 mm to the inch, each within the sheet.
+    return PrintPageRect(def, device.logicalDpiX(), device.logicalDpiY(), device.width(), device.height());
 }
 
 bool DrawPageOutput(Model& m, QPainter& painter, QPaintDevice& device, const PageOutputFrame& frame) {

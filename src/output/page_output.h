@@ -34,8 +34,8 @@ struct PageOutputFrame {
 };
 
 // The page rectangle of a printed sheet: the printer margins of the settings,
-// in millimetres at 25 per inch, inside the device's printable area (the
-// resolution and size the device context reports for it).
+// in millimetres at 25.4 per inch, inside the device's printable area (the
+// resolution and size the device context reports for it), as PrintPageRect.
 Rect SheetPageRect(const DefaultsRecord& def, const QPaintDevice& device);
 
 // Draws the page onto the device the painter is active on. Returns false

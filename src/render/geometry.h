@@ -30,6 +30,9 @@ struct PageWindow {
     Rect rcClient;
     int32_t nScrollPos = 0;
     std::function<void()> closeReadout;
+    // When set, called between the drawing steps so a print job can be
+    // cancelled; false stops the drawing (the role of a print abort procedure).
+    std::function<bool()> abortProc;
 };
 
 // What a render keeps while it runs: the two page fonts, the scroll origin

@@ -125,6 +125,13 @@ void DrawMovedRadiograph(Model& m, DeviceContext& dc, const PageWindow& window) 
     DrawDataRegionMark(m, dc, mv, width);
 }
 
+namespace {
+
+// Gives a print job the chance to stop between drawing steps.
+bool GoOn(const PageWindow& window) { return !window.abortProc || window.abortProc(); }
+
+}  // namespace
+
 void DrawPage(Model& m, DeviceContext& dc, const PageWindow& window) {
     DisplayState& d = m.display;
     if (d.bSizing) return;
@@ -162,6 +169,7 @@ void DrawPage(Model& m, DeviceContext& dc, const PageWindow& window) {
     for (int i = 0; i < kMaxHRegions; ++i)
         if (cs.fHRegionBottom[std::size_t(i)] > 0) DrawRegion(m, dc, i, off, cs, true, s);
     DrawHorizontalLines(m, dc, cs, off);
+    if (!GoOn(window)) return;
 
     const int32_t gap = dpiX / kImageGapPerInch;
     int32_t X = r.x0 + gap;
@@ -171,10 +179,12 @@ void DrawPage(Model& m, DeviceContext& dc, const PageWindow& window) {
         wO = OpticalColumnWidth(m);
         DrawOpticalImage(m, dc, s, X, r.y0, wO, d.nAreaHeight);
         X += wO + gap;
+        if (!GoOn(window)) return;
         boxA = {r.x0, r.y0 - d.nTextHeight, X, r.y0};
         if ((d.bOverlayOr || d.bOverlayAnd) && !m.pCurRadiograph->hBitmap.empty()) {
             DrawOverlayColumn(m, dc, s, X, r.y0, wO, d.nAreaHeight);
             X += wO + gap;
+            if (!GoOn(window)) return;
         }
     }
     int n = 0;
@@ -187,6 +197,7 @@ void DrawPage(Model& m, DeviceContext& dc, const PageWindow& window) {
             X += n * wR + gap;
         }
         boxB = {boxB.left, r.y0 - d.nTextHeight, X, r.y0};
+        if (!GoOn(window)) return;
     }
 
     dc.FillRect(Rect{d.rcPage.left, d.rcPage.top, d.rcPage.right, r.y0 - 1}, m.defaults.crBackground);
@@ -227,6 +238,7 @@ void DrawPage(Model& m, DeviceContext& dc, const PageWindow& window) {
             dc.SelectPen({PS_SOLID, 1, m.defaults.crAxis});
             dc.MoveTo(xj, r.y0);
             dc.LineTo(xj, r.y0 + d.nAreaHeight);
+            if (!GoOn(window)) return;
         }
     }
     dc.SelectPen({PS_SOLID, 1, m.defaults.crAxis});
@@ -240,6 +252,7 @@ void DrawPage(Model& m, DeviceContext& dc, const PageWindow& window) {
     if (m.misc.bShowSectionName && cs.nSectionTitleFontSize > 0) DrawSectionTitle(m, dc, 1, s);
     for (int i = 0; i < kMaxTextFields; ++i)
         if (d.szTextField[i][0] != '\0') DrawTextField(m, dc, 1, i);
+    if (!GoOn(window)) return;
     if (d.nElementCount > 0) DrawInfoBlock(m, dc, r);
 
     if (!d.bPrinting && d.rcDrag.right >= 1) dc.DrawFocusRect(d.rcDrag);

@@ -6,7 +6,10 @@
 #include "app/document.h"
 #include "app/view.h"
 #include "platform/qt/qt_device_context.h"
+#include "output/print_progress.h"
 #include "shell/about_dialog.h"
+#include "shell/colour_dialog.h"
+#include "shell/info_dialog.h"
 #include "shell/main_window.h"
 #include "shell/page_view.h"
 
@@ -24,6 +27,11 @@ void Read(MainWindow& w, int id) {
     QImage scratch = w.page()->MakeScratchImage();
     QtDeviceContext dc(scratch);
     RunReadCommand(w.model(), w.ui(), w.printers(), dc, id);
+}
+
+void Print(MainWindow& w, int id) {
+    const QSize size = w.page()->size();
+    RunPrintCommand(w, w.printSystem(), Rect{0, 0, size.width(), size.height()}, id);
 }
 
 // The entry of a dialog's command: brings the open one forward or opens it.
@@ -49,6 +57,10 @@ constexpr std::array kCommands{
     CommandEntry{IDM_OVERLAY_OR, Overlay},
     CommandEntry{IDM_OVERLAY_AND, Overlay},
     CommandEntry{IDM_ABOUT, Dialog<AboutDialog>},
+    CommandEntry{IDM_PRINT, Print},
+    CommandEntry{IDM_PRINT_PDF, Print},
+    CommandEntry{IDM_COLOUR_SETUP, Dialog<ColourDialog>},
+    CommandEntry{IDM_EDIT_INFO, Dialog<InfoDialog>},
 };
 
 }  // namespace

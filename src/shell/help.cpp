@@ -26,8 +26,8 @@ constexpr HelpTopic kTopics[] = {
     {IDM_READ_RAW_HIGHRES, "menus.html#file"},
     {IDM_READ_RAW_MAXRES, "menus.html#file"},
     {IDM_NEW, "menus.html#file"},
-    {IDM_PRINT, "menus.html#file"},
-    {IDM_PRINT_PDF, "menus.html#file"},
+    {IDM_PRINT, "printing.html#print"},
+    {IDM_PRINT_PDF, "printing.html#pdf"},
     {IDM_EXIT, "menus.html#file"},
     {IDM_ZOOM_100, "menus.html#zoom"},
     {IDM_ZOOM_200, "menus.html#zoom"},
@@ -50,8 +50,8 @@ constexpr HelpTopic kTopics[] = {
     {IDM_MAIN_TITLE, "menus.html#edit"},
     {IDM_SECTION_TITLE, "menus.html#edit"},
     {IDM_TEXT, "menus.html#edit"},
-    {IDM_EDIT_INFO, "menus.html#edit"},
-    {IDM_COLOUR_SETUP, "menus.html#setup"},
+    {IDM_EDIT_INFO, "settings.html#information"},
+    {IDM_COLOUR_SETUP, "settings.html#colours"},
     {IDM_ABOUT, "menus.html#about"},
 };
 

@@ -30,8 +30,9 @@ MainWindow::MainWindow(Model& m, const QString& szTitle, Ui* prompter)
     : m_(m),
       ui_(this),
       szTitle_(szTitle),
-      systemPrinters_(std::make_unique<QtPrinterList>()),
-      printers_(systemPrinters_.get()) {
+      systemPrinters_(std::make_unique<QtPrintSystem>()),
+      printers_(systemPrinters_.get()),
+      printSystem_(systemPrinters_.get()) {
     setObjectName("VordaPlotClass");
     setWindowTitle("Vorda Data Plot");
     setWindowIcon(LoadAppIcon());
@@ -93,6 +94,11 @@ void MainWindow::BuildWindows() {
     sizingTimer_.setInterval(kSizingQuietMs);
     connect(&sizingTimer_, &QTimer::timeout, this, [this] { EndSizeMove(m_, ui_); });
     ConnectMouse();
+}
+
+void MainWindow::SetPrintSystem(PrintSystem* printSystem) {
+    printSystem_ = printSystem ? printSystem : systemPrinters_.get();
+    printers_ = printSystem_;
 }
 
 void MainWindow::SetPrinters(PrinterList* printers) {

@@ -16,6 +16,7 @@
 
 class PageView;
 class PrinterList;
+class PrintSystem;
 class QFrame;
 class QScrollBar;
 class ToolDialog;
@@ -31,6 +32,10 @@ public:
     QtUi& qtUi() { return ui_; }
     PrinterList& printers() { return *printers_; }
     void SetPrinters(PrinterList* printers);  // not owned; null restores the system's list
+    // The print dialog and printers the print commands use.
+    PrintSystem& printSystem() { return *printSystem_; }
+    // Not owned; also serves as the printer list. Null restores the system's.
+    void SetPrintSystem(PrintSystem* printSystem);
     PageView* page() { return page_; }
     QScrollBar* vScrollBar() { return vbar_; }
     const QString& szTitle() const { return szTitle_; }
@@ -85,8 +90,9 @@ private:
     Model& m_;
     QtUi ui_;
     QString szTitle_;
-    std::unique_ptr<PrinterList> systemPrinters_;
+    std::unique_ptr<PrintSystem> systemPrinters_;
     PrinterList* printers_ = nullptr;
+    PrintSystem* printSystem_ = nullptr;
     PageView* page_ = nullptr;
     QScrollBar* vbar_ = nullptr;
     QFrame* hImageWnd_ = nullptr;

@@ -42,7 +42,9 @@ const QImage& PageView::PageImage() {
         cache_ = QImage(want, QImage::Format_RGB32);
         bDirty_ = true;
     }
-    if (bDirty_) {
+    // While the page is being printed the renderer's state belongs to the
+    // printer: the window shows its last image until the print ends.
+    if (bDirty_ && !m_.display.bPrinting) {
         RenderInto(cache_, nScrollPos_);
         bDirty_ = false;
     }

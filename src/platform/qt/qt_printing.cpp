@@ -1,9 +1,142 @@
 #include "platform/qt/qt_printing.h"
 
+#include <cups/cups.h>
+
+#include <QFile>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPrinterInfo>
+#include <QTemporaryDir>
+
+#include "platform/qt/qt_device_context.h"
+
+namespace {
+
+// Error codes of the job's own failures (CUPS failures carry CUPS's codes).
+constexpr int kErrorCancelled = 1223;
+constexpr int kErrorWriteFailed = 29;
+
+class QtPrinterJob : public PrinterJob {
+public:
+    QtPrinterJob(const QString& printer, const QString& outputFile) : printer_(printer), outputFile_(outputFile) {}
+    ~QtPrinterJob() override { AbortDoc(); }
+
+    bool StartDoc(std::string_view docName) override {
+        title_ = QString::fromUtf8(docName.data(), qsizetype(docName.size()));
+        QString path = outputFile_;
+        if (path.isEmpty()) {
+            if (!spool_.isValid()) return Fail(kErrorWriteFailed, "No folder for the print file");
+            path = spool_.filePath(QStringLiteral("page.pdf"));
+        }
+        path_ = path;
+        writer_ = std::make_unique<QPdfWriter>(path);
+        writer_->setTitle(title_);
+        writer_->setCreator(QStringLiteral("Vorda Plot"));
+        writer_->setResolution(kPrintDpi);
+        QPageSize size = QPrinterInfo::printerInfo(printer_).defaultPageSize();
+        if (!size.isValid()) size = QPageSize(QPageSize::A4);
+        writer_->setPageLayout(QPageLayout(size, QPageLayout::Landscape, QMarginsF(0, 0, 0, 0)));
+        if (!painter_.begin(writer_.get())) {
+            writer_.reset();
+            return Fail(kErrorWriteFailed, "Could not write the print file " + path.toStdString());
+        }
+        // As on every page output: images go in losslessly, not as JPEG.
+        painter_.setRenderHint(QPainter::LosslessImageRendering, true);
+        dc_ = std::make_unique<QtDeviceContext>(painter_, *writer_);
+        return true;
+    }
+
+    bool StartPage() override { return aborted_ ? Fail(kErrorCancelled, "The print job was cancelled") : true; }
+
+    DeviceContext& Dc() override { return *dc_; }
+
+    bool EndPage() override { return aborted_ ? Fail(kErrorCancelled, "The print job was cancelled") : true; }
+
+    bool EndDoc() override {
+        if (aborted_) return Fail(kErrorCancelled, "The print job was cancelled");
+        dc_.reset();
+        const bool written = painter_.end();
+        writer_.reset();
+        ended_ = true;
+        if (!written || !QFile::exists(path_)) return Fail(kErrorWriteFailed, "Could not write the print file");
+        if (!outputFile_.isEmpty()) return true;
+        const QByteArray name = printer_.toUtf8(), file = path_.toUtf8(), title = title_.toUtf8();
+        const int job = cupsPrintFile(name.constData(), file.constData(), title.constData(), 0, nullptr);
+        if (job <= 0) {
+            const char* why = cupsLastErrorString();
+            return Fail(int(cupsLastError()), why ? why : "");
+        }
+        return true;
+    }
+
+    void AbortDoc() override {
+        if (ended_) return;
+        aborted_ = true;
+        // The device context and writer stay until the job goes: the page
+        // being drawn may still hold the context when Cancel is pressed.
+        if (painter_.isActive()) painter_.end();
+        if (!path_.isEmpty()) QFile::remove(path_);
+        ended_ = true;
+    }
+
+    int LastError() const override { return error_; }
+    std::string LastErrorText() const override { return errorText_; }
+
+private:
+    bool Fail(int code, const std::string& text) {
+        error_ = code;
+        errorText_ = text;
+        return false;
+    }
+
+    QString printer_;
+    QString outputFile_;
+    QString title_;
+    QString path_;
+    QTemporaryDir spool_;
+    std::unique_ptr<QPdfWriter> writer_;
+    QPainter painter_;
+    std::unique_ptr<QtDeviceContext> dc_;
+    bool aborted_ = false;
+    bool ended_ = false;
+    int error_ = 0;
+    std::string errorText_;
+};
+
+}  // namespace
 
 std::vector<std::string> QtPrinterList::PrinterNames() {
     std::vector<std::string> names;
     for (const QString& n : QPrinterInfo::availablePrinterNames()) names.push_back(n.toStdString());
     return names;
+}
+
+std::vector<std::string> QtPrintSystem::PrinterNames() { return QtPrinterList().PrinterNames(); }
+
+std::unique_ptr<PrinterJob> QtPrintSystem::PrintDialog() {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setCopyCount(1);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    QPrintDialog dialog(&printer, nullptr);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    dialog.setOption(QAbstractPrintDialog::PrintCollateCopies, false);
+    if (dialog.exec() != QDialog::Accepted) return nullptr;
+    const QString file = printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString();
+    if (file.isEmpty() && printer.printerName().isEmpty()) return nullptr;
+    return MakeQtPrinterJob(printer.printerName(), file);
+}
+
+std::unique_ptr<PrinterJob> QtPrintSystem::OpenPrinter(const std::string& name) {
+    const QString printer = QString::fromStdString(name);
+    if (QPrinterInfo::printerInfo(printer).isNull()) return nullptr;
+    return MakeQtPrinterJob(printer, QString());
+}
+
+std::unique_ptr<PrinterJob> MakeQtPrinterJob(const QString& printer, const QString& outputFile) {
+    return std::make_unique<QtPrinterJob>(printer, outputFile);
 }
