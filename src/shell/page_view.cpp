@@ -93,6 +93,23 @@ void PageView::DrawFocusRect(const Rect& pageRect) {
                .adjusted(-2, -2, 2, 2));
 }
 
+void PageView::RedrawPageRect(const Rect&) { Invalidate(); }
+
+void PageView::DrawOnPage(const Rect& pageRect, const std::function<void(DeviceContext& dc)>& draw) {
+    if (CacheIsStale()) {
+        bDirty_ = true;
+        update();
+        return;
+    }
+    {
+        QtDeviceContext dc(cache_);
+        if (m_.display.nZoom > 1) dc.SetWindowOrg(0, nScrollPos_);
+        draw(dc);
+    }
+    const int top = m_.display.nZoom > 1 ? pageRect.top - nScrollPos_ : pageRect.top;
+    update(QRect(pageRect.left, top, pageRect.right - pageRect.left, pageRect.bottom - pageRect.top));
+}
+
 void PageView::paintEvent(QPaintEvent* e) {
     const QImage& image = PageImage();
     QPainter p(this);

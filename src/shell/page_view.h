@@ -26,6 +26,8 @@ public:
 
     // XOR focus rectangle in page pixels onto the cached image.
     void DrawFocusRect(const Rect& pageRect) override;
+    void RedrawPageRect(const Rect& pageRect) override;
+    void DrawOnPage(const Rect& pageRect, const std::function<void(DeviceContext& dc)>& draw) override;
 
     // The cached page image, drawn first when the page is invalid.
     const QImage& PageImage();

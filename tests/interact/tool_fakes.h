@@ -30,10 +30,14 @@ public:
             }
         shown.push_back(r);
     }
+    void RedrawPageRect(const Rect& r) override { redraws.push_back(r); }
+    void DrawOnPage(const Rect& r, const std::function<void(DeviceContext&)>&) override { drawsOnPage.push_back(r); }
     static bool Same(const Rect& a, const Rect& b) {
         return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
     }
 
     std::vector<Rect> draws;
     std::vector<Rect> shown;
+    std::vector<Rect> redraws;
+    std::vector<Rect> drawsOnPage;
 };
