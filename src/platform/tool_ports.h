@@ -26,7 +26,7 @@ public:
     virtual void SetListSelection(int /*controlId*/, int /*index*/) {}
     // Ticks or clears a radio button or check box.
     virtual void SetChecked(int /*controlId*/, bool /*bChecked*/) {}
-    virtual bool IsChecked(int /*controlId*/) { return false; }
+    virtual bool IsChecked(int /*controlId*/) const { return false; }
 };
 
 // Drawing onto the shown page without drawing the whole page anew: the XOR

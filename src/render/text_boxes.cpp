@@ -39,10 +39,15 @@ void DrawTitleBox(Model& m, DeviceContext& dc, int bDraw, const std::string& tex
 
 }  // namespace
 
-std::string VersionSuffix(const char* szTitle) {
+std::string TitleVersion(const char* szTitle) {
     const char* v = std::strrchr(szTitle, 'V');
     if (!v) return {};
-    return " - Vorda-PLOT " + std::string(v, strnlen(v, 5));
+    return std::string(v + 1, strnlen(v + 1, 4));
+}
+
+std::string VersionSuffix(const char* szTitle) {
+    if (!std::strrchr(szTitle, 'V')) return {};
+    return " - Vorda-PLOT V" + TitleVersion(szTitle);
 }
 
 int32_t RoundedXrfStepMicrons(float fXrfStepSize) {

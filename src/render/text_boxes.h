@@ -23,5 +23,8 @@ void DrawTextField(Model& m, DeviceContext& dc, int bDraw, int i);
 std::vector<std::array<std::string, 4>> InfoBlockCells(const Model& m);
 // " - Vorda-PLOT " and the version at the last "V" of the window title, or "".
 std::string VersionSuffix(const char* szTitle);
+// The program's version as the title string carries it after its last "V"
+// (at most four characters, as the information box shows it); empty when none.
+std::string TitleVersion(const char* szTitle);
 // The XRF step in microns as the box shows it (hundredths of a mm, halves up, times 10).
 int32_t RoundedXrfStepMicrons(float fXrfStepSize);

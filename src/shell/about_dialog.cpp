@@ -1,37 +1,34 @@
 #include "shell/about_dialog.h"
 
-#include <QLabel>
-#include <QPushButton>
-#include <QVBoxLayout>
-
 #include "platform/command_ids.h"
-#include "shell/dialog_units.h"
+#include "render/text_boxes.h"
 
-#ifndef VORDA_VERSION
-#define VORDA_VERSION "unknown"
-#endif
+namespace {
 
-AboutDialog::AboutDialog(QWidget* owner, const QString& caption) : QDialog(owner) {
-    setObjectName(QString("dialog%1").arg(IDD_ABOUT));
-    setWindowTitle(caption);
-    setAttribute(Qt::WA_DeleteOnClose);
-    setModal(false);
-    setFont(DialogFont(10));
-    auto* layout = new QVBoxLayout(this);
-    const QString lines[] = {
-        "Vorda-PLOT-Lite",
-        "Composes the photograph, X-radiograph and grey-level profile of a sediment core section on one page",
-        QString("Version %1").arg(VORDA_VERSION),
-    };
-    for (const QString& text : lines) {
-        auto* label = new QLabel(text, this);
-        label->setAlignment(Qt::AlignCenter);
-        layout->addWidget(label);
-    }
-    auto* ok = new QPushButton("&OK", this);
-    ok->setObjectName("IDOK");
-    ok->setDefault(true);
-    layout->addWidget(ok, 0, Qt::AlignCenter);
-    connect(ok, &QPushButton::clicked, this, &QDialog::close);
-    setFixedSize(DialogUnitsToPixels(font(), kAboutWidthDlu, kAboutHeightDlu).expandedTo(sizeHint()));
+constexpr CtrlDef kControls[] = {
+    {CtrlKind::Text, 0, "Vorda-PLOT-Lite", 0, 0, 1, 1, 0, Qt::AlignCenter},
+    {CtrlKind::Text, 0,
+     "Composes the photograph, X-radiograph and grey-level profile of a sediment core section on one page", 1, 0,
+     1, 1, 0, Qt::AlignCenter},
+    {CtrlKind::Text, IDC_ABOUT_VERSION, "", 2, 0, 1, 1, 0, Qt::AlignCenter},
+    {CtrlKind::DefaultButton, IDOK, "&OK", 3, 0, 1, 1, 0, Qt::AlignCenter},
+};
+
+constexpr DialogSpec kSpec{
+    .templateId = IDD_ABOUT,
+    .mode = DialogMode::Modal,
+    .controls = kControls,
+    .fontPoints = 10,
+    .widthDlu = kAboutWidthDlu,
+    .heightDlu = kAboutHeightDlu,
+    .bRecordsCurrent = false,
+    .bRepaintOnClose = false,
+};
+
+}  // namespace
+
+AboutDialog::AboutDialog(DialogHost& host) : ToolDialogBase(host, kSpec, IDM_ABOUT) {
+    const QString title = host.dialogOwner() ? host.dialogOwner()->windowTitle() : QString();
+    setWindowTitle(title);
+    SetItemText(IDC_ABOUT_VERSION, "Version " + TitleVersion(title.toStdString().c_str()));
 }

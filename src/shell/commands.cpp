@@ -26,10 +26,10 @@ void Read(MainWindow& w, int id) {
     RunReadCommand(w.model(), w.ui(), w.printers(), dc, id);
 }
 
-void About(MainWindow& w, int) {
-    auto* dlg = new AboutDialog(&w, w.szTitle());
-    w.SetCurrentDialog(dlg, nullptr);
-    dlg->show();
+// The entry of a dialog's command: brings the open one forward or opens it.
+template <class D>
+void Dialog(MainWindow& w, int id) {
+    OpenDialog<D>(w, id);
 }
 
 constexpr std::array kCommands{
@@ -48,7 +48,7 @@ constexpr std::array kCommands{
     CommandEntry{IDM_EXPAND_REGION, Zoom},
     CommandEntry{IDM_OVERLAY_OR, Overlay},
     CommandEntry{IDM_OVERLAY_AND, Overlay},
-    CommandEntry{IDM_ABOUT, About},
+    CommandEntry{IDM_ABOUT, Dialog<AboutDialog>},
 };
 
 }  // namespace

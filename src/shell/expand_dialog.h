@@ -3,34 +3,19 @@
 // depth band tool on the page writes into its edits.
 #pragma once
 
-#include <QDialog>
+#include "platform/qt/tool_dialog.h"
 
-#include "platform/tool_ports.h"
-
-class MainWindow;
 class QLineEdit;
 
-class ExpandDialog : public QDialog, public ToolDialog {
+class ExpandDialog : public ToolDialogBase {
     Q_OBJECT
 public:
-    explicit ExpandDialog(MainWindow& w);
+    explicit ExpandDialog(DialogHost& host);
 
-    void SetItemInt(int controlId, int value) override;
-    void SetItemText(int controlId, std::string_view text) override;
-    std::string ItemText(int controlId) override;
-    void Close() override { close(); }
-
-    QLineEdit* edit(int controlId) const;
+    QLineEdit* edit(int controlId) const { return Edit(controlId); }
 
 protected:
-    void showEvent(QShowEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
-    void reject() override { close(); }
-
-private:
-    MainWindow& w_;
-    QLineEdit* top_ = nullptr;
-    QLineEdit* bottom_ = nullptr;
-    bool bOpened_ = false;
-    bool bClosed_ = false;
+    void OnOpen() override;
+    void OnCommand(int id) override;
+    void OnClose() override;
 };

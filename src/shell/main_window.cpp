@@ -12,6 +12,7 @@
 #include "app/view.h"
 #include "interact/mouse_tools.h"
 #include "model/settings.h"
+#include "platform/command_ids.h"
 #include "platform/qt/qt_printing.h"
 #include "shell/commands.h"
 #include "shell/expand_dialog.h"
@@ -102,6 +103,8 @@ void MainWindow::SetCurrentDialog(QWidget* dialog, ToolDialog* tool) {
     hCurrentDialog_ = dialog;
     currentTool_ = dialog ? tool : nullptr;
 }
+
+FeedbackCanvas& MainWindow::canvas() { return *page_; }
 
 void MainWindow::OnCommand(int id) { RunCommand(*this, id); }
 
@@ -247,21 +250,7 @@ void MainWindow::PostVScroll(int code) {
     QTimer::singleShot(0, this, [this, code] { HandleVScroll(m_, *this, code, 0); });
 }
 
-void MainWindow::CreateExpandDialog() {
-    // Another dialog (the About box) may have become the current one since.
-    for (ExpandDialog* open : findChildren<ExpandDialog*>()) {
-        if (!open->isVisible()) continue;
-        SetCurrentDialog(open, open);
-        open->raise();
-        open->activateWindow();
-        return;
-    }
-    auto* dlg = new ExpandDialog(*this);
-    const QRect frame = geometry();
-    dlg->adjustSize();
-    dlg->move(frame.right() - dlg->width() - 40, frame.top() + 60);
-    dlg->show();
-}
+void MainWindow::CreateExpandDialog() { OpenDialog<ExpandDialog>(*this, IDM_EXPAND_REGION); }
 
 void MainWindow::OnPageResized() {
     if (windowState() & Qt::WindowMinimized) return;

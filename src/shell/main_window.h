@@ -11,6 +11,7 @@
 #include "app/main_window_port.h"
 #include "interact/mouse_tools.h"
 #include "model/model.h"
+#include "platform/qt/dialog_host.h"
 #include "platform/qt/qt_ui.h"
 
 class PageView;
@@ -19,7 +20,7 @@ class QFrame;
 class QScrollBar;
 class ToolDialog;
 
-class MainWindow : public QMainWindow, public MainWindowPort {
+class MainWindow : public QMainWindow, public MainWindowPort, public DialogHost {
     Q_OBJECT
 public:
     // `prompter`, when given, answers message boxes, file dialogs and help
@@ -27,21 +28,26 @@ public:
     MainWindow(Model& m, const QString& szTitle, Ui* prompter = nullptr);
     ~MainWindow() override;
 
-    Model& model() { return m_; }
-    Ui& ui() { return ui_; }
     QtUi& qtUi() { return ui_; }
     PrinterList& printers() { return *printers_; }
     void SetPrinters(PrinterList* printers);  // not owned; null restores the system's list
     PageView* page() { return page_; }
     QScrollBar* vScrollBar() { return vbar_; }
-    QFrame* imageWindow() { return hImageWnd_; }
-    QFrame* radImageWindow() { return hRadImageWnd_; }
     const QString& szTitle() const { return szTitle_; }
-
-    // The open modeless tool dialog the mouse tools write into (hCurrentDialog).
-    QWidget* currentDialog() const { return hCurrentDialog_; }
-    void SetCurrentDialog(QWidget* dialog, ToolDialog* tool);
     ToolDialog* currentTool() const { return hCurrentDialog_ ? currentTool_ : nullptr; }
+
+    // DialogHost
+    Model& model() override { return m_; }
+    Ui& ui() override { return ui_; }
+    FeedbackCanvas& canvas() override;
+    int pageScrollPos() override { return PageScrollPos(); }
+    QWidget* dialogOwner() override { return this; }
+    QRect hostFrame() override { return geometry(); }
+    QFrame* imageWindow() override { return hImageWnd_; }
+    QFrame* radImageWindow() override { return hRadImageWnd_; }
+    // The open modeless tool dialog the mouse tools write into (hCurrentDialog).
+    QWidget* currentDialog() override { return hCurrentDialog_; }
+    void SetCurrentDialog(QWidget* dialog, ToolDialog* tool) override;
 
     // A menu command by id (WM_COMMAND).
     void OnCommand(int id);

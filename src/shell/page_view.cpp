@@ -64,9 +64,11 @@ void PageView::ScrollPage(int dy, int clipTop) {
     RenderInto(fresh, nScrollPos_);
     const qsizetype bpl = shown.bytesPerLine();
     QImage moved = shown.copy();
-    for (int y = clipTop; y < h; ++y) {
+    // The band above clipTop holds page content too (labels of the depth
+    // scale): it shows the fresh page, never what the old position left.
+    for (int y = 0; y < h; ++y) {
         const int from = y - dy;
-        const bool exposed = from < clipTop || from >= h;
+        const bool exposed = y < clipTop || from < clipTop || from >= h;
         const uchar* src = exposed ? fresh.constScanLine(y) : shown.constScanLine(from);
         std::copy(src, src + bpl, moved.scanLine(y));
     }
@@ -93,21 +95,47 @@ void PageView::DrawFocusRect(const Rect& pageRect) {
                .adjusted(-2, -2, 2, 2));
 }
 
-void PageView::RedrawPageRect(const Rect&) { Invalidate(); }
+QRect PageView::WidgetRectOf(const Rect& pageRect) const {
+    const int top = m_.display.nZoom > 1 ? pageRect.top - nScrollPos_ : pageRect.top;
+    const QRect r(pageRect.left, top, pageRect.right - pageRect.left, pageRect.bottom - pageRect.top);
+    return r.intersected(rect());
+}
+
+void PageView::PaintCache(const QRect& clip, const std::function<void(DeviceContext& dc)>& draw) {
+    if (clip.isEmpty()) return;
+    {
+        QtDeviceContext dc(cache_);
+        dc.painter().setClipRect(clip);
+        draw(dc);
+    }
+    update(clip);
+}
+
+void PageView::RedrawPageRect(const Rect& pageRect) {
+    if (CacheIsStale()) {
+        Invalidate();
+        return;
+    }
+    PaintCache(WidgetRectOf(pageRect), [this](DeviceContext& dc) {
+        // The renderer draws the whole page; the clip keeps it to the rectangle.
+        auto& qdc = static_cast<QtDeviceContext&>(dc);
+        qdc.painter().fillRect(qdc.painter().clipBoundingRect(), Qt::white);
+        PageWindow window;
+        window.rcClient = Rect{0, 0, cache_.width(), cache_.height()};
+        window.nScrollPos = nScrollPos_;
+        DrawPage(m_, dc, window);
+    });
+}
 
 void PageView::DrawOnPage(const Rect& pageRect, const std::function<void(DeviceContext& dc)>& draw) {
     if (CacheIsStale()) {
-        bDirty_ = true;
-        update();
+        Invalidate();
         return;
     }
-    {
-        QtDeviceContext dc(cache_);
+    PaintCache(WidgetRectOf(pageRect), [this, &draw](DeviceContext& dc) {
         if (m_.display.nZoom > 1) dc.SetWindowOrg(0, nScrollPos_);
         draw(dc);
-    }
-    const int top = m_.display.nZoom > 1 ? pageRect.top - nScrollPos_ : pageRect.top;
-    update(QRect(pageRect.left, top, pageRect.right - pageRect.left, pageRect.bottom - pageRect.top));
+    });
 }
 
 void PageView::paintEvent(QPaintEvent* e) {

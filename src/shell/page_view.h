@@ -21,10 +21,10 @@ public:
     void SetScrollPos(int pos) { nScrollPos_ = pos; }
     int ScrollPos() const { return nScrollPos_; }
     // Moves the shown page by dy below widget row clipTop and draws the strip
-    // that scrolls in; the rows above clipTop stay as they are.
+    // that scrolls in; the rows above clipTop are drawn at the new position.
     void ScrollPage(int dy, int clipTop);
 
-    // XOR focus rectangle in page pixels onto the cached image.
+    // FeedbackCanvas: incremental draws onto the cached image, in page pixels.
     void DrawFocusRect(const Rect& pageRect) override;
     void RedrawPageRect(const Rect& pageRect) override;
     void DrawOnPage(const Rect& pageRect, const std::function<void(DeviceContext& dc)>& draw) override;
@@ -55,6 +55,11 @@ protected:
 
 private:
     void RenderInto(QImage& image, int scrollPos);
+    // The widget rectangle of a page rectangle, within the widget.
+    QRect WidgetRectOf(const Rect& pageRect) const;
+    // Paints into the cached image with the page origin applied and the
+    // painter clipped to `clip` (widget pixels), then shows that part.
+    void PaintCache(const QRect& clip, const std::function<void(DeviceContext& dc)>& draw);
     // True when the next paint draws the page anew.
     bool CacheIsStale() const;
 

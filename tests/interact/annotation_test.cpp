@@ -18,7 +18,7 @@ public:
     int ListSelection(int id) override { return selections.count(id) ? selections[id] : -1; }
     void SetListSelection(int id, int index) override { selections[id] = index; }
     void SetChecked(int id, bool b) override { checked[id] = b; }
-    bool IsChecked(int id) override { return checked.count(id) && checked[id]; }
+    bool IsChecked(int id) const override { return checked.count(id) && checked.at(id); }
 
     std::map<int, int> selections;
     std::map<int, bool> checked;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -60,10 +61,13 @@ struct MainWindowTest : ::testing::Test {
         if (w) w->SetPrinters(nullptr);
     }
 
-    // Lets posted scroll codes, the end of sizing and repaints run.
+    // Lets posted scroll codes, deferred deletes and repaints run, and waits
+    // for the end of a sizing.
     void Settle() {
-        QTest::qWait(200);
         QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        QTRY_COMPARE(m->display.bSizing, 0);
     }
     void Command(int id) {
         QAction* a = w->qtUi().ActionOf(id);
@@ -383,6 +387,53 @@ TEST_F(MainWindowTest, OverlaysCombineThePhotographAndNewClearsThePage) {
     for (int y = 0; y < page.height(); y += 4)
         for (int x = 0; x < page.width(); x += 4) nonWhite += page.pixel(x, y) != white;
     EXPECT_EQ(nonWhite, 0);
+}
+
+TEST_F(MainWindowTest, MenuMarksFollowTheState) {
+    ReadRadiograph();
+    QtUi& q = w->qtUi();
+    // The six zoom items are one exclusive group: one mark, no empty boxes.
+    QActionGroup* zoom = q.ActionOf(IDM_ZOOM_100)->actionGroup();
+    ASSERT_NE(zoom, nullptr);
+    for (int id : {IDM_ZOOM_200, IDM_ZOOM_400, IDM_ZOOM_800, IDM_ZOOM_1600, IDM_ZOOM_3200})
+        EXPECT_EQ(q.ActionOf(id)->actionGroup(), zoom) << id;
+    EXPECT_TRUE(zoom->isExclusive());
+    EXPECT_EQ(zoom->checkedAction(), q.ActionOf(IDM_ZOOM_100));
+    // The other items are checkable only while checked.
+    EXPECT_FALSE(q.ActionOf(IDM_OVERLAY_OR)->isCheckable());
+    Command(IDM_OVERLAY_OR);
+    EXPECT_TRUE(q.ActionOf(IDM_OVERLAY_OR)->isChecked());
+    Command(IDM_OVERLAY_OR);
+    EXPECT_FALSE(q.ActionOf(IDM_OVERLAY_OR)->isChecked());
+    EXPECT_FALSE(q.ActionOf(IDM_OVERLAY_OR)->isCheckable());
+
+    // A zoom chosen while Expand is open; every way the dialog ends returns
+    // the page and the mark to 100 %.
+    for (int way = 0; way < 3; ++way) {
+        ExpandDialog* dlg = OpenExpand();
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_EQ(zoom->checkedAction(), nullptr);
+        Command(IDM_ZOOM_400);
+        EXPECT_EQ(zoom->checkedAction(), q.ActionOf(IDM_ZOOM_400));
+        if (way == 0) dlg->close();
+        if (way == 1) dlg->findChild<QPushButton*>(QString::number(IDC_EXPAND_NORMAL))->click();
+        if (way == 2) QTest::keyClick(dlg, Qt::Key_Escape);
+        Settle();
+        EXPECT_EQ(m->display.nZoom, 1) << way;
+        EXPECT_EQ(zoom->checkedAction(), q.ActionOf(IDM_ZOOM_100)) << way;
+        EXPECT_FALSE(q.ActionOf(IDM_ZOOM_400)->isChecked()) << way;
+        EXPECT_FALSE(w->vScrollBar()->isVisible()) << way;
+    }
+
+    // After New the overlay is off, and so is its mark.
+    Command(IDM_OVERLAY_AND);
+    ASSERT_TRUE(q.ActionOf(IDM_OVERLAY_AND)->isChecked());
+    ui.answers = {IDYES};
+    Command(IDM_NEW);
+    EXPECT_EQ(m->display.bOverlayAnd, 0);
+    EXPECT_FALSE(q.ActionOf(IDM_OVERLAY_AND)->isChecked());
+    EXPECT_FALSE(q.ActionOf(IDM_OVERLAY_OR)->isChecked());
+    EXPECT_EQ(zoom->checkedAction(), q.ActionOf(IDM_ZOOM_100));
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "platform/command_ids.h"
 #include "model/settings.h"
 #include "platform/fake/fake_ui.h"
+#include "render/text_boxes.h"
 #include "shell/about_dialog.h"
 #include "shell/main_window.h"
 #include "shell/page_view.h"
@@ -300,14 +301,21 @@ TEST(StartupTest, AboutBoxShowsTitleAndThreeLines) {
     FakeUi ui;
     RunProgramWith(ui, [](MainWindow& w) {
         w.qtUi().ActionOf(IDM_ABOUT)->trigger();
-        auto* about = qobject_cast<AboutDialog*>(w.currentDialog());
+        auto* about = w.findChild<AboutDialog*>();
         ASSERT_NE(about, nullptr);
         EXPECT_TRUE(about->isVisible());
-        EXPECT_FALSE(about->isModal());
+        EXPECT_EQ(about->windowModality(), Qt::ApplicationModal);
+        EXPECT_EQ(w.currentDialog(), nullptr);  // no tool: the mouse tools write nowhere
         EXPECT_EQ(about->windowTitle(), w.szTitle());
         const QList<QLabel*> lines = about->findChildren<QLabel*>();
         ASSERT_EQ(lines.size(), 3);
-        EXPECT_TRUE(lines[2]->text().contains(VORDA_VERSION));
+        // The one version: the one the title and the information box show.
+        EXPECT_EQ(lines[2]->text().toStdString(), "Version 2.81");
+        EXPECT_EQ(VersionSuffix(w.model().szTitle), " - Vorda-PLOT V2.81");
+        EXPECT_TRUE(w.szTitle().endsWith("V2.81"));
+        // A second About brings the open one forward.
+        w.qtUi().ActionOf(IDM_ABOUT)->trigger();
+        EXPECT_EQ(w.findChildren<AboutDialog*>().size(), 1);
         QPointer<AboutDialog> guard(about);
         about->findChild<QWidget*>("IDOK")->metaObject()->invokeMethod(about->findChild<QWidget*>("IDOK"),
                                                                        "click");

@@ -1,0 +1,279 @@
+#include "platform/qt/tool_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+
+#include "platform/qt/dialog_units.h"
+
+namespace {
+
+// Where a tool dialog stands from the main window's top right corner.
+constexpr int kToolRightGap = 40;
+constexpr int kToolTopGap = 60;
+
+QString FromView(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+
+}  // namespace
+
+ToolDialogBase::ToolDialogBase(DialogHost& host, const DialogSpec& spec, int commandId)
+    : QDialog(host.dialogOwner()), host_(host), spec_(spec), commandId_(commandId) {
+    setObjectName(QString("dialog%1").arg(spec.templateId));
+    setWindowTitle(QString::fromUtf8(spec.caption));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(false);
+    if (spec.mode == DialogMode::Modal) setWindowModality(Qt::ApplicationModal);
+    setFont(DialogFont(spec.fontPoints));
+    BuildControls();
+}
+
+QString ToolDialogBase::ControlName(int id) {
+    if (id == IDOK) return "IDOK";
+    if (id == IDCANCEL) return "IDCANCEL";
+    return QString::number(id);
+}
+
+void ToolDialogBase::BuildControls() {
+    if (spec_.controls.empty()) return;
+    auto* top = new QGridLayout(this);
+    std::unordered_map<int, QGridLayout*> grids{{0, top}};
+    for (const CtrlDef& c : spec_.controls) {
+        auto found = grids.find(c.in);
+        QGridLayout* grid = found != grids.end() ? found->second : top;
+        QWidget* parent = grid->parentWidget();
+        const QString text = QString::fromUtf8(c.text);
+        QWidget* w = nullptr;
+        QAbstractButton* clickable = nullptr;
+        switch (c.kind) {
+            case CtrlKind::Text:
+                w = new QLabel(text, parent);
+                break;
+            case CtrlKind::Edit: {
+                auto* e = new QLineEdit(text, parent);
+                w = e;
+                break;
+            }
+            case CtrlKind::Button:
+            case CtrlKind::DefaultButton: {
+                auto* b = new QPushButton(text, parent);
+                b->setAutoDefault(false);
+                b->setDefault(c.kind == CtrlKind::DefaultButton);
+                w = clickable = b;
+                break;
+            }
+            case CtrlKind::Check:
+                w = clickable = new QCheckBox(text, parent);
+                break;
+            case CtrlKind::Radio:
+                w = clickable = new QRadioButton(text, parent);
+                break;
+            case CtrlKind::Combo:
+                w = new QComboBox(parent);
+                break;
+            case CtrlKind::List:
+                w = new QListWidget(parent);
+                break;
+            case CtrlKind::Group: {
+                auto* box = new QGroupBox(text, parent);
+                grids[c.id] = new QGridLayout(box);
+                w = box;
+                break;
+            }
+            case CtrlKind::Slider:
+            case CtrlKind::VSlider:
+                w = new QSlider(c.kind == CtrlKind::Slider ? Qt::Horizontal : Qt::Vertical, parent);
+                break;
+            case CtrlKind::Spin:
+                w = new QSpinBox(parent);
+                break;
+        }
+        if (c.id != 0) {
+            w->setObjectName(ControlName(c.id));
+            ctrls_[c.id] = w;
+        }
+        if (clickable) {
+            const int id = c.id;
+            connect(clickable, &QAbstractButton::clicked, this, [this, id] { OnCommand(id); });
+        }
+        grid->addWidget(w, c.row, c.col, c.rowSpan, c.colSpan, c.align);
+    }
+    if (spec_.widthDlu > 0 && spec_.heightDlu > 0)
+        setFixedSize(DialogUnitsToPixels(font(), spec_.widthDlu, spec_.heightDlu).expandedTo(sizeHint()));
+}
+
+QWidget* ToolDialogBase::Ctrl(int id) const {
+    auto it = ctrls_.find(id);
+    if (it != ctrls_.end()) return it->second;
+    // Controls a dialog built by hand carry the same names.
+    return id != 0 ? findChild<QWidget*>(ControlName(id)) : nullptr;
+}
+
+QLineEdit* ToolDialogBase::Edit(int id) const { return qobject_cast<QLineEdit*>(Ctrl(id)); }
+QAbstractButton* ToolDialogBase::Button(int id) const { return qobject_cast<QAbstractButton*>(Ctrl(id)); }
+QCheckBox* ToolDialogBase::Check(int id) const { return qobject_cast<QCheckBox*>(Ctrl(id)); }
+QComboBox* ToolDialogBase::Combo(int id) const { return qobject_cast<QComboBox*>(Ctrl(id)); }
+QLabel* ToolDialogBase::Label(int id) const { return qobject_cast<QLabel*>(Ctrl(id)); }
+QListWidget* ToolDialogBase::List(int id) const { return qobject_cast<QListWidget*>(Ctrl(id)); }
+QSlider* ToolDialogBase::Slider(int id) const { return qobject_cast<QSlider*>(Ctrl(id)); }
+QSpinBox* ToolDialogBase::Spin(int id) const { return qobject_cast<QSpinBox*>(Ctrl(id)); }
+
+bool ToolDialogBase::IsChecked(int id) const {
+    QAbstractButton* b = Button(id);
+    return b && b->isChecked();
+}
+
+void ToolDialogBase::SetChecked(int id, bool bChecked) {
+    if (QAbstractButton* b = Button(id)) b->setChecked(bChecked);
+}
+
+int ToolDialogBase::ListSelection(int controlId) {
+    if (QComboBox* c = Combo(controlId)) return c->currentIndex();
+    if (QListWidget* l = List(controlId)) return l->currentRow();
+    return -1;
+}
+
+void ToolDialogBase::SetListSelection(int controlId, int index) {
+    if (QComboBox* c = Combo(controlId))
+        c->setCurrentIndex(index >= 0 && index < c->count() ? index : -1);
+    else if (QListWidget* l = List(controlId))
+        l->setCurrentRow(index >= 0 && index < l->count() ? index : -1);
+}
+
+void ToolDialogBase::SetItemInt(int controlId, int value) {
+    if (QSpinBox* s = Spin(controlId)) {
+        s->setValue(value);
+        return;
+    }
+    SetItemText(controlId, std::to_string(value));
+}
+
+void ToolDialogBase::SetItemText(int controlId, std::string_view text) {
+    QWidget* w = Ctrl(controlId);
+    const QString t = FromView(text);
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        e->setText(t);
+    else if (auto* l = qobject_cast<QLabel*>(w))
+        l->setText(t);
+    else if (auto* b = qobject_cast<QAbstractButton*>(w))
+        b->setText(t);
+    else if (auto* c = qobject_cast<QComboBox*>(w))
+        c->setCurrentText(t);
+    else if (auto* s = qobject_cast<QSpinBox*>(w))
+        s->setValue(t.toInt());
+    else if (auto* g = qobject_cast<QGroupBox*>(w))
+        g->setTitle(t);
+}
+
+std::string ToolDialogBase::ItemText(int controlId) {
+    QWidget* w = Ctrl(controlId);
+    QString t;
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        t = e->text();
+    else if (auto* l = qobject_cast<QLabel*>(w))
+        t = l->text();
+    else if (auto* b = qobject_cast<QAbstractButton*>(w))
+        t = b->text();
+    else if (auto* c = qobject_cast<QComboBox*>(w))
+        t = c->currentText();
+    else if (auto* s = qobject_cast<QSpinBox*>(w))
+        t = s->text();
+    else if (auto* g = qobject_cast<QGroupBox*>(w))
+        t = g->title();
+    return t.toStdString();
+}
+
+void ToolDialogBase::OnCommand(int id) {
+    if (id == IDOK) accept();
+    if (id == IDCANCEL) reject();
+}
+
+void ToolDialogBase::Place(const QRect& hostFrame) {
+    if (spec_.mode == DialogMode::Modal) {
+        move(hostFrame.center() - rect().center());
+        return;
+    }
+    move(hostFrame.right() - width() - kToolRightGap, hostFrame.top() + kToolTopGap);
+}
+
+void ToolDialogBase::ShowFirst() {
+    adjustSize();
+    Place(host_.hostFrame());
+    // A modal dialog is shown without a nested event loop too: it blocks the
+    // other windows, not the caller; its end is the close path as for a tool.
+    show();
+}
+
+void ToolDialogBase::BringForward() {
+    if (spec_.bRecordsCurrent) host_.SetCurrentDialog(this, this);
+    show();
+    raise();
+    activateWindow();
+}
+
+void ToolDialogBase::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    if (bOpened_) return;
+    bOpened_ = true;
+    DisplayState& d = model().display;
+    if (spec_.bMouseTool) d.bMouseTool = 1;
+    for (ToolFlag f : spec_.toolFlags)
+        if (f) d.*f = 1;
+    if (spec_.bRecordsCurrent) host_.SetCurrentDialog(this, this);
+    OnOpen();
+}
+
+void ToolDialogBase::done(int r) {
+    RunClosePath();
+    QDialog::done(r);
+}
+
+void ToolDialogBase::RunClosePath() {
+    if (bClosing_) return;
+    bClosing_ = true;
+    OnClose();
+    DisplayState& d = model().display;
+    if (spec_.bMouseTool) {
+        d.bMouseTool = 0;
+        d.rcDrag = Rect{};
+    }
+    for (ToolFlag f : spec_.toolFlags)
+        if (f) d.*f = 0;
+    if (host_.currentDialog() == this) host_.SetCurrentDialog(nullptr, nullptr);
+    if (spec_.bRepaintOnClose) ui().InvalidatePage();
+}
+
+bool ToolDialogBase::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate && commandId_ > 0) {
+        // F1 anywhere in the program asks for the page of the active dialog.
+        model().nHelpContext = commandId_;
+    } else if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F1) {
+        ui().ShowHelp(commandId_);
+        return true;
+    } else if (e->type() == QEvent::Close && !bClosing_ && !isVisible()) {
+        // A dialog closed before it was shown still runs its close step.
+        RunClosePath();
+    }
+    return QDialog::event(e);
+}
+
+ToolDialogBase* FindOpenDialog(QWidget* owner, int commandId) {
+    if (!owner) return nullptr;
+    for (ToolDialogBase* d : owner->findChildren<ToolDialogBase*>(Qt::FindDirectChildrenOnly))
+        if (d->commandId() == commandId && !d->IsClosing()) return d;
+    return nullptr;
+}
+
+void CloseOtherTools(QWidget* owner, int commandId) {
+    if (!owner) return;
+    for (ToolDialogBase* d : owner->findChildren<ToolDialogBase*>(Qt::FindDirectChildrenOnly))
+        if (d->commandId() != commandId && d->spec().mode == DialogMode::Tool && !d->IsClosing()) d->close();
+}

@@ -1,0 +1,267 @@
+// The dialog framework over a host that is not the main window: opening,
+// bringing forward, one tool at a time, the one close path, controls by id
+// and F1.
+#include "platform/qt/tool_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTest>
+#include <memory>
+
+#include "../../interact/tool_fakes.h"
+#include "platform/fake/fake_ui.h"
+
+namespace {
+
+constexpr int kBandCommand = 9001;
+constexpr int kLineCommand = 9002;
+constexpr int kModalCommand = 9003;
+constexpr int IDC_EDIT = 1476;
+constexpr int IDC_CHECK = 1500;
+constexpr int IDC_GROUP = 1501;
+constexpr int IDC_RADIO_A = 1502;
+constexpr int IDC_RADIO_B = 1503;
+constexpr int IDC_COMBO = 1504;
+constexpr int IDC_SPIN = 1505;
+constexpr int IDC_TEXT = 1506;
+
+struct FakeHost : DialogHost {
+    FakeHost() : m(std::make_unique<Model>()) {}
+    Model& model() override { return *m; }
+    Ui& ui() override { return fakeUi; }
+    FeedbackCanvas& canvas() override { return fakeCanvas; }
+    int pageScrollPos() override { return 0; }
+    QWidget* dialogOwner() override { return &owner; }
+    QRect hostFrame() override { return QRect(100, 100, 800, 600); }
+    QFrame* imageWindow() override { return &image; }
+    QFrame* radImageWindow() override { return &radImage; }
+    QWidget* currentDialog() override { return current; }
+    void SetCurrentDialog(QWidget* dialog, ToolDialog* t) override {
+        current = dialog;
+        tool = t;
+    }
+
+    std::unique_ptr<Model> m;
+    FakeUi fakeUi;
+    FakeCanvas fakeCanvas;
+    QWidget owner;
+    QFrame image, radImage;
+    QPointer<QWidget> current;
+    ToolDialog* tool = nullptr;
+};
+
+constexpr CtrlDef kBandControls[] = {
+    {CtrlKind::Text, IDC_TEXT, "Top Depth: -", 0, 0},
+    {CtrlKind::Edit, IDC_EDIT, "", 0, 1},
+    {CtrlKind::Check, IDC_CHECK, "Smooth", 1, 0},
+    {CtrlKind::Group, IDC_GROUP, "Item", 2, 0, 1, 2},
+    {CtrlKind::Radio, IDC_RADIO_A, "1", 0, 0, 1, 1, IDC_GROUP},
+    {CtrlKind::Radio, IDC_RADIO_B, "2", 0, 1, 1, 1, IDC_GROUP},
+    {CtrlKind::Combo, IDC_COMBO, "", 3, 0},
+    {CtrlKind::Spin, IDC_SPIN, "", 3, 1},
+    {CtrlKind::DefaultButton, IDOK, "Finished", 4, 0},
+    {CtrlKind::Button, IDCANCEL, "Cancel", 4, 1},
+};
+
+class BandDialog : public ToolDialogBase {
+public:
+    static constexpr DialogSpec kSpec{.templateId = 209,
+                                      .caption = "Band",
+                                      .controls = kBandControls,
+                                      .bMouseTool = true,
+                                      .toolFlags = {&DisplayState::bDepthBandTool}};
+    explicit BandDialog(DialogHost& host) : ToolDialogBase(host, kSpec, kBandCommand) {}
+    int opens = 0, closes = 0;
+    std::vector<int> commands;
+    bool bFlagsSetAtOpen = false;
+
+protected:
+    void OnOpen() override {
+        ++opens;
+        bFlagsSetAtOpen = model().display.bMouseTool && model().display.bDepthBandTool &&
+                          host().currentDialog() == this;
+        model().display.rcDrag = Rect{1, 2, 3, 4};
+    }
+    void OnCommand(int id) override {
+        commands.push_back(id);
+        ToolDialogBase::OnCommand(id);
+    }
+    void OnClose() override { ++closes; }
+};
+
+// A second tool, opened under two commands, built with the command id.
+class LineDialog : public ToolDialogBase {
+public:
+    static constexpr DialogSpec kSpec{.templateId = 212,
+                                      .caption = "Line",
+                                      .bMouseTool = true,
+                                      .toolFlags = {&DisplayState::bVerticalTool, &DisplayState::bDepthLineTool}};
+    LineDialog(DialogHost& host, int id) : ToolDialogBase(host, kSpec, id) {}
+};
+
+class ModalDialog : public ToolDialogBase {
+public:
+    static constexpr DialogSpec kSpec{
+        .templateId = 219, .caption = "Modal", .mode = DialogMode::Modal, .bRecordsCurrent = false};
+    explicit ModalDialog(DialogHost& host) : ToolDialogBase(host, kSpec, kModalCommand) {}
+    static bool CanOpen(const Model& m) { return m.display.bChangesMade == 0; }
+};
+
+TEST(ToolDialogBase, OpensOnceBringsForwardAndClosesThroughOnePath) {
+    FakeHost host;
+    DisplayState& d = host.model().display;
+    BandDialog* dlg = OpenDialog<BandDialog>(host, kBandCommand);
+    ASSERT_NE(dlg, nullptr);
+    QTRY_VERIFY(dlg->isVisible());
+    EXPECT_EQ(dlg->opens, 1);
+    EXPECT_TRUE(dlg->bFlagsSetAtOpen);
+    EXPECT_EQ(host.current, dlg);
+    EXPECT_EQ(host.tool, static_cast<ToolDialog*>(dlg));
+    EXPECT_EQ(dlg->objectName(), "dialog209");
+    EXPECT_EQ(dlg->windowTitle(), "Band");
+    EXPECT_EQ(dlg->pos(), QPoint(100 + 799 - dlg->width() - 40, 160));  // top right of the host
+
+    // Another dialog took the slot; the second open brings this one back.
+    host.SetCurrentDialog(nullptr, nullptr);
+    EXPECT_EQ(OpenDialog<BandDialog>(host, kBandCommand), dlg);
+    EXPECT_EQ(host.current, dlg);
+    EXPECT_EQ(dlg->opens, 1);
+    EXPECT_EQ(host.owner.findChildren<BandDialog*>().size(), 1);
+
+    // Every way out runs the close step once and clears what the open set.
+    struct Way {
+        const char* name;
+        std::function<void(BandDialog&)> close;
+    };
+    const Way ways[] = {
+        {"seam Close", [](BandDialog& b) { static_cast<ToolDialog&>(b).Close(); }},
+        {"IDOK", [](BandDialog& b) { b.Button(IDOK)->click(); }},
+        {"IDCANCEL", [](BandDialog& b) { b.Button(IDCANCEL)->click(); }},
+        {"Escape", [](BandDialog& b) { QTest::keyClick(&b, Qt::Key_Escape); }},
+        {"close box", [](BandDialog& b) { b.close(); }},
+    };
+    for (const Way& way : ways) {
+        BandDialog* b = dlg ? dlg : OpenDialog<BandDialog>(host, kBandCommand);
+        dlg = nullptr;
+        ASSERT_NE(b, nullptr) << way.name;
+        QPointer<BandDialog> guard(b);
+        const int invalidations = host.fakeUi.invalidations;
+        way.close(*b);
+        ASSERT_FALSE(guard.isNull()) << way.name;
+        EXPECT_EQ(b->closes, 1) << way.name;
+        EXPECT_FALSE(b->isVisible()) << way.name;
+        EXPECT_EQ(d.bMouseTool, 0) << way.name;
+        EXPECT_EQ(d.bDepthBandTool, 0) << way.name;
+        EXPECT_EQ(d.rcDrag.right, 0) << way.name;
+        EXPECT_EQ(host.current, nullptr) << way.name;
+        EXPECT_EQ(host.fakeUi.invalidations, invalidations + 1) << way.name;
+        if (std::string(way.name) == "IDOK") {
+            EXPECT_EQ(b->result(), QDialog::Accepted);
+        }
+        b->close();  // a second close changes nothing
+        EXPECT_EQ(b->closes, 1) << way.name;
+        QTRY_VERIFY(guard.isNull());  // deleted once closed
+    }
+}
+
+TEST(ToolDialogBase, OneToolOwnsTheMouse) {
+    FakeHost host;
+    DisplayState& d = host.model().display;
+    QPointer<BandDialog> band = OpenDialog<BandDialog>(host, kBandCommand);
+    ASSERT_FALSE(band.isNull());
+    LineDialog* line = OpenDialog<LineDialog>(host, kLineCommand);
+    ASSERT_NE(line, nullptr);
+    // The band tool closed before the line tool set its flags.
+    EXPECT_TRUE(band.isNull() || band->IsClosing());
+    EXPECT_EQ(d.bDepthBandTool, 0);
+    EXPECT_EQ(d.bMouseTool, 1);
+    EXPECT_EQ(d.bVerticalTool, 1);
+    EXPECT_EQ(d.bDepthLineTool, 1);
+    EXPECT_EQ(host.current, line);
+    EXPECT_EQ(line->commandId(), kLineCommand);
+
+    // The same class under another command is another kind.
+    QPointer<LineDialog> first(line);
+    LineDialog* second = OpenDialog<LineDialog>(host, kLineCommand + 100);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first.data());
+    EXPECT_TRUE(first.isNull() || first->IsClosing());
+    EXPECT_EQ(d.bVerticalTool, 1);
+
+    // A modal dialog leaves the tool open and the slot alone.
+    ModalDialog* modal = OpenDialog<ModalDialog>(host, kModalCommand);
+    ASSERT_NE(modal, nullptr);
+    EXPECT_EQ(modal->windowModality(), Qt::ApplicationModal);
+    EXPECT_FALSE(second->IsClosing());
+    EXPECT_EQ(host.current, second);
+    EXPECT_EQ(modal->Ctrl(IDOK), nullptr);
+    modal->close();
+    EXPECT_EQ(host.current, second);
+    EXPECT_EQ(d.bMouseTool, 1);  // a modal dialog has no tool flags to clear
+
+    d.bChangesMade = 1;  // CanOpen refuses
+    EXPECT_EQ(OpenDialog<ModalDialog>(host, kModalCommand), nullptr);
+}
+
+TEST(ToolDialogBase, ReachesControlsByIdAndTheSeamWritesThem) {
+    FakeHost host;
+    BandDialog* dlg = OpenDialog<BandDialog>(host, kBandCommand);
+    ASSERT_NE(dlg, nullptr);
+    ToolDialog& seam = *dlg;
+    ASSERT_NE(dlg->Edit(IDC_EDIT), nullptr);
+    EXPECT_EQ(dlg->Edit(IDC_EDIT)->objectName(), "1476");
+    EXPECT_EQ(dlg->Button(IDOK)->objectName(), "IDOK");
+    EXPECT_EQ(dlg->Edit(IDC_CHECK), nullptr);  // wrong type
+    EXPECT_EQ(dlg->Ctrl(4242), nullptr);
+    EXPECT_TRUE(static_cast<QPushButton*>(dlg->Button(IDOK))->isDefault());
+    EXPECT_EQ(dlg->Ctrl(IDC_RADIO_A)->parentWidget(), dlg->Ctrl(IDC_GROUP));
+
+    seam.SetItemInt(IDC_EDIT, -125);
+    EXPECT_EQ(dlg->Edit(IDC_EDIT)->text(), "-125");
+    EXPECT_EQ(seam.ItemText(IDC_EDIT), "-125");
+    seam.SetItemText(IDC_TEXT, "Bottom Depth: -");
+    EXPECT_EQ(dlg->Label(IDC_TEXT)->text(), "Bottom Depth: -");
+    dlg->Spin(IDC_SPIN)->setRange(-1000, 1000);
+    seam.SetItemInt(IDC_SPIN, 640);
+    EXPECT_EQ(dlg->Spin(IDC_SPIN)->value(), 640);
+    EXPECT_EQ(seam.ItemText(IDC_SPIN), "640");
+    dlg->Combo(IDC_COMBO)->addItems({"Solid", "Hatched"});
+    seam.SetItemText(IDC_COMBO, "Hatched");
+    EXPECT_EQ(dlg->Combo(IDC_COMBO)->currentIndex(), 1);
+    EXPECT_EQ(seam.ItemText(4242), "");
+
+    // Clicks reach OnCommand; the radios of a group exclude each other.
+    dlg->Button(IDC_CHECK)->click();
+    EXPECT_TRUE(dlg->IsChecked(IDC_CHECK));
+    dlg->SetChecked(IDC_RADIO_A, true);
+    dlg->Button(IDC_RADIO_B)->click();
+    EXPECT_FALSE(dlg->IsChecked(IDC_RADIO_A));
+    EXPECT_EQ(dlg->commands, (std::vector<int>{IDC_CHECK, IDC_RADIO_B}));
+    dlg->close();
+}
+
+TEST(ToolDialogBase, F1AsksForThePageOfTheDialogsCommand) {
+    FakeHost host;
+    BandDialog* dlg = OpenDialog<BandDialog>(host, kBandCommand);
+    ASSERT_NE(dlg, nullptr);
+    dlg->activateWindow();
+    QTRY_VERIFY(QApplication::activeWindow() == dlg);
+    EXPECT_EQ(host.model().nHelpContext, kBandCommand);
+    QTest::keyClick(dlg->Edit(IDC_EDIT), Qt::Key_F1);
+    EXPECT_EQ(host.fakeUi.helpRequests, std::vector<int>{kBandCommand});
+    dlg->close();
+}
+
+}  // namespace
