@@ -6,6 +6,7 @@
 #include "app/document.h"
 #include "app/view.h"
 #include "platform/qt/qt_device_context.h"
+#include "interact/qt/annotation_dialogs.h"
 #include "shell/about_dialog.h"
 #include "shell/main_window.h"
 #include "shell/page_view.h"
@@ -49,6 +50,13 @@ constexpr std::array kCommands{
     CommandEntry{IDM_OVERLAY_OR, Overlay},
     CommandEntry{IDM_OVERLAY_AND, Overlay},
     CommandEntry{IDM_ABOUT, Dialog<AboutDialog>},
+    CommandEntry{IDM_MAIN_TITLE, Dialog<TitleDialog>},
+    CommandEntry{IDM_SECTION_TITLE, Dialog<TitleDialog>},
+    CommandEntry{IDM_TEXT, Dialog<TextFieldDialog>},
+    CommandEntry{IDM_HREGION, Dialog<ItemDialogQt>},
+    CommandEntry{IDM_VREGION, Dialog<ItemDialogQt>},
+    CommandEntry{IDM_HLINE, Dialog<ItemDialogQt>},
+    CommandEntry{IDM_VLINE, Dialog<ItemDialogQt>},
 };
 
 }  // namespace

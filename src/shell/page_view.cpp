@@ -26,6 +26,7 @@ void PageView::RenderInto(QImage& image, int scrollPos) {
     PageWindow window;
     window.rcClient = Rect{0, 0, image.width(), image.height()};
     window.nScrollPos = scrollPos;
+    window.closeReadout = onCloseReadout;
     DrawPage(m_, dc, window);
 }
 

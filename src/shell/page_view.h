@@ -44,6 +44,8 @@ public:
     std::function<void()> onButtonUp;
     std::function<void()> onResize;
     std::function<void(int x, int y)> onDoubleClick;
+    // Every render of the page closes the position readout.
+    std::function<void()> onCloseReadout;
 
 protected:
     void paintEvent(QPaintEvent*) override;
