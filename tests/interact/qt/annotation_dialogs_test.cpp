@@ -363,4 +363,173 @@ TEST_F(AnnotationDialogsTest, ReadoutShowsWhileTheButtonIsHeld) {
     EXPECT_EQ(m->display.bReadoutShown, 0);
 }
 
+// The longest run of a colour along a page row between x0 and x1.
+int LongestRun(const QImage& img, int y, int x0, int x1, QRgb colour) {
+    int best = 0, run = 0;
+    for (int x = x0; x < x1; ++x) {
+        run = (img.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF) ? run + 1 : 0;
+        best = std::max(best, run);
+    }
+    return best;
+}
+
+TEST_F(AnnotationDialogsTest, FullyAnnotatedPage) {
+    m->misc.bShowCoreName = m->misc.bShowSectionName = 1;
+    m->defaults.crVerticalLines = MakeColour(255, 0, 255);
+    const Rect free = FreeColumns(*m);
+    const int x = (free.left + free.right) / 2;
+    const DisplayState& d = m->display;
+    const CoreSection& cs = *m->pCurSection;
+
+    // The plot's value axis before its scale is set: the section has no
+    // element data, so the plot has no range and its scale row no labels.
+    const Rect scaleRow{d.nPlotLeft + 2, d.nAreaTop - 2 * d.nTextHeight, d.nPlotLeft + d.nPlotWidth - 2,
+                        d.nAreaTop - 1};
+    const QRgb background = Rgb(m->defaults.crBackground);
+    const int scaleRowBlank = Count(scaleRow, background);
+    ASSERT_EQ(scaleRowBlank, (scaleRow.right - scaleRow.left) * (scaleRow.bottom - scaleRow.top));
+
+    // Main title: moved to the lower left of the free columns.
+    TitleDialog* title = Open<TitleDialog>(IDM_MAIN_TITLE);
+    ASSERT_NE(title, nullptr);
+    Drag(free.left + 10, 560, free.left + 20, 570);
+    title->close();
+    // Section title.
+    TitleDialog* section = Open<TitleDialog>(IDM_SECTION_TITLE);
+    ASSERT_NE(section, nullptr);
+    Type(section->Edit(IDC_ITEM_TEXT), "Upper part");
+    emit section->Edit(IDC_ITEM_TEXT)->editingFinished();
+    Drag(free.left + 10, 420, free.left + 12, 425);
+    section->close();
+    // Two text fields.
+    TextFieldDialog* text = Open<TextFieldDialog>(IDM_TEXT);
+    ASSERT_NE(text, nullptr);
+    Type(text->Edit(IDC_ITEM_TEXT), "laminae");
+    emit text->Edit(IDC_ITEM_TEXT)->editingFinished();
+    Drag(free.left + 10, 470, free.left + 10, 480);
+    Click(text->Button(IDC_ITEM_FIRST + 1));
+    Type(text->Edit(IDC_ITEM_TEXT), "tephra");
+    emit text->Edit(IDC_ITEM_TEXT)->editingFinished();
+    Drag(free.left + 10, 510, free.left + 10, 520);
+    text->close();
+    Settle();
+
+    // A crosshatched and a stipple horizontal region.
+    ItemDialogQt* hregion = Open<ItemDialogQt>(IDM_HREGION);
+    ASSERT_NE(hregion, nullptr);
+    Drag(x, 100, x, 160);
+    hregion->Combo(IDC_PATTERN)->setCurrentIndex(5);
+    Click(hregion->Button(IDC_ITEM_FIRST + 1));
+    Drag(x, 200, x, 260);
+    hregion->Combo(IDC_PATTERN)->setCurrentIndex(7);
+    Click(hregion->Button(IDOK));
+    Settle();
+    // A shaded vertical region right of the texts.
+    const int vx = free.right - 120;
+    ItemDialogQt* vregion = Open<ItemDialogQt>(IDM_VREGION);
+    ASSERT_NE(vregion, nullptr);
+    Drag(vx, 400, vx + 60, 400);
+    Click(vregion->Button(IDOK));
+    Settle();
+    // A dashed horizontal line of width 2.
+    ItemDialogQt* hline = Open<ItemDialogQt>(IDM_HLINE);
+    ASSERT_NE(hline, nullptr);
+    Drag(x, 300, x, 300);
+    hline->Combo(IDC_LINE_FORMAT)->setCurrentIndex(1);
+    Type(hline->Edit(IDC_LINE_WIDTH), "2");
+    Click(hline->Button(IDOK));
+    Settle();
+    // A vertical line.
+    const int lx = free.right - 30;
+    ItemDialogQt* vline = Open<ItemDialogQt>(IDM_VLINE);
+    ASSERT_NE(vline, nullptr);
+    Drag(lx, 400, lx, 400);
+    Click(vline->Button(IDOK));
+    Settle();
+    // A manual Y scale from 0 to 5000.
+    DoubleClick(d.nPlotLeft + d.nPlotWidth / 2, d.nAreaTop - d.nTextHeight / 2);
+    Settle();
+    ASSERT_EQ(OpenCount<YScaleDialog>(), 1);
+    YScaleDialog* scale = w->findChildren<YScaleDialog*>().front();
+    Type(scale->Edit(IDC_Y_MAX), "5000");
+    Type(scale->Edit(IDC_Y_OFFSET), "0");
+    Click(scale->Button(IDC_Y_FINISHED));
+    Settle();
+
+    // The model holds every item.
+    EXPECT_GT(cs.fHRegionBottom[0], cs.fHRegionTop[0]);
+    EXPECT_GT(cs.fHRegionBottom[1], cs.fHRegionTop[1]);
+    EXPECT_EQ(cs.nHRegionPattern[0], 5);
+    EXPECT_EQ(cs.nHRegionPattern[1], 7);
+    EXPECT_GT(cs.fVRegionRight[0], cs.fVRegionLeft[0]);
+    EXPECT_EQ(cs.nHLineFormat[0], 1);
+    EXPECT_EQ(cs.nHLineWidth[0], 2);
+    EXPECT_GT(cs.nVLinePos[0], 0);
+    EXPECT_EQ(d.bPlotManualScale[0], 1);
+    EXPECT_STREQ(cs.szSectionTitle, "Upper part");
+    EXPECT_STREQ(d.szTextField[0], "laminae");
+    EXPECT_STREQ(d.szTextField[1], "tephra");
+
+    // The page shows every item.
+    const QImage& img = Page();
+    const QRgb hatch = Rgb(m->defaults.crHighlightRegion);
+    const int hl = free.left, hr = vx - 4;
+    int crossRun = 0, stippleRun = 0, crossPixels = 0, stipplePixels = 0;
+    for (int y = 104; y < 156; ++y) crossRun = std::max(crossRun, LongestRun(img, y, hl, hr, hatch));
+    for (int y = 204; y < 256; ++y) stippleRun = std::max(stippleRun, LongestRun(img, y, hl, hr, hatch));
+    crossPixels = Count(Rect{hl, 104, hr, 156}, hatch);
+    stipplePixels = Count(Rect{hl, 204, hr, 256}, hatch);
+    EXPECT_GT(crossRun, (hr - hl) / 2) << "crosshatch lines";
+    EXPECT_GT(stipplePixels, (hr - hl) * 52 / 20) << "stipple dots";
+    EXPECT_LE(stippleRun, 1) << "stipple has no lines";
+    EXPECT_GT(crossPixels, 0);
+    EXPECT_EQ(Count(Rect{hl, 170, hr, 190}, hatch), 0) << "nothing between the regions";
+
+    // Dashed line of width 2: two adjacent rows, each with gaps.
+    const QRgb green = Rgb(m->defaults.crHorizontalLines);
+    std::vector<int> lineRows;
+    for (int y = 290; y < 312; ++y) {
+        const int n = Count(Rect{hl, y, hr, y + 1}, green);
+        if (n > 20) {
+            lineRows.push_back(y);
+            EXPECT_LT(n, (hr - hl) * 9 / 10) << "dashes at row " << y;
+        }
+    }
+    ASSERT_EQ(lineRows.size(), 2u);
+    EXPECT_EQ(lineRows[1], lineRows[0] + 1);
+
+    // Shaded vertical region over the whole depth, outside the bands.
+    const QRgb grey = Rgb(m->defaults.crShadedRegion);
+    const Rect shaded{vx + 3, 400, vx + 57, 500};
+    EXPECT_GT(Count(shaded, grey), (shaded.right - shaded.left) * 100 * 9 / 10);
+    EXPECT_EQ(Count(Rect{vx - 30, 400, vx - 5, 500}, grey), 0);
+
+    // Vertical line down the core area.
+    const QRgb magenta = Rgb(m->defaults.crVerticalLines);
+    int lineColumns = 0;
+    for (int cx = lx - 6; cx <= lx + 6; ++cx)
+        if (Count(Rect{cx, d.nAreaTop, cx + 1, d.nAreaTop + d.nAreaHeight}, magenta) > d.nAreaHeight * 9 / 10)
+            ++lineColumns;
+    EXPECT_EQ(lineColumns, 1);
+
+    // Titles and text fields are drawn in their boxes.
+    const QRgb black = Rgb(m->defaults.crText);
+    auto box = [&](const Rect& u) {
+        return Rect{UnitsToPageX(*m, u.left), UnitsToPageY(*m, u.top), UnitsToPageX(*m, u.right),
+                    UnitsToPageY(*m, u.bottom)};
+    };
+    const Rect titleBox = box(d.rcMainTitle), sectionBox = box(cs.rcSectionTitle);
+    const Rect text0 = box(d.rcTextField[0]), text1 = box(d.rcTextField[1]);
+    EXPECT_EQ(titleBox.left, free.left + 20);
+    EXPECT_GT(Count(titleBox, black), 20) << "main title";
+    EXPECT_GT(Count(sectionBox, black), 20) << "section title";
+    EXPECT_GT(Count(text0, black), 20) << "text field 1";
+    EXPECT_GT(Count(text1, black), 20) << "text field 2";
+    EXPECT_LT(text0.bottom, text1.top);
+
+    // The manual scale labels the plot's value axis.
+    EXPECT_DOUBLE_EQ(d.dPlotYMax[0], 5000);
+    EXPECT_LT(Count(scaleRow, background), scaleRowBlank - 50);
+}
+
 }  // namespace}  // namespace
