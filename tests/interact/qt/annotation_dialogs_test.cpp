@@ -26,6 +26,7 @@
 #include "platform/command_ids.h"
 #include "platform/fake/fake_ui.h"
 #include "platform/printing.h"
+#include "platform/qt/qt_device_context.h"
 #include "shell/main_window.h"
 #include "shell/page_view.h"
 #include "test_support.h"
@@ -530,6 +531,23 @@ TEST_F(AnnotationDialogsTest, FullyAnnotatedPage) {
     // The manual scale labels the plot's value axis.
     EXPECT_DOUBLE_EQ(d.dPlotYMax[0], 5000);
     EXPECT_LT(Count(scaleRow, background), scaleRowBlank - 50);
+}
+
+TEST(PageViewFeedback, DirectFrameMatchesTheRenderersFrame) {
+    // Either one removes the other's frame: the page is as it was.
+    for (const Rect& r : {Rect{10, 20, 200, 120}, Rect{11, 21, 12, 22}, Rect{5, 30, 6, 90}, Rect{-4, 280, 50, 330}}) {
+        QImage img(100 + 150, 300, QImage::Format_RGB32);
+        img.fill(qRgb(10, 120, 200));
+        const QImage before = img.copy();
+        {
+            QtDeviceContext dc(img);
+            dc.SetWindowOrg(0, 15);
+            dc.DrawFocusRect(r);
+        }
+        EXPECT_NE(img, before);
+        XorFocusDots(img, r, 15);
+        EXPECT_EQ(img, before) << r.left << " " << r.top;
+    }
 }
 
 }  // namespace}  // namespace
