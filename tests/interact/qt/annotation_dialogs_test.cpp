@@ -533,6 +533,33 @@ TEST_F(AnnotationDialogsTest, FullyAnnotatedPage) {
     EXPECT_LT(Count(scaleRow, background), scaleRowBlank - 50);
 }
 
+TEST_F(AnnotationDialogsTest, RadiographIsDraggedAsideUntilAZoom) {
+    const Rect mark = m->pCurRadiograph->rcRadiographMark;
+    const Rect free = FreeColumns(*m);
+    const int from = (mark.left + mark.right) / 2;
+    const int to = free.left + 100;
+    const int y = (mark.top + mark.bottom) / 2;
+    ASSERT_EQ(Count(Rect{to - 10, y - 50, to + 10, y + 50}, Rgb(m->defaults.crBackground)), 20 * 100);
+    Press(from, y);
+    EXPECT_EQ(m->display.bDragRadiograph, 1);
+    DragTo(from, y, to, y + 40);  // only the sideways part counts
+    Release(to, y + 40);
+    EXPECT_EQ(m->display.bDragRadiograph, 0);
+    EXPECT_EQ(m->display.bRadiographMoved, 1);
+    const Rect moved = m->display.rcMovedRadiograph;
+    EXPECT_EQ(moved.top, mark.top);
+    EXPECT_EQ((moved.left + moved.right) / 2, to);
+    EXPECT_EQ(moved.right - moved.left, (mark.right - mark.left) / 2 * 2);
+    // The copy is on the page at once and after a repaint.
+    EXPECT_LT(Count(Rect{to - 10, y - 50, to + 10, y + 50}, Rgb(m->defaults.crBackground)), 20 * 100 / 2);
+    w->page()->Invalidate();
+    Settle();
+    EXPECT_LT(Count(Rect{to - 10, y - 50, to + 10, y + 50}, Rgb(m->defaults.crBackground)), 20 * 100 / 2);
+    Command(IDM_ZOOM_100);
+    EXPECT_EQ(m->display.bRadiographMoved, 0);
+    EXPECT_EQ(Count(Rect{to - 10, y - 50, to + 10, y + 50}, Rgb(m->defaults.crBackground)), 20 * 100);
+}
+
 TEST(PageViewFeedback, DirectFrameMatchesTheRenderersFrame) {
     // Either one removes the other's frame: the page is as it was.
     for (const Rect& r : {Rect{10, 20, 200, 120}, Rect{11, 21, 12, 22}, Rect{5, 30, 6, 90}, Rect{-4, 280, 50, 330}}) {
