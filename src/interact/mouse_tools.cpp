@@ -1,7 +1,12 @@
 #include "interact/mouse_tools.h"
 
+#include <cstring>
+
 #include "platform/command_ids.h"
 #include "platform/ui.h"
+#include "render/geometry.h"
+#include "render/page.h"
+#include "render/text_boxes.h"
 
 namespace {
 
@@ -14,6 +19,27 @@ bool Shows(const Rect& r) { return r.right > 0; }
 
 Rect Inflated(const Rect& r, int d) { return Rect{r.left - d, r.top - d, r.right + d, r.bottom + d}; }
 
+bool StrictlyInside(const Rect& r, Point p) {
+    return r.left < p.x && p.x < r.right && r.top < p.y && p.y < r.bottom;
+}
+
+int TextLength(const char* s, std::size_t cap) { return int(strnlen(s, cap)); }
+
+int CurrentSectionIndex(const DisplayState& d) {
+    return d.nCurSection >= 0 && d.nCurSection < kMaxSections ? d.nCurSection : 0;
+}
+
+int CurrentTextField(const DisplayState& d) {
+    return d.nCurTextField >= 0 && d.nCurTextField < kMaxTextFields ? d.nCurTextField : 0;
+}
+
+// The part of the page the window shows, in page pixels.
+Rect ShownPage(const MouseContext& c) {
+    const DisplayState& d = c.m.display;
+    const int scroll = d.nZoom > 1 ? c.nScrollPos : 0;
+    return Rect{d.rcPage.left, d.rcPage.top + scroll, d.rcPage.right, d.rcPage.bottom + scroll};
+}
+
 void WriteEdit(MouseContext& c, int controlId, int value) {
     if (c.pCurrentDialog) c.pCurrentDialog->SetItemInt(controlId, value);
 }
@@ -21,6 +47,20 @@ void WriteEdit(MouseContext& c, int controlId, int value) {
 void WriteBandEdits(MouseContext& c, int top, int bottom) {
     WriteEdit(c, IDC_TOP_DEPTH, PageYToDepth(c.m, top));
     WriteEdit(c, IDC_BOTTOM_DEPTH, PageYToDepth(c.m, bottom));
+}
+
+void EraseShown(MouseContext& c) {
+    if (Shows(c.m.display.rcDrag)) c.canvas.DrawFocusRect(c.m.display.rcDrag);
+}
+
+// An item drag begins: the mouse belongs to it until the release.
+void StartDrag(MouseContext& c, int32_t& bDragFlag, const Rect& r) {
+    DisplayState& d = c.m.display;
+    EraseShown(c);
+    d.bMouseTool = 1;
+    bDragFlag = 1;
+    d.rcDrag = r;
+    if (Shows(d.rcDrag)) c.canvas.DrawFocusRect(d.rcDrag);
 }
 
 // A press while a tool owns the mouse: create the tool's rectangle where
@@ -35,7 +75,68 @@ void PressWithTool(MouseContext& c, Point p) {
         if (d.bDepthLineTool) WriteEdit(c, IDC_BOTTOM_DEPTH, PageYToDepth(c.m, p.y));
         if (d.bDepthBandTool) WriteBandEdits(c, p.y - 1, p.y + 1);
     }
-    c.canvas.DrawFocusRect(d.rcDrag);
+    if (Shows(d.rcDrag)) c.canvas.DrawFocusRect(d.rcDrag);
+}
+
+// A press with no tool active: the first rule that applies is taken.
+void PressIdle(MouseContext& c, Point p) {
+    Model& m = c.m;
+    DisplayState& d = m.display;
+    // In 100 % page units, so that any later zoom centres the same point.
+    d.nLastClickY = d.nZoom > 1 ? p.y / d.nZoom : p.y;
+
+    // With a title or text dialog open a press anywhere picks its item up at
+    // the pointer (lower left corner); a press on an item moves it.
+    const Rect title = UnitsBoxToPage(m, d.rcMainTitle);
+    if (d.bMainTitleDialog) {
+        StartDrag(c, d.bDragMainTitle, Rect{p.x, p.y - d.nTextHeight, p.x + (title.right - title.left), p.y});
+        return;
+    }
+    if (StrictlyInside(title, p)) {
+        StartDrag(c, d.bDragMainTitle, title);
+        return;
+    }
+
+    const CoreSection& cs = m.Section(CurrentSectionIndex(d));
+    if (d.bSectionTitleDialog) {
+        const int w = d.nCharWidth * TextLength(cs.szSectionTitle, sizeof cs.szSectionTitle);
+        StartDrag(c, d.bDragSectionTitle, Rect{p.x, p.y - d.nTextHeight, p.x + w, p.y});
+        return;
+    }
+    const Rect section = UnitsBoxToPage(m, cs.rcSectionTitle);
+    if (StrictlyInside(section, p)) {
+        StartDrag(c, d.bDragSectionTitle, section);
+        return;
+    }
+
+    if (d.bTextFieldDialog) {
+        const int i = CurrentTextField(d);
+        const int w = d.nCharWidth * TextLength(d.szTextField[i], sizeof d.szTextField[i]);
+        StartDrag(c, d.bDragTextField, Rect{p.x, p.y - d.nTextHeight, p.x + w, p.y});
+        return;
+    }
+    for (int i = 0; i < kMaxTextFields; ++i) {
+        // A field whose text was removed is not drawn; its last box is no target.
+        if (d.szTextField[i][0] == '\0') continue;
+        const Rect box = UnitsBoxToPage(m, d.rcTextField[std::size_t(i)]);
+        if (StrictlyInside(box, p)) {
+            d.nCurTextField = i;
+            StartDrag(c, d.bDragTextField, box);
+            return;
+        }
+    }
+
+    const Rect& mark = m.pCurRadiograph->rcRadiographMark;
+    if (p.y > d.nAreaTop && mark.left < p.x && p.x < mark.right) {
+        StartDrag(c, d.bDragRadiograph, mark);
+        d.bRadiographMoved = 1;
+        return;
+    }
+
+    if (m.pCurSection->nPoints != 0 && d.nAreaTop < p.y && p.y < d.nPageHeight - d.nBottomMargin) {
+        if (c.pHost) c.pHost->OpenReadout(p);
+        d.bReadoutShown = 1;
+    }
 }
 
 // Horizontal tools: the vertical band, the vertical line and the radiograph drag.
@@ -49,6 +150,7 @@ CursorKind MoveHorizontally(DisplayState& d, Point p, const Rect& near, bool hel
         else if (p.x < r.left + kEdgeGrab)
             r.left = p.x;
     } else {
+        // The radiograph keeps its width, rounded down to an even number.
         const int half = d.bDragRadiograph ? (r.right - r.left) / 2 : 1;
         r.left = p.x - half;
         r.right = p.x + half;
@@ -56,8 +158,48 @@ CursorKind MoveHorizontally(DisplayState& d, Point p, const Rect& near, bool hel
     return CursorKind::SizeWE;
 }
 
-// Depth tools: drag the edges of a horizontal line or band.
-CursorKind MoveVertically(MouseContext& c, Point p, const Rect& near, bool held) {
+// The optical size tool: the upper third of its rectangle moves the image,
+// the lower third changes its length, the middle third does nothing.
+CursorKind MoveOpticalThirds(DisplayState& d, Point p, int dy, bool held) {
+    Rect& r = d.rcDrag;
+    const int t = (r.bottom - r.top) / 3;
+    if (p.y > r.bottom - t) {
+        if (held) r.bottom += dy;
+        return CursorKind::SizeNS;
+    }
+    if (p.y < r.top + t) {
+        if (held) {
+            r.top += dy;
+            r.bottom += dy;
+        }
+        return CursorKind::SizeNS;
+    }
+    return CursorKind::Arrow;
+}
+
+// The edge zones of the other tools, first match wins: bottom, top, right.
+CursorKind MoveEdges(DisplayState& d, Point p, bool held) {
+    Rect& r = d.rcDrag;
+    if (p.y > r.bottom - kEdgeGrab) {
+        if (held) r.bottom = p.y;
+        return CursorKind::SizeNS;
+    }
+    if (p.y < r.top + kEdgeGrab) {
+        if (held) {
+            if (d.bRadiographWidthTool) r.bottom += p.y - r.top;
+            r.top = p.y;
+        }
+        return CursorKind::SizeNS;
+    }
+    if (p.x > r.right - kEdgeGrab) {
+        if (held && d.bRadiographWidthTool) r.right = p.x;
+        return CursorKind::SizeWE;
+    }
+    return CursorKind::Arrow;
+}
+
+// Depth tools, the optical size tool and the radiograph width tool.
+CursorKind MoveVertically(MouseContext& c, Point p, int dy, const Rect& near, bool held) {
     DisplayState& d = c.m.display;
     Rect& r = d.rcDrag;
     if (!(near.top < p.y && p.y < near.bottom && near.left < p.x && p.x < near.right))
@@ -72,22 +214,58 @@ CursorKind MoveVertically(MouseContext& c, Point p, const Rect& near, bool held)
         return CursorKind::SizeNS;
     }
 
-    CursorKind cursor = CursorKind::Arrow;
-    if (p.y > r.bottom - kEdgeGrab) {
-        cursor = CursorKind::SizeNS;
-        if (held) r.bottom = p.y;
-    } else if (p.y < r.top + kEdgeGrab) {
-        cursor = CursorKind::SizeNS;
-        if (held) {
-            if (d.bRadiographWidthTool) r.bottom += p.y - r.top;
-            r.top = p.y;
-        }
-    } else if (p.x > r.right - kEdgeGrab) {
-        cursor = CursorKind::SizeWE;
-        if (held && d.bRadiographWidthTool) r.right = p.x;
+    // At zoom or in the expanded display the optical rectangle can be
+    // reshaped, but the image and the edits stay as they are.
+    const bool opticalLive = d.bOpticalPlaceTool && d.nZoom == 1 && !d.bExpanded;
+    const CursorKind cursor = opticalLive ? MoveOpticalThirds(d, p, dy, held) : MoveEdges(d, p, held);
+    if (held && (d.bDepthBandTool || opticalLive)) {
+        WriteBandEdits(c, r.top, r.bottom);
+        if (opticalLive && c.pHost) c.pHost->ApplyOpticalPlacement();
     }
-    if (held && d.bDepthBandTool) WriteBandEdits(c, r.top, r.bottom);
     return cursor;
+}
+
+void DrawTitleItem(Model& m, DeviceContext& dc, int bDraw, int kind, int index) {
+    if (kind == 0)
+        DrawMainTitle(m, dc, bDraw);
+    else if (kind == 1)
+        DrawSectionTitle(m, dc, bDraw, index);
+    else
+        DrawTextField(m, dc, bDraw, index);
+}
+
+// The release of a title or text drag: the item is erased at its old place,
+// stored at the dropped rectangle's corner and drawn there.
+void DropTextItem(MouseContext& c, Rect& box, int kind, int index) {
+    Model& m = c.m;
+    DisplayState& d = m.display;
+    const Rect dropped = d.rcDrag;
+    EraseShown(c);
+    const Rect shown = ShownPage(c);
+    c.canvas.DrawOnPage(shown, [&m, kind, index](DeviceContext& dc) { DrawTitleItem(m, dc, 0, kind, index); });
+    box.left = PageXToUnits(m, dropped.left);
+    box.top = PageYToUnits(m, dropped.top);
+    c.canvas.DrawOnPage(shown, [&m, kind, index](DeviceContext& dc) { DrawTitleItem(m, dc, 1, kind, index); });
+    d.rcDrag = Rect{};
+    d.bMouseTool = 0;
+}
+
+// The radiograph width tool's release: the image takes the rectangle's
+// height, top and width. The tool stays active.
+void ApplyRadiographWidth(MouseContext& c) {
+    Model& m = c.m;
+    DisplayState& d = m.display;
+    RadiographImage& rad = *m.pCurRadiograph;
+    const Rect& r = d.rcDrag;
+    const Rect& area = m.pCurOptical->rcOpticalArea;
+    // Without an optical column the core area's height is the reference.
+    int32_t ref = area.bottom - area.top;
+    if (ref <= 0) ref = d.nAreaHeight;
+    if (ref > 0) rad.fRadiographHeightFrac = float(r.bottom - r.top) / float(ref);
+    rad.nRadiographTop = (r.top - d.nAreaTop) / (d.nZoom > 1 ? d.nZoom : 1);
+    rad.rcRadiographFrame.right = r.right;
+    d.nRadiographWidth = r.right - r.left;
+    c.ui.InvalidatePage();
 }
 
 }  // namespace
@@ -106,16 +284,19 @@ int PageYToDepth(const Model& m, int y) {
     return depth;
 }
 
+Rect UnitsBoxToPage(const Model& m, const Rect& u) {
+    return Rect{UnitsToPageX(m, u.left), UnitsToPageY(m, u.top), UnitsToPageX(m, u.right),
+                UnitsToPageY(m, u.bottom)};
+}
+
 void HandleButtonDown(MouseContext& c, int x, int y) {
     DisplayState& d = c.m.display;
     const Point p = ClientToPage(c.m, x, y, c.nScrollPos);
     d.ptLastMouse = p;
-    if (d.bMouseTool) {
+    if (d.bMouseTool)
         PressWithTool(c, p);
-        return;
-    }
-    // In 100 % page units, so that any later zoom centres the same point.
-    d.nLastClickY = d.nZoom > 1 ? p.y / d.nZoom : p.y;
+    else
+        PressIdle(c, p);
 }
 
 void HandleMouseMove(MouseContext& c, int x, int y, bool bButtonHeld) {
@@ -127,7 +308,7 @@ void HandleMouseMove(MouseContext& c, int x, int y, bool bButtonHeld) {
     const Point p = ClientToPage(c.m, x, y, c.nScrollPos);
     const int dx = p.x - d.ptLastMouse.x;
     const int dy = p.y - d.ptLastMouse.y;
-    if (bButtonHeld && Shows(d.rcDrag)) c.canvas.DrawFocusRect(d.rcDrag);
+    if (bButtonHeld) EraseShown(c);
 
     const Rect near = Inflated(d.rcDrag, kNearDistance);
     CursorKind cursor = CursorKind::Arrow;
@@ -141,16 +322,88 @@ void HandleMouseMove(MouseContext& c, int x, int y, bool bButtonHeld) {
             d.rcDrag.bottom += dy;
         }
     } else {
-        cursor = MoveVertically(c, p, near, bButtonHeld);
+        cursor = MoveVertically(c, p, dy, near, bButtonHeld);
     }
 
     d.ptLastMouse = p;
-    if (bButtonHeld)
-        c.canvas.DrawFocusRect(d.rcDrag);
-    else
+    if (bButtonHeld) {
+        if (Shows(d.rcDrag)) c.canvas.DrawFocusRect(d.rcDrag);
+    } else {
         c.ui.SetCursor(cursor);
+    }
 }
 
-void HandleButtonUp(MouseContext&) {
-    // A tool keeps its rectangle after the release for its dialog to read.
+void HandleButtonUp(MouseContext& c) {
+    Model& m = c.m;
+    DisplayState& d = m.display;
+    if (d.bContrastRegionDrag) {
+        if (c.pHost) c.pHost->PostReleaseToRadiographWindow();
+        return;
+    }
+    if (d.bRadiographWidthTool) {
+        ApplyRadiographWidth(c);
+        return;
+    }
+    if (d.bDragRadiograph) {
+        EraseShown(c);
+        d.rcMovedRadiograph = d.rcDrag;
+        PageWindow window;
+        window.rcClient = d.rcPage;
+        window.nScrollPos = c.nScrollPos;
+        c.canvas.DrawOnPage(ShownPage(c), [&m, window](DeviceContext& dc) { DrawMovedRadiograph(m, dc, window); });
+        d.rcDrag = Rect{};
+        d.bMouseTool = 0;
+        d.bDragRadiograph = 0;
+        return;
+    }
+    if (d.bDragMainTitle) {
+        DropTextItem(c, d.rcMainTitle, 0, 0);
+        d.bDragMainTitle = 0;
+        return;
+    }
+    if (d.bDragSectionTitle) {
+        const int s = CurrentSectionIndex(d);
+        DropTextItem(c, m.Section(s).rcSectionTitle, 1, s);
+        d.bDragSectionTitle = 0;
+        return;
+    }
+    if (d.bDragTextField) {
+        const int i = CurrentTextField(d);
+        DropTextItem(c, d.rcTextField[std::size_t(i)], 2, i);
+        d.bDragTextField = 0;
+        return;
+    }
+    if (d.bReadoutShown) {
+        if (c.pHost) c.pHost->CloseReadout();
+        d.bReadoutShown = 0;
+    }
+    // Otherwise a tool keeps its rectangle after the release for its dialog to read.
+}
+
+void HandleDoubleClick(MouseContext& c, int x, int y) {
+    Model& m = c.m;
+    DisplayState& d = m.display;
+    const Point p = ClientToPage(m, x, y, c.nScrollPos);
+    if (d.nAreaTop - d.nTextHeight < p.y && p.y < d.nAreaTop) {
+        // The heading row above the data plots.
+        const int plots = d.nPlots < kMaxPlots ? d.nPlots : kMaxPlots;
+        for (int k = 0; k < plots; ++k) {
+            const int left = d.nPlotLeft + k * d.nPlotWidth;
+            if (left < p.x && p.x < left + d.nPlotWidth) {
+                d.nScalePlot = k;
+                if (c.pHost) c.pHost->OpenYScaleDialog();
+                return;
+            }
+        }
+        return;
+    }
+    if (p.y > d.nAreaTop) {
+        const Rect& mark = m.pCurRadiograph->rcRadiographMark;
+        const Rect& optical = m.pCurOptical->rcOpticalDrawn;
+        if (mark.left < p.x && p.x < mark.right) {
+            if (c.pHost) c.pHost->OpenRadiographContrastDialog();
+        } else if (optical.left < p.x && p.x < optical.right) {
+            if (c.pHost) c.pHost->OpenOpticalContrastDialog();
+        }
+    }
 }

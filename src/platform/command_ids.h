@@ -97,6 +97,31 @@ inline constexpr int IDC_TOP_DEPTH = 1476;
 inline constexpr int IDC_BOTTOM_DEPTH = 1478;
 inline constexpr int IDC_EXPAND_NORMAL = 1471;
 
+// The annotation dialogs, the Y scale dialog and the position readout.
+inline constexpr int IDD_HREGION = 209;
+inline constexpr int IDD_VREGION = 211;
+inline constexpr int IDD_HLINE = 212;
+inline constexpr int IDD_VLINE = 213;
+inline constexpr int IDD_TITLE = 216;
+inline constexpr int IDD_TEXT_FIELD = 217;
+inline constexpr int IDD_Y_SCALE = 224;
+inline constexpr int IDD_READOUT = 225;
+inline constexpr int IDC_ITEM_FIRST = 1385;  // radio buttons "1" to "8" (to "10" for vertical lines)
+inline constexpr int IDC_ITEM_TEXT = 1444;
+inline constexpr int IDC_CLEAR_CURRENT = 1455;
+inline constexpr int IDC_LINE_FORMAT = 1474;
+inline constexpr int IDC_LINE_WIDTH = 1476;  // the line dialogs' use of the top edit
+inline constexpr int IDC_PATTERN = 1491;
+inline constexpr int IDC_FONT_SIZE = 1493;
+inline constexpr int IDC_Y_MAX = 1498;
+inline constexpr int IDC_Y_OFFSET = 1028;
+inline constexpr int IDC_Y_AUTO = 1499;
+inline constexpr int IDC_Y_FINISHED = 1026;
+inline constexpr int IDC_Y_APPLY = 1203;
+inline constexpr int IDC_READOUT_POSITION = 1476;
+inline constexpr int IDC_READOUT_FILE = 1477;
+inline constexpr int IDC_READOUT_VALUE = 1478;
+
 // One entry of a popup: a command, or a separator when id is 0.
 struct MenuItemDef {
     int id = 0;

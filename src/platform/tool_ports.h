@@ -20,6 +20,13 @@ public:
     virtual std::string ItemText(int controlId) = 0;
     // Ends the dialog; the window side then runs the dialog's close step.
     virtual void Close() = 0;
+    // The selected entry of a list box or combo box, -1 when none is
+    // selected; selecting -1 clears the selection.
+    virtual int ListSelection(int /*controlId*/) { return -1; }
+    virtual void SetListSelection(int /*controlId*/, int /*index*/) {}
+    // Ticks or clears a radio button or check box.
+    virtual void SetChecked(int /*controlId*/, bool /*bChecked*/) {}
+    virtual bool IsChecked(int /*controlId*/) const { return false; }
 };
 
 // Drawing onto the shown page without drawing the whole page anew: the XOR

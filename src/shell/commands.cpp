@@ -7,6 +7,7 @@
 #include "app/view.h"
 #include "platform/qt/qt_device_context.h"
 #include "output/print_progress.h"
+#include "interact/qt/annotation_dialogs.h"
 #include "shell/about_dialog.h"
 #include "shell/colour_dialog.h"
 #include "shell/info_dialog.h"
@@ -61,6 +62,13 @@ constexpr std::array kCommands{
     CommandEntry{IDM_PRINT_PDF, Print},
     CommandEntry{IDM_COLOUR_SETUP, Dialog<ColourDialog>},
     CommandEntry{IDM_EDIT_INFO, Dialog<InfoDialog>},
+    CommandEntry{IDM_MAIN_TITLE, Dialog<TitleDialog>},
+    CommandEntry{IDM_SECTION_TITLE, Dialog<TitleDialog>},
+    CommandEntry{IDM_TEXT, Dialog<TextFieldDialog>},
+    CommandEntry{IDM_HREGION, Dialog<ItemDialogQt>},
+    CommandEntry{IDM_VREGION, Dialog<ItemDialogQt>},
+    CommandEntry{IDM_HLINE, Dialog<ItemDialogQt>},
+    CommandEntry{IDM_VLINE, Dialog<ItemDialogQt>},
 };
 
 }  // namespace

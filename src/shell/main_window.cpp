@@ -1,9 +1,11 @@
 #include "shell/main_window.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QTimer>
@@ -11,6 +13,7 @@
 #include "app/document.h"
 #include "app/view.h"
 #include "interact/mouse_tools.h"
+#include "interact/qt/y_scale_dialog.h"
 #include "model/settings.h"
 #include "platform/command_ids.h"
 #include "platform/qt/qt_printing.h"
@@ -271,7 +274,42 @@ void MainWindow::OnPageResized() {
 int MainWindow::PageScrollPos() const { return m_.display.nZoom > 1 ? vbar_->value() : 0; }
 
 MouseContext MainWindow::MouseContextNow() {
-    return MouseContext{m_, ui_, *page_, currentTool(), PageScrollPos()};
+    return MouseContext{m_, ui_, *page_, currentTool(), PageScrollPos(), this};
+}
+
+void MainWindow::OpenReadout(Point p) {
+    CloseReadout();
+    auto* popup = new ReadoutPopup(this);
+    popup->SetText(ComputeReadout(m_, p));
+    const int y = m_.display.nZoom > 1 ? p.y - PageScrollPos() : p.y;
+    popup->ShowAt(page_->mapToGlobal(QPoint(p.x, y)));
+    hReadout_ = popup;
+}
+
+void MainWindow::CloseReadout() {
+    if (hReadout_) {
+        hReadout_->hide();
+        hReadout_->deleteLater();
+    }
+    hReadout_ = nullptr;
+}
+
+ReadoutPopup* MainWindow::readout() const { return hReadout_; }
+
+void MainWindow::OpenYScaleDialog() {
+    // One dialog serves every plot: another heading's double-click shows that plot.
+    if (auto* open = dynamic_cast<YScaleDialog*>(FindOpenDialog(this, IDD_Y_SCALE))) {
+        open->ShowPlot();
+        open->BringForward();
+        return;
+    }
+    (new YScaleDialog(*this))->ShowFirst();
+}
+
+void MainWindow::PostReleaseToRadiographWindow() {
+    QCoreApplication::postEvent(hRadImageWnd_, new QMouseEvent(QEvent::MouseButtonRelease, QPointF(0, 0),
+                                                               QPointF(0, 0), Qt::LeftButton, Qt::NoButton,
+                                                               Qt::NoModifier));
 }
 
 void MainWindow::ConnectMouse() {
@@ -288,4 +326,9 @@ void MainWindow::ConnectMouse() {
         MouseContext c = MouseContextNow();
         HandleButtonUp(c);
     };
+    page_->onDoubleClick = [this](int x, int y) {
+        MouseContext c = MouseContextNow();
+        HandleDoubleClick(c, x, y);
+    };
+    page_->onCloseReadout = [this] { CloseReadout(); };
 }

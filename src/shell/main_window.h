@@ -17,11 +17,12 @@
 class PageView;
 class PrinterList;
 class PrintSystem;
+class ReadoutPopup;
 class QFrame;
 class QScrollBar;
 class ToolDialog;
 
-class MainWindow : public QMainWindow, public MainWindowPort, public DialogHost {
+class MainWindow : public QMainWindow, public MainWindowPort, public DialogHost, public MouseToolHost {
     Q_OBJECT
 public:
     // `prompter`, when given, answers message boxes, file dialogs and help
@@ -70,6 +71,14 @@ public:
     void PostVScroll(int code) override;
     void CreateExpandDialog() override;
 
+    // MouseToolHost: what the mouse tools open on the page.
+    void OpenReadout(Point pagePoint) override;
+    void CloseReadout() override;
+    void OpenYScaleDialog() override;
+    void PostReleaseToRadiographWindow() override;
+    // The position readout while it is shown (hReadout), or null.
+    ReadoutPopup* readout() const;
+
 signals:
     // Emitted once the shutdown sequence has run (settings written).
     void shutDown();
@@ -98,6 +107,7 @@ private:
     QFrame* hImageWnd_ = nullptr;
     QFrame* hRadImageWnd_ = nullptr;
     QPointer<QWidget> hCurrentDialog_;
+    QPointer<ReadoutPopup> hReadout_;
     ToolDialog* currentTool_ = nullptr;
     QRect restoredRect_;  // the saved rectangle, until the window has one of its own
     bool bShutDown_ = false;

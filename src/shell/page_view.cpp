@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QScreen>
 
 #include "platform/qt/qt_device_context.h"
@@ -27,6 +28,7 @@ void PageView::RenderInto(QImage& image, int scrollPos) {
     PageWindow window;
     window.rcClient = Rect{0, 0, image.width(), image.height()};
     window.nScrollPos = scrollPos;
+    window.closeReadout = onCloseReadout;
     DrawPage(m_, dc, window);
 }
 
@@ -62,6 +64,28 @@ void PageView::ScrollPage(int dy, int clipTop) {
     Invalidate();
 }
 
+void XorFocusDots(QImage& image, const Rect& rc, int originY) {
+    if (rc.right <= rc.left || rc.bottom <= rc.top || image.format() != QImage::Format_RGB32) return;
+    const int w = image.width(), h = image.height();
+    uchar* bits = image.bits();
+    const qsizetype bpl = image.bytesPerLine();
+    auto flip = [&](int x, int pageY) {
+        const int y = pageY - originY;
+        if (x < 0 || x >= w || y < 0 || y >= h) return;
+        reinterpret_cast<QRgb*>(bits + y * bpl)[x] ^= 0x00FFFFFFu;
+    };
+    const int l = rc.left, t = rc.top, r = rc.right - 1, b = rc.bottom - 1;
+    // The renderer's pattern: every other pixel of the outline, each pixel once.
+    for (int x = l; x <= r; x += 2) {
+        flip(x, t);
+        if (b != t) flip(x, b);
+    }
+    for (int y = t + 2; y < b; y += 2) {
+        flip(l, y);
+        if (r != l) flip(r, y);
+    }
+}
+
 void PageView::DrawFocusRect(const Rect& pageRect) {
     // A page still to be drawn gets the current frame from the renderer;
     // drawing it here as well would remove it again.
@@ -70,15 +94,16 @@ void PageView::DrawFocusRect(const Rect& pageRect) {
         update();
         return;
     }
-    {
-        // The same XOR pattern as the renderer's, so either one removes the other's.
-        QtDeviceContext dc(cache_);
-        if (m_.display.nZoom > 1) dc.SetWindowOrg(0, nScrollPos_);
-        dc.DrawFocusRect(pageRect);
-    }
+    XorFocusDots(cache_, pageRect, m_.display.nZoom > 1 ? nScrollPos_ : 0);
+    // Only the outline changed: the four edges are shown again, not the inside.
     const int top = m_.display.nZoom > 1 ? pageRect.top - nScrollPos_ : pageRect.top;
-    update(QRect(pageRect.left, top, pageRect.right - pageRect.left, pageRect.bottom - pageRect.top)
-               .adjusted(-2, -2, 2, 2));
+    const int w = pageRect.right - pageRect.left, h = pageRect.bottom - pageRect.top;
+    QRegion outline;
+    outline += QRect(pageRect.left - 2, top - 2, w + 4, 4);
+    outline += QRect(pageRect.left - 2, top + h - 2, w + 4, 4);
+    outline += QRect(pageRect.left - 2, top - 2, 4, h + 4);
+    outline += QRect(pageRect.right - 2, top - 2, 4, h + 4);
+    update(outline);
 }
 
 QRect PageView::WidgetRectOf(const Rect& pageRect) const {
@@ -127,7 +152,7 @@ void PageView::DrawOnPage(const Rect& pageRect, const std::function<void(DeviceC
 void PageView::paintEvent(QPaintEvent* e) {
     const QImage& image = PageImage();
     QPainter p(this);
-    p.drawImage(e->rect(), image, e->rect());
+    for (const QRect& r : e->region()) p.drawImage(r, image, r);
     bPainted_ = true;
 }
 

@@ -10,6 +10,10 @@
 #include "platform/tool_ports.h"
 #include "model/model.h"
 
+// XORs the focus rectangle's dots (page pixels, shown at y - originY) into an
+// RGB32 image, the same dots as the renderer's DrawFocusRect, without a painter.
+void XorFocusDots(QImage& image, const Rect& pageRect, int originY);
+
 class PageView : public QWidget, public FeedbackCanvas {
     Q_OBJECT
 public:
@@ -44,6 +48,8 @@ public:
     std::function<void()> onButtonUp;
     std::function<void()> onResize;
     std::function<void(int x, int y)> onDoubleClick;
+    // Every render of the page closes the position readout.
+    std::function<void()> onCloseReadout;
 
 protected:
     void paintEvent(QPaintEvent*) override;

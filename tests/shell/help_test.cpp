@@ -37,6 +37,7 @@ TEST(HelpTest, ContextIdsOpenTheirManualPage) {
     fs::create_directories(dir.file("docs/manual"));
     WriteBytes(dir.file("docs/manual/index.html"), {'x'});
     WriteBytes(dir.file("docs/manual/menus.html"), {'x'});
+    WriteBytes(dir.file("docs/manual/annotating.html"), {'x'});
     ScopedWorkingFolder cwd(dir.path());
     const QString folder = FindManualFolder();
     ASSERT_FALSE(folder.isEmpty());
@@ -47,6 +48,9 @@ TEST(HelpTest, ContextIdsOpenTheirManualPage) {
     EXPECT_EQ(HelpUrlForContext(folder, 0).fileName().toStdString(), "index.html");
     EXPECT_EQ(HelpUrlForContext(folder, 123456).fileName().toStdString(), "index.html");
     EXPECT_FALSE(zoom.toLocalFile().contains('\\'));
+    for (int id : {IDM_HREGION, IDM_VREGION, IDM_HLINE, IDM_VLINE, IDM_MAIN_TITLE, IDM_SECTION_TITLE, IDM_TEXT,
+                   IDD_Y_SCALE})
+        EXPECT_EQ(HelpUrlForContext(folder, id).fileName().toStdString(), "annotating.html") << id;
 
     fs::remove(dir.file("docs/manual/menus.html"));
     EXPECT_EQ(HelpUrlForContext(folder, IDM_ZOOM_400).fileName().toStdString(), "index.html");

@@ -135,6 +135,19 @@ void ToolDialogBase::SetChecked(int id, bool bChecked) {
     if (QAbstractButton* b = Button(id)) b->setChecked(bChecked);
 }
 
+int ToolDialogBase::ListSelection(int controlId) {
+    if (QComboBox* c = Combo(controlId)) return c->currentIndex();
+    if (QListWidget* l = List(controlId)) return l->currentRow();
+    return -1;
+}
+
+void ToolDialogBase::SetListSelection(int controlId, int index) {
+    if (QComboBox* c = Combo(controlId))
+        c->setCurrentIndex(index >= 0 && index < c->count() ? index : -1);
+    else if (QListWidget* l = List(controlId))
+        l->setCurrentRow(index >= 0 && index < l->count() ? index : -1);
+}
+
 void ToolDialogBase::SetItemInt(int controlId, int value) {
     if (QSpinBox* s = Spin(controlId)) {
         s->setValue(value);

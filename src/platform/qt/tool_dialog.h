@@ -110,8 +110,11 @@ public:
     QListWidget* List(int id) const;
     QSlider* Slider(int id) const;
     QSpinBox* Spin(int id) const;
-    bool IsChecked(int id) const;
-    void SetChecked(int id, bool bChecked);
+    bool IsChecked(int id) const override;
+    void SetChecked(int id, bool bChecked) override;
+    // The current entry of a combo box or list, -1 when none.
+    int ListSelection(int controlId) override;
+    void SetListSelection(int controlId, int index) override;
 
     // ToolDialog: edits, texts, buttons, combos and spin boxes by id.
     void SetItemInt(int controlId, int value) override;

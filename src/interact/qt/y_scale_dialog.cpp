@@ -1,0 +1,81 @@
+#include "interact/qt/y_scale_dialog.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "platform/command_ids.h"
+
+namespace {
+
+constexpr CtrlDef kControls[] = {
+    {CtrlKind::Text, 0, "Maximum Y value: -", 0, 0},
+    {CtrlKind::Edit, IDC_Y_MAX, "", 0, 1},
+    {CtrlKind::Text, 0, "Offset: -", 1, 0},
+    {CtrlKind::Edit, IDC_Y_OFFSET, "", 1, 1},
+    {CtrlKind::Check, IDC_Y_AUTO, "Auto", 2, 0},
+    {CtrlKind::DefaultButton, IDC_Y_FINISHED, "Finished", 3, 0},
+    {CtrlKind::Button, IDC_Y_APPLY, "Apply", 3, 1},
+};
+
+// Not a mouse tool: it keeps no flags, records itself nowhere and closes
+// without drawing the page anew.
+constexpr DialogSpec kSpec{
+    .templateId = IDD_Y_SCALE,
+    .caption = kYScaleDialogTitle,
+    .mode = DialogMode::Tool,
+    .controls = kControls,
+    .bRecordsCurrent = false,
+    .bRepaintOnClose = false,
+};
+
+}  // namespace
+
+YScaleDialog::YScaleDialog(DialogHost& host) : ToolDialogBase(host, kSpec, IDD_Y_SCALE) {}
+
+void YScaleDialog::ShowPlot() {
+    OpenYScaleDialog(model(), *this);
+    setWindowTitle(QString::fromLatin1(YScaleCaption(model(), model().display.nScalePlot).c_str()));
+}
+
+void YScaleDialog::OnCommand(int id) {
+    if (id == IDC_Y_APPLY) ApplyYScale(model(), ui(), *this);
+    if (id == IDC_Y_FINISHED) FinishYScale(model(), ui(), *this);
+}
+
+ReadoutPopup::ReadoutPopup(QWidget* owner)
+    : QFrame(owner, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus) {
+    setObjectName(QString("dialog%1").arg(IDD_READOUT));
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFrameStyle(QFrame::Box | QFrame::Plain);
+    setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 3, 6, 3);
+    layout->setSpacing(1);
+    const int ids[3] = {IDC_READOUT_POSITION, IDC_READOUT_FILE, IDC_READOUT_VALUE};
+    for (int i = 0; i < 3; ++i) {
+        lines_[i] = new QLabel(this);
+        lines_[i]->setObjectName(QString::number(ids[i]));
+        lines_[i]->setAlignment(Qt::AlignCenter);
+        lines_[i]->setMinimumWidth(150);
+        layout->addWidget(lines_[i]);
+    }
+}
+
+void ReadoutPopup::SetText(const ReadoutText& text) {
+    lines_[0]->setText(QString::fromLatin1(text.position.c_str()));
+    lines_[1]->setText(QString::fromLatin1(text.file.c_str()));
+    lines_[2]->setText(QString::fromLatin1(text.value.c_str()));
+}
+
+void ReadoutPopup::ShowAt(const QPoint& p) {
+    adjustSize();
+    move(p.x(), p.y() - height());
+    show();
+}
+
+QString ReadoutPopup::Line(int controlId) const {
+    for (QLabel* l : lines_)
+        if (l->objectName() == QString::number(controlId)) return l->text();
+    return {};
+}

@@ -1,0 +1,114 @@
+#include "interact/scale_readout.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "interact/annotation.h"
+#include "platform/command_ids.h"
+#include "platform/ui.h"
+#include "render/plots.h"
+
+namespace {
+
+int ScalePlot(const DisplayState& d) { return d.nScalePlot >= 0 && d.nScalePlot < kMaxPlots ? d.nScalePlot : 0; }
+
+// The name of a 1-based element number, empty outside the table.
+std::string ElementNameOf(const Model& m, int element) {
+    const int e = element - 1;
+    if (e < 0 || e >= kMaxElements) return {};
+    const char* s = m.display.szElementName[e];
+    return std::string(s, strnlen(s, kElementNameLen));
+}
+
+std::string Format(const char* format, double v) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, format, v);
+    return buf;
+}
+
+}  // namespace
+
+std::string YScaleCaption(const Model& m, int plot) {
+    if (plot < 0 || plot >= kMaxPlots) plot = 0;
+    const DefaultsRecord& def = m.defaults;
+    std::string caption = "Set Scale for " + ElementNameOf(m, def.nPlotElement[std::size_t(plot)]);
+    if (def.bPlotRatio[std::size_t(plot)]) caption += "/" + ElementNameOf(m, def.nPlotDivisor[std::size_t(plot)]);
+    return caption;
+}
+
+void OpenYScaleDialog(Model& m, ToolDialog& dlg) {
+    const DisplayState& d = m.display;
+    const std::size_t k = std::size_t(ScalePlot(d));
+    dlg.SetItemText(IDC_Y_MAX, FormatScaleValue(d.dPlotYMax[k], d.dPlotYMax[k]));
+    dlg.SetItemText(IDC_Y_OFFSET, FormatScaleValue(d.dPlotOffset[k], d.dPlotYMax[k]));
+    dlg.SetChecked(IDC_Y_AUTO, false);
+}
+
+void ApplyYScale(Model& m, Ui& ui, ToolDialog& dlg) {
+    DisplayState& d = m.display;
+    const std::size_t k = std::size_t(ScalePlot(d));
+    d.bPlotManualScale[k] = dlg.IsChecked(IDC_Y_AUTO) ? 0 : 1;
+    ReadDoubleText(dlg.ItemText(IDC_Y_MAX), kScaleEditChars, d.dPlotYMax[k]);
+    ReadDoubleText(dlg.ItemText(IDC_Y_OFFSET), kScaleEditChars, d.dPlotOffset[k]);
+    if (d.dPlotOffset[k] >= d.dPlotYMax[k]) d.dPlotYMax[k] = d.dPlotOffset[k] + 1.0;
+    d.bRecalcPlots = 1;
+    ui.InvalidatePage();
+}
+
+void FinishYScale(Model& m, Ui& ui, ToolDialog& dlg) {
+    ApplyYScale(m, ui, dlg);
+    dlg.Close();
+}
+
+std::string FormatShortExponent(double v) {
+    std::string s = Format("%8.2e", v);
+    const std::size_t e = s.find('e');
+    if (e == std::string::npos || e + 2 >= s.size()) return s;
+    // Keep the sign and at least one digit.
+    std::size_t digits = e + 2;
+    while (digits + 1 < s.size() && s[digits] == '0') s.erase(digits, 1);
+    return s;
+}
+
+ReadoutText ComputeReadout(const Model& m, Point p) {
+    const DisplayState& d = m.display;
+    const CoreSection& cs = *m.pCurSection;
+    ReadoutText out;
+    const float f = d.nAreaHeight != 0 ? float(p.y - d.nAreaTop) / float(d.nAreaHeight) : 0.0f;
+    const double kReal = d.bExpanded ? double(d.nLastIncrement - d.nFirstIncrement) * f : double(cs.nPoints) * f;
+    // Far outside the page the point index is no point at all.
+    const int k = std::fabs(kReal) < 1.0e9 ? RoundToInt(kReal) + (d.bExpanded ? d.nFirstIncrement : 0) : -1;
+    float depth = d.fDisplaySpan * f + float(cs.nSectionStartDepth);
+    if (d.bExpanded) depth += d.fExpandTop;
+
+    const int nPoints = cs.nPoints < kMaxPoints ? cs.nPoints : kMaxPoints;
+    if (k >= 0 && k < nPoints) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "File L%06d.spe", k);
+        out.file = buf;
+        const int plots = d.nPlots < kMaxPlots ? d.nPlots : kMaxPlots;
+        for (int q = 0; q < plots; ++q) {
+            const int left = d.nPlotLeft + q * d.nPlotWidth;
+            if (!(left < p.x && p.x < left + d.nPlotWidth)) continue;
+            const std::size_t qi = std::size_t(q);
+            const int element = m.defaults.nPlotElement[qi];
+            if (element < 1 || element > kMaxElements) break;
+            const std::string name = ElementNameOf(m, element);
+            if (m.defaults.nPlotMode[qi] == 0 && m.defaults.bPlotRatio[qi] == 0) {
+                const double v = cs.ElementValue(element - 1, k);
+                if (name.find("face") != std::string::npos) {
+                    out.value = name + Format(":- %4.2f", v);
+                } else {
+                    const double bounded = std::isfinite(v) ? std::fmax(-2.0e9, std::fmin(2.0e9, v)) : 0.0;
+                    out.value = name + ":- " + std::to_string(RoundToInt(bounded));
+                }
+            } else if (!m.pPlotValues.empty()) {
+                out.value = name + ":- " + FormatShortExponent(m.pPlotValues[qi * kPlotValueStride + std::size_t(k)]);
+            }
+            break;
+        }
+    }
+    out.position = Format("Position is %2.0f mm", depth);
+    return out;
+}
