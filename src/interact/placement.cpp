@@ -13,7 +13,8 @@ namespace {
 constexpr int kEdgeZone = 5;  // pixels on each side of an edge that grab it
 
 int32_t Clamp32(int64_t v) {
-    return int32_t(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+    return int32_t(
+        std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 bool Shows(const Rect& r) { return r.right > 0; }
@@ -81,7 +82,8 @@ bool RadiographWindowShowsMark(const Model& m) {
 unsigned RegionEdgesAt(const Rect& k, int32_t x, int32_t y) {
     const int32_t dx = std::min(kEdgeZone, std::max(k.right - k.left, 0) / 2);
     const int32_t dy = std::min(kEdgeZone, std::max(k.bottom - k.top, 0) / 2);
-    if (x < k.left - kEdgeZone || x > k.right + kEdgeZone || y < k.top - kEdgeZone || y > k.bottom + kEdgeZone)
+    if (x < k.left - kEdgeZone || x > k.right + kEdgeZone || y < k.top - kEdgeZone ||
+        y > k.bottom + kEdgeZone)
         return kEdgeNone;
     unsigned edges = kEdgeNone;
     if (x <= k.left + dx)
@@ -162,7 +164,8 @@ CursorKind TrackRegionFrame(RegionContext& c, int32_t x, int32_t y, bool bButton
         const int32_t column = ColumnOfX(r, x);
         const bool left = (edges & kEdgeLeft) != 0;
         (left ? d.nDataRegionLeft : d.nDataRegionRight) = column;
-        if (c.pCurrentDialog) c.pCurrentDialog->SetItemInt(left ? IDC_LEFT_POSITION : IDC_RIGHT_POSITION, column);
+        if (c.pCurrentDialog)
+            c.pCurrentDialog->SetItemInt(left ? IDC_LEFT_POSITION : IDC_RIGHT_POSITION, column);
     } else {
         if (edges & kEdgeTop) mark.top = y;
         if (edges & kEdgeBottom) mark.bottom = y;
@@ -257,7 +260,8 @@ void ApplyOpticalPlacement(Model& m, ToolDialog& dlg, FeedbackCanvas& canvas, bo
     OpticalImage& o = *m.pCurOptical;
     const int64_t start = m.pCurSection->nSectionStartDepth;
     int64_t top = EditValue(dlg, IDC_TOP_DEPTH, Clamp32(o.nOpticalTop + start)) - start;
-    int64_t bottom = EditValue(dlg, IDC_BOTTOM_DEPTH, Clamp32(int64_t(o.nOpticalTop) + o.nOpticalLength + start)) - start;
+    int64_t bottom =
+        EditValue(dlg, IDC_BOTTOM_DEPTH, Clamp32(int64_t(o.nOpticalTop) + o.nOpticalLength + start)) - start;
     if (!bFromMouse) {
         bottom += top - o.nOpticalTop;
         dlg.SetItemInt(IDC_BOTTOM_DEPTH, Clamp32(bottom + start));
@@ -273,7 +277,8 @@ void ApplyOpticalPlacement(Model& m, ToolDialog& dlg, FeedbackCanvas& canvas, bo
     canvas.DrawOnPage(area, [&m, &o, area, s](DeviceContext& dc) {
         DrawOpticalImage(m, dc, s, area.left, area.top, area.right - area.left, area.bottom - area.top);
         const uint32_t bg = m.defaults.crBackground;
-        if (o.rcOpticalDrawn.top - 1 > area.top) dc.FillRect(Rect{area.left, area.top, area.right, o.rcOpticalDrawn.top - 1}, bg);
+        if (o.rcOpticalDrawn.top - 1 > area.top)
+            dc.FillRect(Rect{area.left, area.top, area.right, o.rcOpticalDrawn.top - 1}, bg);
         if (o.rcOpticalDrawn.bottom + 1 < area.bottom)
             dc.FillRect(Rect{area.left, o.rcOpticalDrawn.bottom + 1, area.right, area.bottom}, bg);
     });
@@ -289,7 +294,8 @@ void OpenRadiographSize(Model& m, RadiographSizeTool& t, FeedbackCanvas& canvas)
     DisplayState& d = m.display;
     const RadiographImage& r = *m.pCurRadiograph;
     EraseDragFrame(d, canvas);
-    t.nSavedWidth = d.nRadiographWidth ? d.nRadiographWidth : r.rcRadiographFrame.right - r.rcRadiographFrame.left;
+    t.nSavedWidth =
+        d.nRadiographWidth ? d.nRadiographWidth : r.rcRadiographFrame.right - r.rcRadiographFrame.left;
     t.fSavedHeightFrac = r.fRadiographHeightFrac;
     t.nSavedTop = r.nRadiographTop;
     d.rcDrag = r.rcRadiographFrame;

@@ -16,17 +16,19 @@ namespace {
 constexpr int kCounters = 65536;
 constexpr int kOpticalCounters = 257;  // byte values 0..256
 constexpr int kMarkerLength = 20;
-constexpr int kOpticalGrab = 25;       // pixels from a marker that still pick it
+constexpr int kOpticalGrab = 25;  // pixels from a marker that still pick it
 
 int32_t Clamp32(int64_t v) {
-    return int32_t(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+    return int32_t(
+        std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 int32_t Round(double v) { return RoundToInt(v); }
 
 RadiographImage* CurrentRadiograph(Model& m) {
     const int32_t k = m.display.nCurRadiograph;
-    if (k >= 0 && k < kMaxRadiographs && m.pRadiograph[std::size_t(k)]) m.pCurRadiograph = m.pRadiograph[std::size_t(k)];
+    if (k >= 0 && k < kMaxRadiographs && m.pRadiograph[std::size_t(k)])
+        m.pCurRadiograph = m.pRadiograph[std::size_t(k)];
     return m.pCurRadiograph;
 }
 
@@ -34,7 +36,8 @@ int SelectedEntry(const RadiographImage& r) { return std::clamp(r.nSelRegion, 0,
 
 // The part of an entry's rectangle that lies inside the samples.
 Rect CountedRect(const RadiographImage& r, const ContrastRegion& e) {
-    Rect rc{std::max(e.nLeft, 0), std::max(e.nTop, 0), std::min(e.nRight, r.nWidth), std::min(e.nBottom, r.nHeight)};
+    Rect rc{std::max(e.nLeft, 0), std::max(e.nTop, 0), std::min(e.nRight, r.nWidth),
+            std::min(e.nBottom, r.nHeight)};
     if (rc.right < rc.left) rc.right = rc.left;
     if (rc.bottom < rc.top) rc.bottom = rc.top;
     return rc;
@@ -127,23 +130,27 @@ std::optional<int32_t> ParseDialogInt(std::string_view text) {
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     if (i >= text.size() || text[i] < '0' || text[i] > '9') return std::nullopt;
     int64_t v = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) v = std::min<int64_t>(v * 10 + (text[i] - '0'), int64_t(1) << 32);
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        v = std::min<int64_t>(v * 10 + (text[i] - '0'), int64_t(1) << 32);
     return Clamp32(negative ? -v : v);
 }
 
 int64_t CounterSum(const uint32_t* counters, int64_t from, int64_t count) {
-    const int64_t a = std::max<int64_t>(from, 0), b = std::min<int64_t>(from + std::max<int64_t>(count, 0), kCounters);
+    const int64_t a = std::max<int64_t>(from, 0),
+                  b = std::min<int64_t>(from + std::max<int64_t>(count, 0), kCounters);
     int64_t s = 0;
     for (int64_t v = a; v < b; ++v) s += counters[v];
     return s;
 }
 
-void MoveLimitMarker(HistogramImage& image, DisplayState& d, int32_t x, int32_t y, int which, bool skipErase) {
+void MoveLimitMarker(HistogramImage& image, DisplayState& d, int32_t x, int32_t y, int which,
+                     bool skipErase) {
     which = which ? 1 : 0;
     // A line drawn from (x, y) to (x, y - 20) covers y down to y - 19.
     if (!skipErase)
         for (int i = 0; i < kMarkerLength; ++i)
-            image.Set(d.nHistMarkX[std::size_t(which)], d.nHistMarkY[std::size_t(which)] - i, kHistogramBlack);
+            image.Set(d.nHistMarkX[std::size_t(which)], d.nHistMarkY[std::size_t(which)] - i,
+                      kHistogramBlack);
     d.nHistMarkX[std::size_t(which)] = x;
     d.nHistMarkY[std::size_t(which)] = y;
     for (int i = 0; i < kMarkerLength; ++i) image.Set(x, y - i, kHistogramWhite);
@@ -234,7 +241,8 @@ void DragHistogramLimit(Model& m, RadiographContrast& c, ToolDialog& dlg, Contra
                         int32_t py, MouseMsg msg, bool bButtonHeld) {
     DisplayState& d = m.display;
     RadiographImage& r = *m.pCurRadiograph;
-    if (d.bContrastRegionDrag || !Acts(msg, bButtonHeld) || !InsideFrame(c.frame, px, py) || !(d.fHistXScale > 0))
+    if (d.bContrastRegionDrag || !Acts(msg, bButtonHeld) || !InsideFrame(c.frame, px, py) ||
+        !(d.fHistXScale > 0))
         return;
     const uint32_t* count = HistogramCounters(m);
     if (!count) return;
@@ -342,8 +350,8 @@ void RadiographContrastSpin(Model& m, RadiographContrast& c, ToolDialog& dlg, Co
     RadiographContrastCommand(m, c, dlg, view, IDC_APPLY_VALUES);
 }
 
-void RadiographContrastMouse(Model& m, RadiographContrast& c, ToolDialog& dlg, ContrastView& view,
-                             int32_t px, int32_t py, MouseMsg msg, bool bButtonHeld) {
+void RadiographContrastMouse(Model& m, RadiographContrast& c, ToolDialog& dlg, ContrastView& view, int32_t px,
+                             int32_t py, MouseMsg msg, bool bButtonHeld) {
     if (m.display.bContrastRegionDrag) {
         view.EndRegionDrag();
         return;
@@ -391,7 +399,8 @@ void DrawOpticalHistogram(Model& m, OpticalContrast& c, ContrastView& view) {
     const int32_t lowerX = Round(o.nLower / double(d.fHistXScale));
     const int32_t lowerY = (h - 1) - Round(double(OpticalCount(count, o.nLower)) * d.fHistYScale);
     const int32_t upperX = Round(o.nUpper / double(d.fHistXScale));
-    const int32_t upperY = (h - 1) - Round(double(OpticalCount(count, int64_t(o.nUpper) - 1)) * d.fHistYScale);
+    const int32_t upperY =
+        (h - 1) - Round(double(OpticalCount(count, int64_t(o.nUpper) - 1)) * d.fHistYScale);
     MoveLimitMarker(f.image, d, lowerX, lowerY - 3, 0, true);
     MoveLimitMarker(f.image, d, upperX, upperY - 3, 1, true);
     o.nPeakX = Round(peakValue / double(d.fHistXScale));

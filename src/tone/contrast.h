@@ -16,7 +16,6 @@
 
 class Ui;
 
-
 // Templates.
 inline constexpr int IDD_RADIOGRAPH_CONTRAST = 202;
 inline constexpr int IDD_OPTICAL_CONTRAST = 203;
@@ -148,8 +147,8 @@ void RadiographContrastCommand(Model& m, RadiographContrast& c, ToolDialog& dlg,
 // One step of the Lower or Upper up-down control (the edit already shows it).
 void RadiographContrastSpin(Model& m, RadiographContrast& c, ToolDialog& dlg, ContrastView& view);
 // Mouse messages of the dialog itself.
-void RadiographContrastMouse(Model& m, RadiographContrast& c, ToolDialog& dlg, ContrastView& view,
-                             int32_t px, int32_t py, MouseMsg msg, bool bButtonHeld);
+void RadiographContrastMouse(Model& m, RadiographContrast& c, ToolDialog& dlg, ContrastView& view, int32_t px,
+                             int32_t py, MouseMsg msg, bool bButtonHeld);
 // The close step: the page shows the radiograph again with the new mapping
 // (the whole radiograph is remapped once here).
 void CloseRadiographContrast(Model& m, Ui& ui);

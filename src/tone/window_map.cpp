@@ -21,6 +21,47 @@ void BuildGreyTable(int32_t lower, int32_t upper, GreyTable& table) {
     }
 }
 
+// The tables of the last limits mapped: a drag step changes one entry's
+// limits, so the others are not built again. Used from the GUI thread only.
+class GreyTableCache {
+public:
+    // The table of lower..upper; `keep` marks tables this call already holds.
+    const uint32_t* Get(int32_t lower, int32_t upper, unsigned& keep) {
+        for (std::size_t i = 0; i < kSlots; ++i)
+            if (slot_[i].table && slot_[i].lower == lower && slot_[i].upper == upper) {
+                keep |= 1u << i;
+                slot_[i].age = ++clock_;
+                return slot_[i].table->data();
+            }
+        std::size_t victim = kSlots;
+        for (std::size_t i = 0; i < kSlots; ++i)
+            if (!(keep & (1u << i)) && (victim == kSlots || slot_[i].age < slot_[victim].age)) victim = i;
+        Slot& v = slot_[victim];
+        if (!v.table) v.table = std::make_unique<GreyTable>();
+        BuildGreyTable(lower, upper, *v.table);
+        v.lower = lower;
+        v.upper = upper;
+        v.age = ++clock_;
+        keep |= 1u << victim;
+        return v.table->data();
+    }
+
+private:
+    static constexpr std::size_t kSlots = kMaxContrastRegions + 1;
+    struct Slot {
+        int32_t lower = 0, upper = 0;
+        uint64_t age = 0;
+        std::unique_ptr<GreyTable> table;
+    };
+    std::array<Slot, kSlots> slot_;
+    uint64_t clock_ = 0;
+};
+
+GreyTableCache& Tables() {
+    static GreyTableCache cache;
+    return cache;
+}
+
 // The source rectangle held inside the image; false when nothing is left.
 bool ClipSource(const Rect& in, int32_t width, int32_t height, Rect& out) {
     out.left = std::clamp(in.left, 0, width);
@@ -63,12 +104,12 @@ bool MapRadiographToWindow(RadiographImage& r, const Rect& source, const WindowT
     // drawing columns [x0, x1) whose source columns it covers.
     struct Layer {
         int32_t top, bottom, x0, x1;
-        std::unique_ptr<GreyTable> table;
+        const uint32_t* table;
     };
     std::vector<Layer> layers;
     const ContrastRegion& e0 = r.rgRegion[0];
-    auto base = std::make_unique<GreyTable>();
-    BuildGreyTable(e0.nLower, e0.nUpper, *base);
+    unsigned keep = 0;
+    const uint32_t* lut0 = Tables().Get(e0.nLower, e0.nUpper, keep);
     for (int k = 1; k < kMaxContrastRegions; ++k) {
         ContrastRegion& e = r.rgRegion[std::size_t(k)];
         if (e.nRight <= 0) {
@@ -82,12 +123,9 @@ bool MapRadiographToWindow(RadiographImage& r, const Rect& source, const WindowT
         const int32_t x0 = int32_t(std::lower_bound(col.begin(), col.end(), left) - col.begin());
         const int32_t x1 = int32_t(std::lower_bound(col.begin(), col.end(), right) - col.begin());
         if (x0 >= x1) continue;
-        Layer layer{top, bottom, x0, x1, std::make_unique<GreyTable>()};
-        BuildGreyTable(e.nLower, e.nUpper, *layer.table);
-        layers.push_back(std::move(layer));
+        layers.push_back(Layer{top, bottom, x0, x1, Tables().Get(e.nLower, e.nUpper, keep)});
     }
 
-    const uint32_t* lut0 = base->data();
     for (int32_t y = 0; y < rows; ++y) {
         const int32_t sy = SourceRow(src, t, y);
         const uint16_t* s = r.pSamples.data() + std::size_t(w) * std::size_t(sy);
@@ -95,7 +133,7 @@ bool MapRadiographToWindow(RadiographImage& r, const Rect& source, const WindowT
         for (int32_t x = 0; x < columns; ++x) d[x] = lut0[s[col[std::size_t(x)]]];
         for (const Layer& l : layers) {
             if (sy < l.top || sy >= l.bottom) continue;
-            const uint32_t* lut = l.table->data();
+            const uint32_t* lut = l.table;
             for (int32_t x = l.x0; x < l.x1; ++x) d[x] = lut[s[col[std::size_t(x)]]];
         }
     }

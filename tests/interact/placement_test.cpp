@@ -158,10 +158,10 @@ TEST(RadiographWindow, EdgeZonesAndCursors) {
         CursorKind cursor;
     };
     const Case cases[] = {
-        {44, 60, kEdgeNone, CursorKind::Arrow},       // 6 left of the left edge
-        {45, 60, kEdgeLeft, CursorKind::SizeWE},      // the outer rectangle is inclusive
+        {44, 60, kEdgeNone, CursorKind::Arrow},   // 6 left of the left edge
+        {45, 60, kEdgeLeft, CursorKind::SizeWE},  // the outer rectangle is inclusive
         {55, 60, kEdgeLeft, CursorKind::SizeWE},
-        {56, 60, kEdgeNone, CursorKind::Arrow},       // inside, away from the edges
+        {56, 60, kEdgeNone, CursorKind::Arrow},  // inside, away from the edges
         {95, 60, kEdgeRight, CursorKind::SizeWE},
         {75, 45, kEdgeTop, CursorKind::SizeNS},
         {75, 85, kEdgeBottom, CursorKind::SizeNS},
@@ -218,7 +218,8 @@ TEST(DataRegion, DragSpinsFinishedAndCancel) {
         const char *left, *right;
         int32_t wantLeft, wantRight;
     };
-    const Case cases[] = {{"30", "30", 30, 31}, {"50", "20", 50, 51}, {"-9", "5", 0, 5}, {"400", "90", 100, 101}};
+    const Case cases[] = {
+        {"30", "30", 30, 31}, {"50", "20", 50, 51}, {"-9", "5", 0, 5}, {"400", "90", 100, 101}};
     for (const Case& k : cases) {
         f.dlg.texts[IDC_LEFT_POSITION] = k.left;
         f.dlg.texts[IDC_RIGHT_POSITION] = k.right;

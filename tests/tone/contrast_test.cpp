@@ -67,10 +67,11 @@ TEST(ContrastHistogram, RangeAndBinsFollowTheUpperLimit) {
         {40000, 50000, 50000, 48, 1041},  // held at the largest sample
         {-7, 65535, 32, 1, 32},           // typed limits below 0
         {2147483647, 65535, 65535, 63, 1040},
-        {10, 5, 5, 1, 5},                 // a radiograph whose samples stay below 32
+        {10, 5, 5, 1, 5},  // a radiograph whose samples stay below 32
     };
     for (const Case& k : cases) {
-        RadiographFixture f(4, 4, [](int x, int) { return x; }, k.maxValue);
+        RadiographFixture f(
+            4, 4, [](int x, int) { return x; }, k.maxValue);
         f.r.rgRegion[0].nUpper = k.upper;
         DrawContrastHistogram(*f.m, f.c, f.dlg, f.view);
         EXPECT_EQ(f.c.frame.nRange, k.range) << k.upper;
@@ -82,15 +83,16 @@ TEST(ContrastHistogram, RangeAndBinsFollowTheUpperLimit) {
 
 TEST(ContrastHistogram, DrawsSquareRootDotsMarkersAndCounts) {
     // 8 x 9 image, entry 0 counts 7 x 8 = 56 samples: values 0..6 by column, 8 of each.
-    RadiographFixture f(8, 9, [](int x, int) { return x; }, 7);
+    RadiographFixture f(
+        8, 9, [](int x, int) { return x; }, 7);
     f.r.rgRegion[0].nLower = 2;
     f.r.rgRegion[0].nUpper = 20;  // range 30 -> held at nMaxValue 7: 7 bins of 1
     f.c.frame.w = 71;
     f.c.frame.h = 100;
     DrawContrastHistogram(*f.m, f.c, f.dlg, f.view);
     const DisplayState& d = f.m->display;
-    EXPECT_FLOAT_EQ(d.fHistXScale, 10.0f);               // (71 - 1) / 7
-    EXPECT_FLOAT_EQ(d.fHistYScale, float(75.0 / 3));      // sqrt(8) rounds to 3
+    EXPECT_FLOAT_EQ(d.fHistXScale, 10.0f);                          // (71 - 1) / 7
+    EXPECT_FLOAT_EQ(d.fHistYScale, float(75.0 / 3));                // sqrt(8) rounds to 3
     const int y = 99 - RoundToInt(std::sqrt(8.0) * d.fHistYScale);  // 99 - 71 = 28
     for (int i = 0; i < 7; ++i) {
         EXPECT_EQ(f.c.frame.image.At(10 * i, y), kHistogramDot) << i;
@@ -110,7 +112,8 @@ TEST(ContrastHistogram, DrawsSquareRootDotsMarkersAndCounts) {
 }
 
 TEST(ContrastHistogram, TypedLimitsOutsideTheCountersAreCountedAsEmpty) {
-    RadiographFixture f(4, 4, [](int, int) { return 65535; }, 65535);
+    RadiographFixture f(
+        4, 4, [](int, int) { return 65535; }, 65535);
     for (int32_t lower : {-2147483647 - 1, -100, 65535, 65536, 2147483647}) {
         f.r.rgRegion[0].nLower = lower;
         f.r.rgRegion[0].nUpper = 2147483647;
@@ -127,7 +130,9 @@ TEST(ContrastHistogram, TypedLimitsOutsideTheCountersAreCountedAsEmpty) {
 
 // A drag over a 100-value histogram of 1 per bin, frame 201 wide: 2 pixels per bin.
 struct DragFixture : RadiographFixture {
-    DragFixture() : RadiographFixture(11, 11, [](int x, int y) { return y * 10 + x; }, 100) {
+    DragFixture()
+        : RadiographFixture(
+              11, 11, [](int x, int y) { return y * 10 + x; }, 100) {
         c.frame.w = 201;
         c.frame.h = 100;
         r.rgRegion[0].nLower = 10;
@@ -163,7 +168,8 @@ TEST(ContrastDrag, MovesTheNearerMarkerAndKeepsTwoValuesApart) {
     // than 2 values the lower limit is pulled to upper - 2.
     DragFixture f;
     DragHistogramLimit(*f.m, f.c, f.dlg, f.view, 30, 50, MouseMsg::Press, true);  // lower := 16
-    for (int px : {120, 80, 56, 44, 38, 35}) DragHistogramLimit(*f.m, f.c, f.dlg, f.view, px, 50, MouseMsg::Move, true);
+    for (int px : {120, 80, 56, 44, 38, 35})
+        DragHistogramLimit(*f.m, f.c, f.dlg, f.view, px, 50, MouseMsg::Move, true);
     EXPECT_EQ(f.r.rgRegion[0].nUpper, 18);
     EXPECT_EQ(f.r.rgRegion[0].nLower, 16);  // 2 apart: kept
     DragHistogramLimit(*f.m, f.c, f.dlg, f.view, 33, 50, MouseMsg::Move, true);
@@ -173,7 +179,8 @@ TEST(ContrastDrag, MovesTheNearerMarkerAndKeepsTwoValuesApart) {
 }
 
 TEST(ContrastDrag, PressAtHundredWithHalfPixelBinsSetsTheBinAfterTwoHundred) {
-    RadiographFixture f(8, 8, [](int x, int) { return x * 1000; }, 65535);
+    RadiographFixture f(
+        8, 8, [](int x, int) { return x * 1000; }, 65535);
     f.c.frame.w = 513;
     f.r.rgRegion[0].nLower = 0;
     f.r.rgRegion[0].nUpper = 21845;  // range 32,767: 1,092 bins of 30... set the scale directly below
@@ -212,7 +219,8 @@ TEST(ContrastDrag, TheReleaseRedrawsTheHistogramAndTheMarkerMovesWithoutTrace) {
 }
 
 TEST(ContrastDialog, CancelAfterSeveralAppliesRestoresEveryLimitAndRegion) {
-    RadiographFixture f(20, 30, [](int x, int y) { return x + y * 20; }, 599);
+    RadiographFixture f(
+        20, 30, [](int x, int y) { return x + y * 20; }, 599);
     f.r.rgRegion[2] = {1, 1, 5, 5, 3, 40};
     const auto original = f.r.rgRegion;
     OpenRadiographContrast(*f.m, f.c, f.dlg, f.view);
@@ -241,8 +249,8 @@ TEST(ContrastDialog, CancelAfterSeveralAppliesRestoresEveryLimitAndRegion) {
     EXPECT_EQ(f.dlg.closes, 1);
     for (int k = 0; k < kMaxContrastRegions; ++k) {
         const ContrastRegion &a = f.r.rgRegion[k], &b = original[k];
-        EXPECT_TRUE(a.nLeft == b.nLeft && a.nTop == b.nTop && a.nRight == b.nRight && a.nBottom == b.nBottom &&
-                    a.nLower == b.nLower && a.nUpper == b.nUpper)
+        EXPECT_TRUE(a.nLeft == b.nLeft && a.nTop == b.nTop && a.nRight == b.nRight &&
+                    a.nBottom == b.nBottom && a.nLower == b.nLower && a.nUpper == b.nUpper)
             << k;
     }
     EXPECT_EQ(f.r.nSelRegion, 0);
@@ -252,7 +260,8 @@ TEST(ContrastDialog, CancelAfterSeveralAppliesRestoresEveryLimitAndRegion) {
 }
 
 TEST(ContrastDialog, ButtonsAndSpins) {
-    RadiographFixture f(20, 30, [](int x, int y) { return x + y * 20; }, 599);
+    RadiographFixture f(
+        20, 30, [](int x, int y) { return x + y * 20; }, 599);
     OpenRadiographContrast(*f.m, f.c, f.dlg, f.view);
     // The spin controls get 0..32767 and the limits.
     EXPECT_EQ(f.view.ranges[IDC_LOWER_SPIN].lo, 0);
@@ -289,9 +298,15 @@ TEST(DialogInt, ReadsAsPercentD) {
         const char* text;
         std::optional<int32_t> value;
     };
-    const Case cases[] = {{"42", 42},      {"  -7abc", -7},     {"+3", 3},        {"", std::nullopt},
-                          {"x1", std::nullopt}, {"-", std::nullopt}, {"99999999999", 2147483647},
-                          {"-99999999999", -2147483647 - 1}, {"0000000000000012", 1}};  // only 15 characters read
+    const Case cases[] = {{"42", 42},
+                          {"  -7abc", -7},
+                          {"+3", 3},
+                          {"", std::nullopt},
+                          {"x1", std::nullopt},
+                          {"-", std::nullopt},
+                          {"99999999999", 2147483647},
+                          {"-99999999999", -2147483647 - 1},
+                          {"0000000000000012", 1}};  // only 15 characters read
     for (const Case& k : cases) EXPECT_EQ(ParseDialogInt(k.text), k.value) << k.text;
 }
 
@@ -309,7 +324,8 @@ struct OpticalFixture {
         o.nWidth = 41;
         o.nHeight = 1;
         EXPECT_TRUE(o.pPixels.allocateZeroed(std::size_t(DibStride(41))));
-        for (int x = 0; x < 41; ++x) o.pPixels[3 * std::size_t(x)] = uint8_t(x < 10 ? 50 : x < 40 ? 200 : 255);
+        for (int x = 0; x < 41; ++x)
+            o.pPixels[3 * std::size_t(x)] = uint8_t(x < 10 ? 50 : x < 40 ? 200 : 255);
         o.nLower = 0;
         o.nUpper = 256;
         c.frame.w = 257;
@@ -324,10 +340,10 @@ TEST(OpticalHistogram, LinearScaleMarkersAndPeak) {
     DrawOpticalHistogram(*f.m, f.c, f.view);
     const DisplayState& d = f.m->display;
     EXPECT_FLOAT_EQ(d.fHistXScale, 1.0f);
-    EXPECT_FLOAT_EQ(d.fHistYScale, 2.5f);                          // 100 * 0.75 / 30
-    EXPECT_EQ(f.c.frame.image.At(200, 99 - 75), kHistogramDot);    // count 30
+    EXPECT_FLOAT_EQ(d.fHistYScale, 2.5f);                           // 100 * 0.75 / 30
+    EXPECT_EQ(f.c.frame.image.At(200, 99 - 75), kHistogramDot);     // count 30
     EXPECT_EQ(f.c.frame.image.At(50, 99 - 25 - 1), kHistogramDot);  // count 10
-    EXPECT_EQ(f.c.frame.image.At(100, 99), kHistogramDot);         // empty value on the bottom row
+    EXPECT_EQ(f.c.frame.image.At(100, 99), kHistogramDot);          // empty value on the bottom row
     EXPECT_EQ(d.nHistMarkX[0], 50);
     EXPECT_EQ(d.nHistMarkY[0], 99 - 25 - 3);
     EXPECT_EQ(d.nHistMarkX[1], 201);
@@ -349,10 +365,8 @@ TEST(OpticalDrag, WithinTwentyFivePixelsTheNearerMarkerElseBySideOfThePeak) {
     };
     // Markers at 40 and 230, the peak at 200.
     const Case cases[] = {
-        {"near the lower marker", 60, 60, 230},
-        {"near the upper marker", 210, 40, 210},
-        {"far, left of the peak", 140, 140, 230},
-        {"far, on the peak", 200, 200, 230},
+        {"near the lower marker", 60, 60, 230},   {"near the upper marker", 210, 40, 210},
+        {"far, left of the peak", 140, 140, 230}, {"far, on the peak", 200, 200, 230},
         {"far, right of the peak", 201, 40, 201},
     };
     for (const Case& k : cases) {
