@@ -52,6 +52,7 @@ int NewDocument(Model& m, Ui& ui, PrinterList& printers) {
     ClearModel(m);
     // The cleared page is shown at 100 %: the zoom check mark follows nZoom.
     SetZoom(m, ui, nullptr, IDM_ZOOM_100);
+    ShowOverlayMarks(m, ui);
     ui.InvalidatePage();
     ResetMenusForNew(ui, FindPdfPrinter(printers.PrinterNames()));
     return 1;

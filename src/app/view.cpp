@@ -133,8 +133,7 @@ void SetZoom(Model& m, Ui& ui, MainWindowPort* w, int command) {
     const int old = d.nZoom;
     d.nZoom = factor;
 
-    for (const ZoomCommand& z : kZoomCommands) ui.CheckMenuItem(z.id, false);
-    ui.CheckMenuItem(command, true);
+    ShowZoomMark(ui, command);
     if (!w) return;
 
     const int h = w->ClientHeight();
@@ -172,17 +171,24 @@ void ToggleOverlay(Model& m, Ui& ui, int command) {
     if (!isOr && command != IDM_OVERLAY_AND) return;
     int32_t& mine = isOr ? m.display.bOverlayOr : m.display.bOverlayAnd;
     int32_t& other = isOr ? m.display.bOverlayAnd : m.display.bOverlayOr;
-    const int otherId = isOr ? IDM_OVERLAY_AND : IDM_OVERLAY_OR;
     if (mine) {
         mine = 0;
-        ui.CheckMenuItem(command, false);
     } else {
         mine = 1;
         other = 0;
-        ui.CheckMenuItem(command, true);
-        ui.CheckMenuItem(otherId, false);
     }
+    ShowOverlayMarks(m, ui);
     ui.InvalidatePage();
+}
+
+void ShowZoomMark(Ui& ui, int command) {
+    for (const ZoomCommand& z : kZoomCommands) ui.CheckMenuItem(z.id, false);
+    ui.CheckMenuItem(command, true);
+}
+
+void ShowOverlayMarks(const Model& m, Ui& ui) {
+    ui.CheckMenuItem(IDM_OVERLAY_OR, m.display.bOverlayOr != 0);
+    ui.CheckMenuItem(IDM_OVERLAY_AND, m.display.bOverlayAnd != 0);
 }
 
 void OpenExpandDialog(Model& m, ToolDialog& dlg, FeedbackCanvas& canvas) {
@@ -245,5 +251,7 @@ void CloseExpandDialog(Model& m, Ui& ui) {
     d.bMouseTool = 0;
     d.bDepthBandTool = 0;
     d.nZoom = 1;
+    // Back at 100 %: a zoom chosen while the dialog was open loses its mark.
+    ShowZoomMark(ui, IDM_ZOOM_100);
     ui.InvalidatePage();
 }

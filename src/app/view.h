@@ -57,6 +57,11 @@ void SetZoom(Model& m, Ui& ui, MainWindowPort* w, int command);
 // IDM_OVERLAY_OR and IDM_OVERLAY_AND: at most one of the two is set.
 void ToggleOverlay(Model& m, Ui& ui, int command);
 
+// Check marks that follow the state: the one zoom or expand command checked
+// of the seven; the two overlay items as bOverlayOr and bOverlayAnd are.
+void ShowZoomMark(Ui& ui, int command);
+void ShowOverlayMarks(const Model& m, Ui& ui);
+
 // The expand dialog. Opening makes the depth band tool active.
 void OpenExpandDialog(Model& m, ToolDialog& dlg, FeedbackCanvas& canvas);
 // Erases the feedback frame and writes the current interval into the edits.

@@ -108,21 +108,14 @@ FeedbackCanvas& MainWindow::canvas() { return *page_; }
 
 void MainWindow::OnCommand(int id) { RunCommand(*this, id); }
 
-QRect MainWindow::RestoredRect() const { return restoredRect_; }
-
-void MainWindow::TrackRestoredRect() {
-    if (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)) return;
-    if (isVisible()) restoredRect_ = geometry();
-}
-
-void MainWindow::moveEvent(QMoveEvent* e) {
-    QMainWindow::moveEvent(e);
-    TrackRestoredRect();
-}
-
-void MainWindow::resizeEvent(QResizeEvent* e) {
-    QMainWindow::resizeEvent(e);
-    TrackRestoredRect();
+QRect MainWindow::RestoredRect() const {
+    // A window manager sizes a window before it reports the new state, so
+    // the rectangle is asked for, not tracked from the resizes.
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)) {
+        const QRect normal = normalGeometry();
+        return normal.isValid() ? normal : restoredRect_;
+    }
+    return isVisible() ? geometry() : restoredRect_;
 }
 
 void MainWindow::closeEvent(QCloseEvent* e) {

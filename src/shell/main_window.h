@@ -72,14 +72,11 @@ signals:
 protected:
     void closeEvent(QCloseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
-    void moveEvent(QMoveEvent* e) override;
-    void resizeEvent(QResizeEvent* e) override;
 
 private:
     void BuildWindows();
     void OnScrollAction(int action);
     void Shutdown();
-    void TrackRestoredRect();
     void ConnectMouse();
     void OnPageResized();
     int PageScrollPos() const;
@@ -96,7 +93,7 @@ private:
     QFrame* hRadImageWnd_ = nullptr;
     QPointer<QWidget> hCurrentDialog_;
     ToolDialog* currentTool_ = nullptr;
-    QRect restoredRect_;
+    QRect restoredRect_;  // the saved rectangle, until the window has one of its own
     bool bShutDown_ = false;
     QTimer sizingTimer_;
     QSize lastWindowSize_;

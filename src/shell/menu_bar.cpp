@@ -1,9 +1,11 @@
 #include "shell/menu_bar.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QMenu>
 #include <QMenuBar>
 
+#include "app/view.h"
 #include "platform/command_ids.h"
 
 namespace {
@@ -28,6 +30,10 @@ QAction* MakeCommand(QAction* a, int id, bool grayed, bool checked, const std::f
 MenuActions BuildMenuBar(QMenuBar* bar, std::function<void(int)> onCommand,
                          std::function<void(int)> onHighlight) {
     MenuActions out;
+    // The zoom items show one mark among them; none while the expand dialog
+    // holds the page at 100 %.
+    auto* zoomGroup = new QActionGroup(bar);
+    zoomGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     for (const TopMenuDef& top : MainMenu()) {
         QAction* entry = nullptr;
         if (top.IsPopup()) {
@@ -40,6 +46,11 @@ MenuActions BuildMenuBar(QMenuBar* bar, std::function<void(int)> onCommand,
                 QAction* a = menu->addAction(QString::fromUtf8(item.text));
                 out.byId[item.id] =
                     MakeCommand(a, item.id, item.grayed, item.checked, onCommand, onHighlight);
+                if (ZoomFactorOf(item.id) > 0 && item.id != IDM_EXPAND_REGION) {
+                    a->setCheckable(true);
+                    a->setChecked(item.checked);
+                    zoomGroup->addAction(a);
+                }
             }
             entry = menu->menuAction();
             entry->setEnabled(!top.grayed);

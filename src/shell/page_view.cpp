@@ -2,7 +2,6 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <algorithm>
 
 #include "platform/qt/qt_device_context.h"
 #include "render/page.h"
@@ -49,31 +48,14 @@ const QImage& PageView::PageImage() {
 }
 
 void PageView::ScrollPage(int dy, int clipTop) {
+    (void)clipTop;
     if (dy == 0) return;
-    // A page still to be drawn is drawn whole at the new position; moving
-    // it would show it dy pixels off.
-    if (CacheIsStale()) {
-        bDirty_ = true;
-        update();
-        return;
-    }
-    const QImage& shown = PageImage();
-    const int h = shown.height();
-    clipTop = std::clamp(clipTop, 0, h);
-    QImage fresh(shown.size(), QImage::Format_RGB32);
-    RenderInto(fresh, nScrollPos_);
-    const qsizetype bpl = shown.bytesPerLine();
-    QImage moved = shown.copy();
-    // The band above clipTop holds page content too (labels of the depth
-    // scale): it shows the fresh page, never what the old position left.
-    for (int y = 0; y < h; ++y) {
-        const int from = y - dy;
-        const bool exposed = y < clipTop || from < clipTop || from >= h;
-        const uchar* src = exposed ? fresh.constScanLine(y) : shown.constScanLine(from);
-        std::copy(src, src + bpl, moved.scanLine(y));
-    }
-    cache_ = std::move(moved);
-    update();
+    // The page is drawn whole at the new position. Moving the old pixels
+    // would keep what the renderer draws at fixed window rows (the heading
+    // band, edges of the clip) where the page has moved on; a whole render
+    // costs what the strip that scrolls in costs, since the renderer draws
+    // the whole page either way. The feedback frame is part of the render.
+    Invalidate();
 }
 
 void PageView::DrawFocusRect(const Rect& pageRect) {

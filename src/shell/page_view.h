@@ -20,8 +20,8 @@ public:
     // The vertical scroll position: page y = widget y + position.
     void SetScrollPos(int pos) { nScrollPos_ = pos; }
     int ScrollPos() const { return nScrollPos_; }
-    // Moves the shown page by dy below widget row clipTop and draws the strip
-    // that scrolls in; the rows above clipTop are drawn at the new position.
+    // The shown page moved by dy below widget row clipTop: it is drawn anew
+    // at the new position, the band above clipTop too, so nothing stale stays.
     void ScrollPage(int dy, int clipTop);
 
     // FeedbackCanvas: incremental draws onto the cached image, in page pixels.

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/command_ids.h"
+#include "app/view.h"
 #include "app_fakes.h"
 #include "platform/fake/fake_ui.h"
 #include "test_support.h"
@@ -61,8 +62,15 @@ TEST_F(DocumentTest, AcceptedNewClearsAndResetsMenus) {
     printers.names = {"Office laser", "PDF"};
     ui.CheckMenuItem(IDM_ZOOM_800, true);
     m->display.nZoom = 8;
+    ToggleOverlay(*m, ui, IDM_OVERLAY_AND);
+    ASSERT_TRUE(ui.ItemChecked(IDM_OVERLAY_AND));
 
     EXPECT_EQ(NewDocument(*m, ui, printers), 1);
+
+    // The overlay is off and its mark goes with it.
+    EXPECT_EQ(m->display.bOverlayAnd, 0);
+    EXPECT_FALSE(ui.ItemChecked(IDM_OVERLAY_AND));
+    EXPECT_FALSE(ui.ItemChecked(IDM_OVERLAY_OR));
 
     // The cleared page is at 100 % and the check mark says so.
     EXPECT_EQ(m->display.nZoom, 1);

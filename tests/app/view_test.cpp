@@ -190,6 +190,17 @@ TEST_F(ExpandTest, OpeningActivatesBandToolAndShowsInterval) {
     EXPECT_EQ(dlg.texts[IDC_BOTTOM_DEPTH], "0");
 }
 
+TEST_F(ExpandTest, ClosingBackAt100PercentMovesTheZoomMarkThere) {
+    // A zoom chosen while the dialog is open, then every way the dialog ends.
+    for (int zoom : {IDM_ZOOM_400, IDM_ZOOM_3200, IDM_EXPAND_REGION}) {
+        SetZoom(*m, ui, &w, zoom);
+        EXPECT_EQ(ui.checkedItems, std::set<int>{zoom});
+        CloseExpandDialog(*m, ui);
+        EXPECT_EQ(m->display.nZoom, 1);
+        EXPECT_EQ(ui.checkedItems, std::set<int>{IDM_ZOOM_100}) << zoom;
+    }
+}
+
 TEST_F(ExpandTest, TooSmallIntervalStaysInDialog) {
     dlg.texts[IDC_TOP_DEPTH] = "100";
     dlg.texts[IDC_BOTTOM_DEPTH] = "140";

@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -21,6 +24,7 @@
 #include "app/view.h"
 #include "model/settings.h"
 #include "platform/fake/fake_ui.h"
+#include "platform/device_context.h"
 #include "platform/printing.h"
 #include "render/page.h"
 #include "shell/expand_dialog.h"
@@ -60,10 +64,13 @@ struct MainWindowTest : ::testing::Test {
         if (w) w->SetPrinters(nullptr);
     }
 
-    // Lets posted scroll codes, the end of sizing and repaints run.
+    // Lets posted scroll codes, deferred deletes and repaints run, and waits
+    // for the end of a sizing.
     void Settle() {
-        QTest::qWait(200);
         QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        QTRY_COMPARE(m->display.bSizing, 0);
     }
     void Command(int id) {
         QAction* a = w->qtUi().ActionOf(id);
@@ -383,6 +390,146 @@ TEST_F(MainWindowTest, OverlaysCombineThePhotographAndNewClearsThePage) {
     for (int y = 0; y < page.height(); y += 4)
         for (int x = 0; x < page.width(); x += 4) nonWhite += page.pixel(x, y) != white;
     EXPECT_EQ(nonWhite, 0);
+}
+
+TEST_F(MainWindowTest, AScrollLeavesNothingStaleOnScreen) {
+    ReadRadiograph();
+    // After each scroll the shown page, the band above the scrolled part
+    // included, is the page drawn whole at the new position.
+    for (int zoom : {IDM_ZOOM_200, IDM_ZOOM_400, IDM_ZOOM_3200})
+    for (Qt::Key key : {Qt::Key_PageDown, Qt::Key_Down, Qt::Key_PageDown, Qt::Key_Up, Qt::Key_Home}) {
+        if (key == Qt::Key_PageDown && m->display.nZoom != ZoomFactorOf(zoom)) {
+            Command(zoom);
+            ASSERT_TRUE(w->vScrollBar()->isVisible());
+        }
+        const int clipTop = m->display.nAreaTop + m->display.rcPage.top + 7;
+        ASSERT_GT(clipTop, 0);
+        Page();  // the page is on screen before the scroll
+        QTest::keyClick(w.get(), key);
+        Settle();
+        const QImage scrolled = Page().copy();
+        w->page()->Invalidate();
+        const QImage& fresh = Page();
+        ASSERT_EQ(scrolled.size(), fresh.size());
+        int staleBand = 0, staleBelow = 0;
+        for (int y = 0; y < fresh.height(); ++y)
+            for (int x = 0; x < fresh.width(); ++x)
+                if (scrolled.pixel(x, y) != fresh.pixel(x, y)) ++(y < clipTop ? staleBand : staleBelow);
+        EXPECT_EQ(staleBand, 0) << zoom << " " << key;
+        EXPECT_EQ(staleBelow, 0) << zoom << " " << key;
+    }
+}
+
+TEST_F(MainWindowTest, ToolsDrawPartsOfThePageWithoutDrawingItWhole) {
+    ReadRadiograph();
+    Command(IDM_ZOOM_200);
+    QTest::keyClick(w.get(), Qt::Key_PageDown);
+    Settle();
+    const int scroll = Scroll();
+    ASSERT_GT(scroll, 0);
+    FeedbackCanvas& canvas = w->canvas();
+    const QImage before = Page().copy();
+    // A frame left on the page must survive both draws.
+    const Rect frame{20, scroll + 20, 60, scroll + 40};
+    canvas.DrawFocusRect(frame);
+    const QImage framed = Page().copy();
+    // Paint in page coordinates, clipped to the rectangle.
+    const Rect r{100, scroll + 50, 200, scroll + 120};
+    canvas.DrawOnPage(r, [](DeviceContext& dc) { dc.FillRect(Rect{0, 0, 5000, 100000}, 0x0000FF); });
+    const QImage& drawn = Page();
+    int inside = 0, outside = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) {
+            const bool in = x >= 100 && x < 200 && y >= 50 && y < 120;
+            if (in) inside += drawn.pixel(x, y) == qRgb(255, 0, 0);
+            else outside += drawn.pixel(x, y) != framed.pixel(x, y);
+        }
+    EXPECT_EQ(inside, 100 * 70);
+    EXPECT_EQ(outside, 0);
+    // Redrawing the rectangle from the model brings the page back there.
+    canvas.RedrawPageRect(r);
+    EXPECT_TRUE(Page() == framed);
+    canvas.DrawFocusRect(frame);
+    EXPECT_TRUE(Page() == before);
+    // A page still to be drawn whole is only drawn at the next paint.
+    w->page()->Invalidate();
+    canvas.DrawOnPage(r, [](DeviceContext& dc) { dc.FillRect(Rect{0, 0, 5000, 100000}, 0x0000FF); });
+    EXPECT_TRUE(Page() == before);
+}
+
+// Also run under Xvfb with a window manager (see tests/CMakeLists.txt): there
+// the window is sized to the screen before its state says maximised.
+TEST_F(MainWindowTest, AMaximisedWindowKeepsItsRestoredRectangle) {
+    w->showNormal();
+    w->setGeometry(60, 80, 720, 480);
+    QTRY_COMPARE(w->geometry().size(), QSize(720, 480));
+    const QRect normal = w->geometry();  // a window manager may have moved it
+    EXPECT_EQ(w->RestoredRect(), normal);
+    // Under a window manager the user maximises through the title bar: the
+    // window manager sizes the window and reports the state afterwards.
+    const QRect frame = w->frameGeometry();
+    const bool byWindowManager = QGuiApplication::platformName() == "xcb" && frame.top() < normal.top() &&
+                                 !QStandardPaths::findExecutable("xdotool").isEmpty();
+    if (byWindowManager) {
+        const QPoint title(frame.center().x(), (frame.top() + normal.top()) / 2);
+        QProcess::execute("xdotool", {"mousemove", QString::number(title.x()), QString::number(title.y()),
+                                      "click", "--repeat", "2", "--delay", "80", "1"});
+    } else {
+        w->showMaximized();
+    }
+    QTRY_VERIFY(w->isMaximized() && w->geometry().size() != normal.size());
+    QApplication::processEvents();
+    EXPECT_EQ(w->RestoredRect(), normal);
+    w->showNormal();
+    QTRY_VERIFY(!w->isMaximized() && w->geometry().size() == normal.size());
+    EXPECT_EQ(w->RestoredRect().size(), normal.size());
+}
+
+TEST_F(MainWindowTest, MenuMarksFollowTheState) {
+    ReadRadiograph();
+    QtUi& q = w->qtUi();
+    // The six zoom items are one exclusive group: one mark, no empty boxes.
+    QActionGroup* zoom = q.ActionOf(IDM_ZOOM_100)->actionGroup();
+    ASSERT_NE(zoom, nullptr);
+    for (int id : {IDM_ZOOM_200, IDM_ZOOM_400, IDM_ZOOM_800, IDM_ZOOM_1600, IDM_ZOOM_3200})
+        EXPECT_EQ(q.ActionOf(id)->actionGroup(), zoom) << id;
+    EXPECT_TRUE(zoom->isExclusive());
+    EXPECT_EQ(zoom->checkedAction(), q.ActionOf(IDM_ZOOM_100));
+    // The other items are checkable only while checked.
+    EXPECT_FALSE(q.ActionOf(IDM_OVERLAY_OR)->isCheckable());
+    Command(IDM_OVERLAY_OR);
+    EXPECT_TRUE(q.ActionOf(IDM_OVERLAY_OR)->isChecked());
+    Command(IDM_OVERLAY_OR);
+    EXPECT_FALSE(q.ActionOf(IDM_OVERLAY_OR)->isChecked());
+    EXPECT_FALSE(q.ActionOf(IDM_OVERLAY_OR)->isCheckable());
+
+    // A zoom chosen while Expand is open; every way the dialog ends returns
+    // the page and the mark to 100 %.
+    for (int way = 0; way < 3; ++way) {
+        ExpandDialog* dlg = OpenExpand();
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_EQ(zoom->checkedAction(), nullptr);
+        Command(IDM_ZOOM_400);
+        EXPECT_EQ(zoom->checkedAction(), q.ActionOf(IDM_ZOOM_400));
+        if (way == 0) dlg->close();
+        if (way == 1) dlg->findChild<QPushButton*>(QString::number(IDC_EXPAND_NORMAL))->click();
+        if (way == 2) QTest::keyClick(dlg, Qt::Key_Escape);
+        Settle();
+        EXPECT_EQ(m->display.nZoom, 1) << way;
+        EXPECT_EQ(zoom->checkedAction(), q.ActionOf(IDM_ZOOM_100)) << way;
+        EXPECT_FALSE(q.ActionOf(IDM_ZOOM_400)->isChecked()) << way;
+        EXPECT_FALSE(w->vScrollBar()->isVisible()) << way;
+    }
+
+    // After New the overlay is off, and so is its mark.
+    Command(IDM_OVERLAY_AND);
+    ASSERT_TRUE(q.ActionOf(IDM_OVERLAY_AND)->isChecked());
+    ui.answers = {IDYES};
+    Command(IDM_NEW);
+    EXPECT_EQ(m->display.bOverlayAnd, 0);
+    EXPECT_FALSE(q.ActionOf(IDM_OVERLAY_AND)->isChecked());
+    EXPECT_FALSE(q.ActionOf(IDM_OVERLAY_OR)->isChecked());
+    EXPECT_EQ(zoom->checkedAction(), q.ActionOf(IDM_ZOOM_100));
 }
 
 }  // namespace

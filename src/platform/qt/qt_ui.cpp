@@ -1,6 +1,7 @@
 #include "platform/qt/qt_ui.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -171,7 +172,10 @@ void QtUi::EnableMenuPosition(int position, bool enabled) {
 
 void QtUi::CheckMenuItem(int commandId, bool checked) {
     if (QAction* a = ActionOf(commandId)) {
-        a->setCheckable(true);
+        // An item of an exclusive group stays checkable (a radio mark, none
+        // shown when off); any other is checkable only while checked, so an
+        // unchecked item shows no empty check box.
+        if (!a->actionGroup()) a->setCheckable(checked);
         a->setChecked(checked);
     }
     if (prompter_) prompter_->CheckMenuItem(commandId, checked);
