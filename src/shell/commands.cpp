@@ -6,6 +6,7 @@
 #include "app/document.h"
 #include "app/view.h"
 #include "platform/qt/qt_device_context.h"
+#include "interact/qt/placement_dialogs.h"
 #include "shell/about_dialog.h"
 #include "shell/main_window.h"
 #include "shell/page_view.h"
@@ -32,6 +33,12 @@ void Dialog(MainWindow& w, int id) {
     OpenDialog<D>(w, id);
 }
 
+// The image tools: contrast, placement and data region dialogs.
+template <void (*Open)(DialogHost&)>
+void Tool(MainWindow& w, int) {
+    Open(w);
+}
+
 constexpr std::array kCommands{
     CommandEntry{IDM_READ_OPTICAL, Read},
     CommandEntry{IDM_READ_RADIOGRAPH, Read},
@@ -49,6 +56,11 @@ constexpr std::array kCommands{
     CommandEntry{IDM_OVERLAY_OR, Overlay},
     CommandEntry{IDM_OVERLAY_AND, Overlay},
     CommandEntry{IDM_ABOUT, Dialog<AboutDialog>},
+    CommandEntry{IDM_OPTICAL_CONTRAST, Tool<OpenOpticalContrastTool>},
+    CommandEntry{IDM_OPTICAL_SIZE, Tool<OpenOpticalSizeTool>},
+    CommandEntry{IDM_RADIOGRAPH_CONTRAST, Tool<OpenRadiographContrastTool>},
+    CommandEntry{IDM_RADIOGRAPH_SIZE, Tool<OpenRadiographSizeTool>},
+    CommandEntry{IDM_DATA_REGION, Tool<OpenDataRegionTool>},
 };
 
 }  // namespace

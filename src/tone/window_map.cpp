@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -180,4 +181,46 @@ bool MapOpticalToWindow(OpticalImage& o, const Rect& source, const WindowTarget&
         }
     }
     return true;
+}
+
+namespace {
+int32_t Clamp32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+}  // namespace
+
+bool LayoutOpticalWindow(const Model& m, int32_t clientHeight, int32_t frame, OpticalWindowLayout& out) {
+    const OpticalImage& o = *m.pCurOptical;
+    if (o.hBitmap.empty() || o.nWidth <= 0 || o.nHeight <= 1) return false;
+    const int64_t h0 = int64_t(clientHeight) - 10;
+    const int64_t hd = int64_t(std::max(m.display.nZoom, 1)) * (h0 - 2 * int64_t(frame));
+    if (h0 <= 0 || hd <= 0) return false;
+    const int64_t wd = int64_t(o.nWidth) * hd / o.nHeight;
+    out.h0 = Clamp32(h0);
+    out.hd = Clamp32(hd);
+    out.wd = Clamp32(wd);
+    out.ww = Clamp32(wd + 2 * int64_t(frame));
+    out.x = Clamp32(int64_t(out.ww) + 50);
+    out.y = 5;
+    const double s = double(float(double(h0) / double(o.nHeight - 1)));
+    out.rcMark = Rect{RoundToInt(o.nFirstCol * s), RoundToInt(o.nFirstRow * s), RoundToInt(o.nLastCol * s),
+                      RoundToInt(o.nLastRow * s)};
+    return true;
+}
+
+bool LayoutRadiographWindow(Model& m, int32_t clientHeight, int32_t dialogLeft, RadiographWindowLayout& out) {
+    RadiographImage& r = *m.pCurRadiograph;
+    const int64_t h = int64_t(clientHeight) - 10;
+    if (r.hBitmap.empty() || r.nWidth <= 0 || r.nHeight <= 0 || h <= 0) return false;
+    r.fRadWindowRowScale = float(double(r.nHeight) / double(h));
+    const int64_t w = 2 * int64_t(r.nWidth);
+    out.w = Clamp32(w);
+    out.h = Clamp32(h);
+    out.x = Clamp32(int64_t(dialogLeft) - w - 25);
+    out.y = 0;
+    r.rcRadiographFrame = Rect{0, 0, out.w - 1, out.h - 1};
+    return true;
+}
+
+bool RadiographWindowShowsMark(const Model& m) {
+    const RadiographImage& r = *m.pCurRadiograph;
+    return (m.display.bDataRegionTool || r.nSelRegion != 0) && r.rcRadiographMark.right > 0;
 }

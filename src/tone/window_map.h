@@ -28,3 +28,29 @@ bool MapRadiographToWindow(RadiographImage& r, const Rect& source, const WindowT
 // ApplyOpticalColourBalance maps each pixel (equal limits are separated by 8
 // and stored). False when there is nothing to map.
 bool MapOpticalToWindow(OpticalImage& o, const Rect& source, const WindowTarget& t);
+
+// ---- The image windows beside the contrast and data region dialogs ----
+
+// Where the optical image window goes and what it shows: the window
+// (x, y, ww x h0) in the main window's client area, the bitmap stretched to
+// wd x hd at its top left, and the section's part of the bitmap in window
+// pixels.
+struct OpticalWindowLayout {
+    int32_t x = 0, y = 0, ww = 0, h0 = 0;
+    int32_t wd = 0, hd = 0;
+    Rect rcMark;
+};
+// False when there is no photograph. clientHeight: the main window's client
+// height; frame: the window frame thickness.
+bool LayoutOpticalWindow(const Model& m, int32_t clientHeight, int32_t frame, OpticalWindowLayout& out);
+
+// The radiograph window: position (x, y) and drawing size w x h (the window
+// adds its edges); sets fRadWindowRowScale and rcRadiographFrame.
+// dialogLeft: the left edge of the open dialog in the main window's client
+// coordinates.
+struct RadiographWindowLayout {
+    int32_t x = 0, y = 0, w = 0, h = 0;
+};
+bool LayoutRadiographWindow(Model& m, int32_t clientHeight, int32_t dialogLeft, RadiographWindowLayout& out);
+// Whether the window draws rcRadiographMark.
+bool RadiographWindowShowsMark(const Model& m);
