@@ -1,6 +1,7 @@
 #include "tone/qt/contrast_dialogs.h"
 
 #include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QSlider>
@@ -133,6 +134,7 @@ RadiographContrastDialog::RadiographContrastDialog(DialogHost& host, int command
     : ContrastDialogBase(host, kRadiographSpec, commandId, true) {
     AddHistogram(c_.frame, 0, 0, 1, 4, kHistogramW, kHistogramH);
     AddUpDowns(4, 5, 2);
+    for (QLabel* l : findChildren<QLabel*>()) l->setWordWrap(true);
     Edit(IDC_LOWER_COUNT)->setEnabled(false);
     Edit(IDC_UPPER_COUNT)->setEnabled(false);
     Edit(IDC_LOWER_VALUE)->setMaxLength(15);

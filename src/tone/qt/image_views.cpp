@@ -76,6 +76,12 @@ void UpDown::SetRange(int lo, int hi, int pos) {
 }
 
 void UpDown::Step(int direction) {
+    // Like a buddy up-down control, the step starts from the number the edit shows.
+    if (buddy_) {
+        bool ok = false;
+        const int shown = buddy_->text().trimmed().toInt(&ok);
+        if (ok) pos_ = std::clamp(shown, std::min(lo_, hi_), std::max(lo_, hi_));
+    }
     // Up moves toward hi, down toward lo, whichever way the range runs.
     const int toward = direction > 0 ? hi_ : lo_;
     const int next = pos_ < toward ? pos_ + 1 : pos_ > toward ? pos_ - 1 : pos_;
