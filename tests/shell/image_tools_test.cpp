@@ -21,6 +21,7 @@
 #include "platform/command_ids.h"
 #include "platform/fake/fake_ui.h"
 #include "platform/printing.h"
+#include "shell/help.h"
 #include "shell/main_window.h"
 #include "shell/page_view.h"
 #include "test_support.h"
@@ -271,6 +272,44 @@ TEST_F(ImageToolsTest, TheOpticalContrastDialogShowsItsWindowAndItsSlidersApplyA
     Settle();
     EXPECT_FALSE(w->imageWindow()->isVisible());
     EXPECT_EQ(m->display.bChangesMade, 1);
+}
+
+TEST_F(ImageToolsTest, F1InEachToolOpensItsManualPage) {
+    Read(IDM_READ_RADIOGRAPH, "radiograph.tif");
+    Read(IDM_READ_OPTICAL, "optical.tif");
+    m->misc.bShowRadiograph = 1;
+    struct Case {
+        int command;
+        const char* page;
+    };
+    const Case cases[] = {
+        {IDM_RADIOGRAPH_CONTRAST, "images.html#radiograph-contrast"},
+        {IDM_OPTICAL_CONTRAST, "images.html#optical-contrast"},
+        {IDM_OPTICAL_SIZE, "images.html#optical-size"},
+        {IDM_RADIOGRAPH_SIZE, "images.html#radiograph-size"},
+        {IDM_DATA_REGION, "images.html#data-region"},
+    };
+    // A manual folder holding the page the tools point to.
+    const QString folder = QString::fromStdString(dir.path());
+    WriteBytes(dir.file("images.html"), {'x'});
+    WriteBytes(dir.file("index.html"), {'x'});
+    for (const Case& k : cases) {
+        w->OnCommand(k.command);
+        Settle();
+        auto* dlg = qobject_cast<ToolDialogBase*>(w->currentDialog());
+        ASSERT_NE(dlg, nullptr) << k.command;
+        EXPECT_EQ(dlg->commandId(), k.command);
+        ui.helpRequests.clear();
+        QTest::keyClick(dlg, Qt::Key_F1);
+        ASSERT_EQ(ui.helpRequests.size(), 1u) << k.command;
+        EXPECT_EQ(ui.helpRequests[0], k.command);
+        EXPECT_TRUE(HelpUrlForContext(folder, k.command).toString().endsWith(k.page)) << k.page;
+        dlg->close();
+        Settle();
+        EXPECT_EQ(w->currentDialog(), nullptr) << k.command;
+    }
+    EXPECT_FALSE(w->imageWindow()->isVisible());
+    EXPECT_FALSE(w->radImageWindow()->isVisible());
 }
 
 }  // namespace
