@@ -170,8 +170,9 @@ TEST_F(ImageToolsTest, TwoRegionsDrawnDraggedTypedCancelledRedoneAndShownOnThePa
     EXPECT_EQ(r.rgRegion[1].nUpper, 9000);
     EXPECT_EQ(dlg->windowTitle().left(9), "Region 1,");
 
-    // Cancel: every region and limit as before the dialog.
-    dlg->Button(IDCANCEL)->click();
+    // Cancel (here Escape, which is the dialog's Cancel): every region and
+    // limit as before the dialog.
+    QTest::keyClick(dlg, Qt::Key_Escape);
     Settle();
     EXPECT_EQ(w->currentDialog(), nullptr);
     EXPECT_FALSE(w->radImageWindow()->isVisible());

@@ -1,7 +1,9 @@
 #include "interact/qt/placement_dialogs.h"
 
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <functional>
 #include <memory>
 
 #include "platform/command_ids.h"
@@ -64,6 +66,14 @@ constexpr DialogSpec kDataRegionSpec{
     .controls = kDataRegionControls,
     .toolFlags = {&DisplayState::bDataRegionTool},
 };
+
+// Escape is the dialog's Cancel, which puts the remembered values back (the
+// close box only ends the tool).
+bool EscapeIsCancel(QKeyEvent* e, const std::function<void(int)>& command) {
+    if (e->key() != Qt::Key_Escape || e->modifiers() != Qt::NoModifier) return false;
+    command(IDCANCEL);
+    return true;
+}
 
 }  // namespace
 
@@ -135,6 +145,10 @@ void SpinDialog::AddUpDown(int spinId, int editId, int row, int col) {
     (spinId == IDC_TOP_SPIN ? top_ : bottom_) = u;
 }
 
+void SpinDialog::keyPressEvent(QKeyEvent* e) {
+    if (!EscapeIsCancel(e, [this](int id) { OnCommand(id); })) ToolDialogBase::keyPressEvent(e);
+}
+
 UpDown* SpinDialog::upDown(int id) const {
     return id == IDC_TOP_SPIN ? top_ : id == IDC_BOTTOM_SPIN ? bottom_ : nullptr;
 }
@@ -176,6 +190,10 @@ RadiographSizeDialog::RadiographSizeDialog(DialogHost& host, int commandId)
 bool RadiographSizeDialog::CanOpen(const Model& m) { return RadiographLoaded(m); }
 
 void RadiographSizeDialog::OnOpen() { OpenRadiographSize(model(), t_, host().canvas()); }
+
+void RadiographSizeDialog::keyPressEvent(QKeyEvent* e) {
+    if (!EscapeIsCancel(e, [this](int id) { OnCommand(id); })) ToolDialogBase::keyPressEvent(e);
+}
 
 void RadiographSizeDialog::OnCommand(int id) {
     if (id == IDOK) {

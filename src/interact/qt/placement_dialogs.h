@@ -50,6 +50,7 @@ public:
     UpDown* upDown(int id) const;
 
 protected:
+    void keyPressEvent(QKeyEvent* e) override;
     void AddUpDown(int spinId, int editId, int row, int col);
     UpDown* top_ = nullptr;
     UpDown* bottom_ = nullptr;
@@ -78,6 +79,7 @@ public:
 protected:
     void OnOpen() override;
     void OnCommand(int id) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     RadiographSizeTool t_;

@@ -1,6 +1,7 @@
 #include "tone/qt/contrast_dialogs.h"
 
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -98,6 +99,14 @@ void ContrastDialogBase::AddUpDowns(int lowerRow, int upperRow, int col) {
     Grid(this)->addWidget(upperSpin_, upperRow, col, Qt::AlignLeft);
 }
 
+void ContrastDialogBase::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        OnCommand(IDCANCEL);
+        return;
+    }
+    ToolDialogBase::keyPressEvent(e);
+}
+
 UpDown* ContrastDialogBase::upDown(int id) const {
     return id == IDC_LOWER_SPIN ? lowerSpin_ : id == IDC_UPPER_SPIN ? upperSpin_ : nullptr;
 }
@@ -155,6 +164,7 @@ bool RadiographContrastDialog::CanOpen(const Model& m) {
 
 void RadiographContrastDialog::OnOpen() {
     OpenRadiographContrast(model(), c_, *this, *this);
+    ui().InvalidatePage();  // the page leaves the radiograph out while the dialog is open
     if (window_) window_->ShowWindow(true);
     DrawContrastHistogram(model(), c_, *this, *this);
 }

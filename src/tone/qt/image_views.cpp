@@ -36,13 +36,14 @@ Qt::CursorShape ShapeOf(CursorKind c) {
     return Qt::ArrowCursor;
 }
 
-// A focus rectangle drawn into the image: dotted, inverted against what is under it.
+// The dotted frame of the mark, visible on light and dark alike.
 void DrawMark(QPainter& p, const Rect& r) {
-    QPen pen(Qt::white, 1, Qt::DotLine);
-    p.setPen(pen);
-    p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-    p.drawRect(QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)).normalized());
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    const QRect rc = QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)).normalized();
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(Qt::white, 1));
+    p.drawRect(rc);
+    p.setPen(QPen(Qt::black, 1, Qt::DotLine));
+    p.drawRect(rc);
 }
 
 }  // namespace
