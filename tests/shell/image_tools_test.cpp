@@ -157,6 +157,20 @@ TEST_F(ImageToolsTest, TwoRegionsDrawnDraggedTypedCancelledRedoneAndShownOnThePa
         EXPECT_GT(r.rgRegion[2].nBottom, r.rgRegion[2].nTop);
     };
     drawRegions();
+    // A release posted to the radiograph window (the page's mouse does so
+    // while a region drag is on) ends the drag and stores the region.
+    dlg->Button(1387)->click();
+    Send(view, QEvent::MouseButtonPress, {30, 560}, Qt::LeftButton);
+    Send(view, QEvent::MouseMove, {90, 600}, Qt::LeftButton);
+    EXPECT_EQ(m->display.bContrastRegionDrag, 1);
+    QCoreApplication::postEvent(w->radImageWindow(),
+                                new QMouseEvent(QEvent::MouseButtonRelease, QPointF(0, 0), QPointF(0, 0),
+                                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    QTRY_COMPARE(m->display.bContrastRegionDrag, 0);
+    EXPECT_GT(r.rgRegion[3].nRight, r.rgRegion[3].nLeft);
+    dlg->Button(IDC_CLEAR)->click();
+    EXPECT_EQ(r.rgRegion[3].nRight, 0);
+    dlg->Button(1386)->click();
     // Region 2's limits by dragging the lower marker, then region 1's by typing.
     const int lowerX = m->display.nHistMarkX[0];
     Drag(dlg->histogram(), {std::max(lowerX, 2), 60}, {std::max(lowerX, 2) + 40, 60});

@@ -137,6 +137,11 @@ void OpenDataRegionTool(DialogHost& host) {
     OpenDialog<DataRegionDialog>(host, IDM_DATA_REGION);
 }
 
+void ApplyOpticalPlacementFromMouse(DialogHost& host) {
+    if (auto* d = dynamic_cast<OpticalSizeDialog*>(host.currentDialog()))
+        ApplyOpticalPlacement(host.model(), *d, host.canvas(), true);
+}
+
 // ---- Spin dialogs ----
 
 void SpinDialog::AddUpDown(int spinId, int editId, int row, int col) {

@@ -18,6 +18,10 @@ void OpenOpticalContrastTool(DialogHost& host);
 void OpenOpticalSizeTool(DialogHost& host);
 void OpenRadiographSizeTool(DialogHost& host);
 void OpenDataRegionTool(DialogHost& host);
+// The mouse's optical size tool moved the image's edges: the open optical
+// size dialog takes the depths its edits now show (ApplyOpticalPlacement
+// from the mouse).
+void ApplyOpticalPlacementFromMouse(DialogHost& host);
 
 // The radiograph window's mouse: region rectangles of the contrast dialog and
 // the data region strip.

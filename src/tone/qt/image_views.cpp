@@ -135,6 +135,16 @@ ImageWindowView::ImageWindowView(DialogHost& host, QFrame* frame, bool bRadiogra
     setObjectName(bRadiograph ? "radiographView" : "opticalView");
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    frame->installEventFilter(this);
+}
+
+bool ImageWindowView::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == frame_ && e->type() == QEvent::MouseButtonRelease && bRadiograph_ && mouse_) {
+        bDragging_ = false;
+        mouse_->Release();
+        return true;
+    }
+    return QWidget::eventFilter(watched, e);
 }
 
 bool ImageWindowView::Layout() {

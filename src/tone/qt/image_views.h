@@ -86,6 +86,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void leaveEvent(QEvent* e) override;
+    // A release posted to the window's frame ends a region drag as one over the view does.
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     bool Layout();
