@@ -8,6 +8,7 @@
 #include "platform/qt/qt_device_context.h"
 #include "output/print_progress.h"
 #include "interact/qt/annotation_dialogs.h"
+#include "interact/qt/placement_dialogs.h"
 #include "shell/about_dialog.h"
 #include "shell/colour_dialog.h"
 #include "shell/info_dialog.h"
@@ -41,6 +42,12 @@ void Dialog(MainWindow& w, int id) {
     OpenDialog<D>(w, id);
 }
 
+// The image tools: contrast, placement and data region dialogs.
+template <void (*Open)(DialogHost&)>
+void Tool(MainWindow& w, int) {
+    Open(w);
+}
+
 constexpr std::array kCommands{
     CommandEntry{IDM_READ_OPTICAL, Read},
     CommandEntry{IDM_READ_RADIOGRAPH, Read},
@@ -69,6 +76,11 @@ constexpr std::array kCommands{
     CommandEntry{IDM_VREGION, Dialog<ItemDialogQt>},
     CommandEntry{IDM_HLINE, Dialog<ItemDialogQt>},
     CommandEntry{IDM_VLINE, Dialog<ItemDialogQt>},
+    CommandEntry{IDM_OPTICAL_CONTRAST, Tool<OpenOpticalContrastTool>},
+    CommandEntry{IDM_OPTICAL_SIZE, Tool<OpenOpticalSizeTool>},
+    CommandEntry{IDM_RADIOGRAPH_CONTRAST, Tool<OpenRadiographContrastTool>},
+    CommandEntry{IDM_RADIOGRAPH_SIZE, Tool<OpenRadiographSizeTool>},
+    CommandEntry{IDM_DATA_REGION, Tool<OpenDataRegionTool>},
 };
 
 }  // namespace

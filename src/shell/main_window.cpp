@@ -13,6 +13,7 @@
 #include "app/document.h"
 #include "app/view.h"
 #include "interact/mouse_tools.h"
+#include "interact/qt/placement_dialogs.h"
 #include "interact/qt/y_scale_dialog.h"
 #include "model/settings.h"
 #include "platform/command_ids.h"
@@ -311,6 +312,12 @@ void MainWindow::PostReleaseToRadiographWindow() {
                                                                QPointF(0, 0), Qt::LeftButton, Qt::NoButton,
                                                                Qt::NoModifier));
 }
+
+void MainWindow::OpenRadiographContrastDialog() { OpenRadiographContrastTool(*this); }
+
+void MainWindow::OpenOpticalContrastDialog() { OpenOpticalContrastTool(*this); }
+
+void MainWindow::ApplyOpticalPlacement() { ApplyOpticalPlacementFromMouse(*this); }
 
 void MainWindow::ConnectMouse() {
     page_->onButtonDown = [this](int x, int y) {

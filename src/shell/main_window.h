@@ -76,6 +76,9 @@ public:
     void CloseReadout() override;
     void OpenYScaleDialog() override;
     void PostReleaseToRadiographWindow() override;
+    void OpenRadiographContrastDialog() override;
+    void OpenOpticalContrastDialog() override;
+    void ApplyOpticalPlacement() override;
     // The position readout while it is shown (hReadout), or null.
     ReadoutPopup* readout() const;
 
