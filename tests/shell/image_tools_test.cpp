@@ -328,3 +328,37 @@ TEST_F(ImageToolsTest, F1InEachToolOpensItsManualPage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ImageToolsTest, ADoubleClickOnAnImageOpensItsContrastDialog) {
+    Read(IDM_READ_RADIOGRAPH, "radiograph.tif");
+    Read(IDM_READ_OPTICAL, "optical.tif");
+    (void)Page();  // laid out: the image rectangles are known
+    struct Case {
+        const char* image;
+        Rect rc;
+        bool bRadiograph;
+    };
+    const Case cases[] = {
+        {"radiograph", m->pCurRadiograph->rcRadiographMark, true},
+        {"photograph", m->pCurOptical->rcOpticalDrawn, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.image);
+        ASSERT_LT(c.rc.left + 2, c.rc.right);
+        const QPoint at((c.rc.left + c.rc.right) / 2, std::max(m->display.nAreaTop + 20, (c.rc.top + c.rc.bottom) / 2));
+        QTest::mouseDClick(w->page(), Qt::LeftButton, Qt::NoModifier, at);
+        Settle();
+        QWidget* dlg = w->currentDialog();
+        ASSERT_NE(dlg, nullptr);
+        if (c.bRadiograph)
+            EXPECT_NE(qobject_cast<RadiographContrastDialog*>(dlg), nullptr);
+        else
+            EXPECT_NE(qobject_cast<OpticalContrastDialog*>(dlg), nullptr);
+        dlg->close();
+        Settle();
+    }
+}
+
+}  // namespace
