@@ -467,13 +467,13 @@ int RunBatchExport(int argc, char** argv) {
     }
     const auto started = std::chrono::steady_clock::now();
     std::error_code ec;
+    if (!fs::is_directory(b.root, ec)) {
+        std::fprintf(stderr, "vorda-plot: no folder '%s'\n", b.root.c_str());
+        return 1;
+    }
     fs::create_directories(b.outDir, ec);
     if (!fs::is_directory(b.outDir, ec)) {
         std::fprintf(stderr, "vorda-plot: cannot make the output folder '%s'\n", b.outDir.c_str());
-        return 1;
-    }
-    if (!fs::is_directory(b.root, ec)) {
-        std::fprintf(stderr, "vorda-plot: no folder '%s'\n", b.root.c_str());
         return 1;
     }
 
