@@ -142,6 +142,30 @@ bool MoveIntoPlace(const std::string& from, const std::string& to) {
     return false;
 }
 
+// The parts of the model that the settings and the start fix and a section
+// read changes. The batch reads the settings once into a model, keeps these
+// and lets the model go; every job brings a model of its own into the start
+// state with them, and the combined PDF before each of its sections.
+struct StartState {
+    DefaultsRecord defaults;
+    MiscDataBlock misc;
+    ElementTable elements;
+    DisplayState display;
+    std::string title;
+    explicit StartState(const Model& m)
+        : defaults(m.defaults), misc(m.misc), elements(m.elements), display(m.display),
+          title(m.szTitle, strnlen(m.szTitle, sizeof m.szTitle)) {}
+    void Restore(Model& m) const {
+        SetText(m.szTitle, title);
+        FreeImages(m);
+        m.defaults = defaults;
+        m.misc = misc;
+        m.elements = elements;
+        m.display = display;
+        NewDocument(m);
+    }
+};
+
 ExportOptions PageOptions(const BatchOptions& b, const std::string& folder) {
     ExportOptions o;
     o.folder = folder;
@@ -170,26 +194,6 @@ void PageJob(Model& m, const BatchOptions& b, const SectionFolder& s, int fd) {
     Report(fd, load == ExportLoad::ReadWithRefusal ? JobStatus::WrittenWithRefusal : JobStatus::Written, ui.lines);
 }
 
-// The parts of the model a section read changes and the start state fixes;
-// the combined PDF restores them before each section, so that every page
-// starts from the window's start state as a page job does.
-struct StartState {
-    DefaultsRecord defaults;
-    MiscDataBlock misc;
-    ElementTable elements;
-    DisplayState display;
-    explicit StartState(const Model& m)
-        : defaults(m.defaults), misc(m.misc), elements(m.elements), display(m.display) {}
-    void Restore(Model& m) const {
-        FreeImages(m);
-        m.defaults = defaults;
-        m.misc = misc;
-        m.elements = elements;
-        m.display = display;
-        NewDocument(m);
-    }
-};
-
 // The Section key of a folder's document.txt, read by the core details
 // reader itself; empty when the folder has none.
 std::string SectionKey(Model& m, const StartState& start, const std::string& folder) {
@@ -204,9 +208,9 @@ std::string SectionKey(Model& m, const StartState& start, const std::string& fol
 }
 
 // All sections on the pages of one PDF, in the order of their keys.
-void CombineJob(Model& m, const BatchOptions& b, const std::vector<SectionFolder>& sections, int fd) {
+void CombineJob(Model& m, const StartState& start, const BatchOptions& b, const std::vector<SectionFolder>& sections,
+                int fd) {
     const std::unique_ptr<QGuiApplication> app = MakeExportApplication();
-    const StartState start(m);
     std::vector<KeyedSection> keyed;
     std::vector<std::size_t> order(sections.size());
     for (std::size_t i = 0; i < sections.size(); ++i) {
@@ -490,11 +494,15 @@ int RunBatchExport(int argc, char** argv) {
     }
     NamePages(scan.sections, b.bPdf ? ".pdf" : ".png", taken);
 
-    // The settings are read once, here; every job starts from a copy of this
-    // model, made by fork before any Qt object exists in this process.
+    // The settings are read once, here; every job is forked before any Qt
+    // object exists in this process.
     StderrLineUi startUi;
-    auto m = std::make_unique<Model>();
-    if (!PrepareExportModel(*m, startUi)) return 1;
+    std::unique_ptr<StartState> start;
+    {
+        auto m = std::make_unique<Model>();
+        if (!PrepareExportModel(*m, startUi)) return 1;
+        start = std::make_unique<StartState>(*m);
+    }
 
     const std::size_t total = scan.sections.size();
     std::vector<Outcome> outcomes(total);
@@ -523,8 +531,14 @@ int RunBatchExport(int argc, char** argv) {
             const pid_t pid = ::fork();
             if (pid == 0) {
                 ::close(fds[0]);
+                auto m = std::make_unique<Model>();
+                if (!AllocateModel(*m)) {
+                    Report(fds[1], JobStatus::Refused, "not enough memory");
+                    ::_exit(0);
+                }
+                start->Restore(*m);
                 if (item == total)
-                    CombineJob(*m, b, scan.sections, fds[1]);
+                    CombineJob(*m, *start, b, scan.sections, fds[1]);
                 else
                     PageJob(*m, b, scan.sections[item], fds[1]);
                 ::close(fds[1]);

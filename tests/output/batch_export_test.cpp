@@ -194,6 +194,11 @@ TEST_F(BatchTree, WritesEveryPageReportsTheRestAndIsTheSameWithFourJobs) {
         ASSERT_GT(a.size(), 1000u) << p;
         EXPECT_TRUE(a == ReadBytes(out.file("four/" + p))) << p;
     }
+    // A page is the page --export gives for its folder.
+    const ProgramRun single =
+        RunProgram(work.path(), {"--export", out.file("single.png"), root.file("core1/sec10")});
+    EXPECT_EQ(single.status, 0) << single.err;
+    EXPECT_TRUE(ReadBytes(out.file("single.png")) == ReadBytes(out.file("one/core1_sec10.png")));
     // Different sections give different pages.
     EXPECT_FALSE(ReadBytes(out.file("one/core1_sec1.png")) == ReadBytes(out.file("one/core1_sec2.png")));
 
