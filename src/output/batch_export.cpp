@@ -155,6 +155,7 @@ struct StartState {
     explicit StartState(const Model& m)
         : defaults(m.defaults), misc(m.misc), elements(m.elements), display(m.display),
           title(m.szTitle, strnlen(m.szTitle, sizeof m.szTitle)) {}
+    // The section read that follows clears the model first (New).
     void Restore(Model& m) const {
         SetText(m.szTitle, title);
         FreeImages(m);
@@ -162,7 +163,6 @@ struct StartState {
         m.misc = misc;
         m.elements = elements;
         m.display = display;
-        NewDocument(m);
     }
 };
 
@@ -198,6 +198,7 @@ void PageJob(Model& m, const BatchOptions& b, const SectionFolder& s, int fd) {
 // reader itself; empty when the folder has none.
 std::string SectionKey(Model& m, const StartState& start, const std::string& folder) {
     start.Restore(m);
+    NewDocument(m);
     std::error_code ec;
     const fs::path abs = fs::absolute(folder, ec);
     SetLastFolder(m, ec ? folder : abs.lexically_normal().string());
