@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -554,24 +555,35 @@ int RunBatchExport(int argc, char** argv) {
                 continue;
             }
             running[pid] = Job{item, fds[0]};
-            if (item != total) current = scan.sections[item].relative;
+            current = item != total ? scan.sections[item].relative : b.combinePath;
             ShowProgress(tty, done, total, current, Seconds(started));
         }
         if (running.empty()) break;
-        int status = 0;
-        struct rusage ru {};
-        const pid_t pid = ::wait4(-1, &status, 0, &ru);
-        if (pid < 0) {
-            if (errno == EINTR) continue;
-            break;
+        // A job's pipe reads to its end when the job is over; on a terminal
+        // the elapsed time moves on every second meanwhile.
+        std::vector<pollfd> fds;
+        for (const auto& [pid, job] : running) fds.push_back(pollfd{job.fd, POLLIN, 0});
+        const int ready = ::poll(fds.data(), nfds_t(fds.size()), tty ? 1000 : -1);
+        if (ready < 0 && errno != EINTR) break;
+        if (ready <= 0) {
+            ShowProgress(tty, done, total, current, Seconds(started));
+            continue;
         }
-        const auto it = running.find(pid);
+        auto it = running.begin();
+        while (it != running.end() &&
+               !std::any_of(fds.begin(), fds.end(), [&](const pollfd& p) { return p.fd == it->second.fd && p.revents; }))
+            ++it;
         if (it == running.end()) continue;
+        const pid_t pid = it->first;
         const Job job = it->second;
         running.erase(it);
-        peakKb = std::max(peakKb, long(ru.ru_maxrss));
         const std::string text = ReadAll(job.fd);
         ::close(job.fd);
+        int status = 0;
+        struct rusage ru {};
+        while (::wait4(pid, &status, 0, &ru) < 0 && errno == EINTR) {
+        }
+        peakKb = std::max(peakKb, long(ru.ru_maxrss));
         Outcome& out = job.item == total ? combined : outcomes[job.item];
         if (!text.empty() && (text[0] == 'W' || text[0] == 'P' || text[0] == 'R')) {
             out.status = JobStatus(text[0]);

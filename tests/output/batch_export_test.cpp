@@ -231,6 +231,24 @@ TEST_F(BatchTree, CombinesThePagesInSectionOrder) {
     EXPECT_EQ(sections, (std::vector<std::string>{"1", "2", "3", "10"}));
 }
 
+TEST(BatchExport, ShowsProgressOnATerminal) {
+    if (std::system("script -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "script (util-linux) is not installed";
+    TempDir root, work;
+    WriteSection(root.file("core/sec1"), "1", 1);
+    WriteSection(root.file("core/sec2"), "2", 2);
+    // script gives the program a terminal and keeps what it wrote there.
+    const std::string cmd = "cd " + Quote(work.path()) + " && script -qec " +
+                            Quote(Quote(VORDA_PLOT_BINARY) + " --export-all out " + Quote(root.path())) +
+                            " typescript >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const std::string shown = Text(work.file("typescript"));
+    EXPECT_NE(shown.find("\r\033[K1/2  "), std::string::npos) << shown;
+    EXPECT_NE(shown.find("core/sec2"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("2/2  "), std::string::npos) << shown;
+    // The line is cleared before the summary.
+    EXPECT_NE(shown.find("\r\033[K2 written, 0 refused, 0 skipped"), std::string::npos) << shown;
+}
+
 TEST(BatchExport, UsageErrorsAndMissingRoots) {
     TempDir work;
     const ProgramRun bad = RunProgram(work.path(), {"--export-all", work.file("out"), work.path(), "--bogus"});
