@@ -154,12 +154,14 @@ std::string ExportHelpText() {
            "\n"
            "Settings (colours, fonts, margins, display flags) come from defaults.def,\n"
            "elements.def and miscdata.def in the working folder when defaults.def is\n"
-           "there, else from the first-run values; nothing but OUT is written.\n"
+           "there, else from the first-run values; nothing but OUT and the CSV file\n"
+           "is written.\n"
            "Every message a reader would show is printed to standard error as one line.\n"
            "\n"
-           "Exit status: 0 when the page was written; 1 when a file of the folder was\n"
-           "refused, no image could be read, the expanded interval was refused, or OUT\n"
-           "could not be written; 2 for wrong arguments.\n" +
+           "Exit status: 0 when the page (and the CSV file) was written; 1 when a file\n"
+           "of the folder was refused, no image could be read, the expanded interval\n"
+           "was refused, the section has no radiograph for the CSV file, or an output\n"
+           "file could not be written; 2 for wrong arguments.\n" +
            BatchHelpText();
 }
 
