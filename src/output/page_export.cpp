@@ -17,6 +17,7 @@
 #include "app/document.h"
 #include "app/profile_data.h"
 #include "app/view.h"
+#include "input/file_bytes.h"
 #include "output/batch_export.h"
 #include "output/page_output.h"
 #include "model/model.h"
@@ -321,9 +322,8 @@ ExportLoad LoadExportSection(Model& m, Ui& ui, const ExportOptions& o, QImage& p
         loaded = LoadSectionFolder(m, ui, dc, o.folder);
     }
     if (!loaded) return ExportLoad::Refused;
-    // A photograph that is there but could not be read.
-    std::error_code ec;
-    const bool refused = fs::exists(fs::path(o.folder) / "optical.tif", ec) && m.pCurOptical->nHeight <= 0;
+    // A photograph that is there, in any case of letters, but could not be read.
+    const bool refused = !FindFileNoCase(o.folder, "optical.tif").empty() && m.pCurOptical->nHeight <= 0;
     if (!ApplyView(m, ui, o)) return ExportLoad::Refused;
     return refused ? ExportLoad::ReadWithRefusal : ExportLoad::Read;
 }
