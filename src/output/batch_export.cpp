@@ -226,7 +226,8 @@ void CombineJob(Model& m, const StartState& start, const BatchOptions& b, const 
     const std::string partial =
         (target.parent_path() / (".~" + std::to_string(::getpid()) + "-" + target.filename().string())).string();
     CollectingUi ui;
-    ExportOptions o = PageOptions(BatchOptions{b.outDir, b.root, true, b.jobs, {}, false}, {});
+    ExportOptions o;
+    o.dpi = 600;  // as a PDF page of its own
     int pages = 0;
     {
         QPdfWriter writer(QString::fromStdString(partial));
