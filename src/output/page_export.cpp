@@ -15,7 +15,10 @@
 #include <memory>
 
 #include "app/document.h"
+#include "app/profile_data.h"
 #include "app/view.h"
+#include "input/file_bytes.h"
+#include "output/batch_export.h"
 #include "output/page_output.h"
 #include "model/model.h"
 #include "model/settings.h"
@@ -90,12 +93,13 @@ bool ApplyView(Model& m, Ui& ui, const ExportOptions& o) {
     return true;
 }
 
-int CouldNotWrite(const ExportOptions& o) {
-    std::fprintf(stderr, "vorda-plot: could not write '%s'\n", o.outPath.c_str());
+int CouldNotWrite(Ui& ui, const std::string& path) {
+    ui.MessageBox("could not write '" + path + "'", "", MB_OK);
     return 1;
 }
+int CouldNotWrite(Ui& ui, const ExportOptions& o) { return CouldNotWrite(ui, o.outPath); }
 
-int WritePng(Model& m, const ExportOptions& o, QImage& page) {
+int WritePng(Model& m, Ui& ui, const ExportOptions& o, QImage& page) {
     {
         QPainter painter(&page);
         PageOutputFrame frame;
@@ -103,27 +107,19 @@ int WritePng(Model& m, const ExportOptions& o, QImage& page) {
         frame.nScrollPos = o.scroll;
         DrawPageOutput(m, painter, page, frame);
     }
-    if (!page.save(QString::fromStdString(o.outPath), "PNG")) return CouldNotWrite(o);
+    if (!page.save(QString::fromStdString(o.outPath), "PNG")) return CouldNotWrite(ui, o);
     return 0;
 }
 
-int WritePdf(Model& m, const ExportOptions& o) {
+int WritePdf(Model& m, Ui& ui, const ExportOptions& o) {
     QPdfWriter writer(QString::fromStdString(o.outPath));
-    writer.setCreator(QStringLiteral("Vorda Plot"));
-    writer.setResolution(o.dpi);
-    writer.setPageLayout(
-        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(0, 0, 0, 0)));
+    SetUpPdfWriter(writer, o);
     QPainter painter;
-    if (!painter.begin(&writer)) return CouldNotWrite(o);
-    PageOutputFrame frame;
-    frame.bSheet = true;
-    frame.rcPage = SheetPageRect(m.defaults, writer);
-    frame.nScrollPos = o.scroll;
-    frame.nScreenAreaHeight = o.height;
-    DrawPageOutput(m, painter, writer, frame);
-    if (!painter.end()) return CouldNotWrite(o);
+    if (!painter.begin(&writer)) return CouldNotWrite(ui, o);
+    DrawPdfSheet(m, painter, writer, o);
+    if (!painter.end()) return CouldNotWrite(ui, o);
     std::error_code ec;
-    if (!fs::exists(o.outPath, ec) || fs::file_size(o.outPath, ec) == 0) return CouldNotWrite(o);
+    if (!fs::exists(o.outPath, ec) || fs::file_size(o.outPath, ec) == 0) return CouldNotWrite(ui, o);
     return 0;
 }
 
@@ -131,6 +127,9 @@ int WritePdf(Model& m, const ExportOptions& o) {
 
 std::string ExportHelpText() {
     return "Usage: vorda-plot --export OUT.png|OUT.pdf [options] FOLDER\n"
+           "       vorda-plot --profile-csv OUT.csv [--export OUT.png|OUT.pdf] [options] FOLDER\n"
+           "       vorda-plot --export-all OUTDIR ROOT [--format png|pdf] [--jobs N]\n"
+           "                  [--combine FILE.pdf]\n"
            "\n"
            "Reads the core section in FOLDER as the read commands of the menu do -\n"
            "radiograph.tif, else the first *.raw file (HighRes), then optical.tif, each\n"
@@ -148,22 +147,30 @@ std::string ExportHelpText() {
            "                      section start) over the whole page; as in the\n"
            "                      Expand dialog it must cover 5 % of the section\n"
            "  --overlay or|and    add the overlay column (radiograph OR / AND photograph)\n"
+           "  --profile-csv OUT.csv  write the radiograph profile as CSV: one row per\n"
+           "                      data point the plot draws (point, depth in mm as on the\n"
+           "                      page, strip sum, plotted value, plot mode); the header\n"
+           "                      names the units, the data region and the grey limits\n"
            "  --help              show this text\n"
            "\n"
            "Settings (colours, fonts, margins, display flags) come from defaults.def,\n"
            "elements.def and miscdata.def in the working folder when defaults.def is\n"
-           "there, else from the first-run values; nothing but OUT is written.\n"
+           "there, else from the first-run values; nothing but OUT and the CSV file\n"
+           "is written.\n"
            "Every message a reader would show is printed to standard error as one line.\n"
            "\n"
-           "Exit status: 0 when the page was written; 1 when a file of the folder was\n"
-           "refused, no image could be read, the expanded interval was refused, or OUT\n"
-           "could not be written; 2 for wrong arguments.\n";
+           "Exit status: 0 when the page (and the CSV file) was written; 1 when a file\n"
+           "of the folder was refused, no image could be read, the expanded interval\n"
+           "was refused, the section has no radiograph for the CSV file, or an output\n"
+           "file could not be written; 2 for wrong arguments.\n" +
+           BatchHelpText();
 }
 
 bool IsExportCommand(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--export") == 0 || std::strcmp(argv[i], "--help") == 0 ||
-            std::strcmp(argv[i], "-h") == 0)
+            std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--profile-csv") == 0 ||
+            std::strcmp(argv[i], "--export-all") == 0)
             return true;
     return false;
 }
@@ -184,6 +191,10 @@ bool ParseExportArguments(int argc, char** argv, ExportOptions& o, std::string& 
             const char* v = value("--export");
             if (!v) return false;
             o.outPath = v;
+        } else if (a == "--profile-csv") {
+            const char* v = value("--profile-csv");
+            if (!v) return false;
+            o.profileCsvPath = v;
         } else if (a == "--size") {
             const char* v = value("--size");
             if (!v) return false;
@@ -253,11 +264,11 @@ bool ParseExportArguments(int argc, char** argv, ExportOptions& o, std::string& 
         }
     }
     if (o.help) return true;
-    if (o.outPath.empty()) {
+    if (o.outPath.empty() && o.profileCsvPath.empty()) {
         error = "--export needs the output file";
         return false;
     }
-    if (!EndsWith(o.outPath, ".png") && !EndsWith(o.outPath, ".pdf")) {
+    if (!o.outPath.empty() && !EndsWith(o.outPath, ".png") && !EndsWith(o.outPath, ".pdf")) {
         error = "the output file must end in .png or .pdf";
         return false;
     }
@@ -268,7 +279,89 @@ bool ParseExportArguments(int argc, char** argv, ExportOptions& o, std::string& 
     return true;
 }
 
+void SetUpPdfWriter(QPdfWriter& writer, const ExportOptions& o) {
+    writer.setCreator(QStringLiteral("Vorda Plot"));
+    writer.setResolution(o.dpi);
+    writer.setPageLayout(
+        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(0, 0, 0, 0)));
+}
+
+void DrawPdfSheet(Model& m, QPainter& painter, QPdfWriter& writer, const ExportOptions& o) {
+    PageOutputFrame frame;
+    frame.bSheet = true;
+    frame.rcPage = SheetPageRect(m.defaults, writer);
+    frame.nScrollPos = o.scroll;
+    frame.nScreenAreaHeight = o.height;
+    DrawPageOutput(m, painter, writer, frame);
+}
+
+bool PrepareExportModel(Model& m, Ui& ui) {
+    if (!AllocateModel(m)) {
+        ui.MessageBox("not enough memory", "", MB_OK);
+        return false;
+    }
+    // Exactly the state the window starts from.
+    if (!PrepareStartState(m, ui)) return false;
+    SetText(m.szTitle, MainWindowTitle());
+    return true;
+}
+
+QImage MakeExportPage(const ExportOptions& o, bool pdf) {
+    QImage page(o.width, o.height, QImage::Format_RGB32);
+    const int dpm = int(std::lround(o.dpi / 0.0254));
+    page.setDotsPerMeterX(pdf ? int(std::lround(96 / 0.0254)) : dpm);
+    page.setDotsPerMeterY(page.dotsPerMeterX());
+    page.fill(Qt::white);
+    return page;
+}
+
+ExportLoad LoadExportSection(Model& m, Ui& ui, const ExportOptions& o, QImage& page) {
+    int loaded;
+    {
+        QtDeviceContext dc(page);
+        loaded = LoadSectionFolder(m, ui, dc, o.folder);
+    }
+    if (!loaded) return ExportLoad::Refused;
+    // A photograph that is there, in any case of letters, but could not be read.
+    const bool refused = !FindFileNoCase(o.folder, "optical.tif").empty() && m.pCurOptical->nHeight <= 0;
+    if (!ApplyView(m, ui, o)) return ExportLoad::Refused;
+    return refused ? ExportLoad::ReadWithRefusal : ExportLoad::Read;
+}
+
+bool WriteProfileCsv(Model& m, Ui& ui, const std::string& path) {
+    const ProfileTable t = ComputeProfileTable(m);
+    if (!t.bRadiograph) {
+        ui.MessageBox("the section has no radiograph, so there is no profile for '" + path + "'", "", MB_OK);
+        return false;
+    }
+    const std::string text = FormatProfileCsv(t);
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (f && std::fclose(f) != 0) ok = false;
+    if (!ok) CouldNotWrite(ui, path);
+    return ok;
+}
+
+int WriteExportFiles(Model& m, Ui& ui, const ExportOptions& o, QImage& page) {
+    int rc = 0;
+    if (!o.outPath.empty()) rc = EndsWith(o.outPath, ".pdf") ? WritePdf(m, ui, o) : WritePng(m, ui, o, page);
+    // After the page, so the plot data are those of its last layout.
+    if (!o.profileCsvPath.empty() && !WriteProfileCsv(m, ui, o.profileCsvPath)) rc = 1;
+    return rc;
+}
+
+std::unique_ptr<QGuiApplication> MakeExportApplication() {
+    if (QCoreApplication::instance()) return nullptr;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int qtArgc = 1;
+    static char name[] = "vorda-plot";
+    static char* qtArgv[] = {name, nullptr};
+    return std::make_unique<QGuiApplication>(qtArgc, qtArgv);
+}
+
 int RunExportCommand(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--export-all") == 0) return RunBatchExport(argc, argv);
     ExportOptions o;
     std::string error;
     if (!ParseExportArguments(argc, argv, o, error)) {
@@ -282,43 +375,15 @@ int RunExportCommand(int argc, char** argv) {
     const bool pdf = EndsWith(o.outPath, ".pdf");
     if (o.dpi == 0) o.dpi = pdf ? 600 : 96;
 
-    std::unique_ptr<QGuiApplication> app;
-    if (!QCoreApplication::instance()) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int qtArgc = 1;
-        static char name[] = "vorda-plot";
-        static char* qtArgv[] = {name, nullptr};
-        app = std::make_unique<QGuiApplication>(qtArgc, qtArgv);
-    }
-
+    const std::unique_ptr<QGuiApplication> app = MakeExportApplication();
     StderrUi ui;
     auto m = std::make_unique<Model>();
-    if (!AllocateModel(*m)) {
-        std::fprintf(stderr, "vorda-plot: not enough memory\n");
-        return 1;
-    }
-    // Exactly the state the window starts from.
-    if (!PrepareStartState(*m, ui)) return 1;
-    SetText(m->szTitle, MainWindowTitle());
+    if (!PrepareExportModel(*m, ui)) return 1;
 
     // The section is read against a window-sized page, as on screen.
-    QImage page(o.width, o.height, QImage::Format_RGB32);
-    const int dpm = int(std::lround(o.dpi / 0.0254));
-    page.setDotsPerMeterX(pdf ? int(std::lround(96 / 0.0254)) : dpm);
-    page.setDotsPerMeterY(page.dotsPerMeterX());
-    page.fill(Qt::white);
-    int loaded;
-    {
-        QtDeviceContext dc(page);
-        loaded = LoadSectionFolder(*m, ui, dc, o.folder);
-    }
-    bool refused = !loaded;
-    std::error_code ec;
-    const fs::path folder(o.folder);
-    if (loaded && fs::exists(folder / "optical.tif", ec) && m->pCurOptical->nHeight <= 0) refused = true;
-    if (!loaded) return 1;
-
-    if (!ApplyView(*m, ui, o)) return 1;
-    const int rc = pdf ? WritePdf(*m, o) : WritePng(*m, o, page);
-    return rc != 0 ? rc : refused ? 1 : 0;
+    QImage page = MakeExportPage(o, pdf);
+    const ExportLoad load = LoadExportSection(*m, ui, o, page);
+    if (load == ExportLoad::Refused) return 1;
+    const int rc = WriteExportFiles(*m, ui, o, page);
+    return rc != 0 ? rc : load == ExportLoad::ReadWithRefusal ? 1 : 0;
 }

@@ -3,16 +3,27 @@
 // landscape PDF, with no window and no display.
 #pragma once
 
+#include <memory>
 #include <string>
 
-// True when the arguments ask for the export (or its help) rather than the window.
+class Ui;
+struct Model;
+class QImage;
+class QGuiApplication;
+class QPainter;
+class QPdfWriter;
+
+// True when the arguments ask for an export, the profile, the batch export
+// (or the help) rather than the window.
 bool IsExportCommand(int argc, char** argv);
-// Runs the export; returns the process exit code.
+// Runs the export (or the batch export of batch_export.h); returns the
+// process exit code.
 int RunExportCommand(int argc, char** argv);
 
 // The options of one export, as parsed from the command line.
 struct ExportOptions {
-    std::string outPath;
+    std::string outPath;         // the page; empty with only the profile asked for
+    std::string profileCsvPath;  // the profile table; empty: none
     std::string folder;
     int width = 1000;
     int height = 700;
@@ -29,3 +40,31 @@ struct ExportOptions {
 bool ParseExportArguments(int argc, char** argv, ExportOptions& options, std::string& error);
 // The text of --help.
 std::string ExportHelpText();
+
+// Allocates the model and brings it into the state the window starts from,
+// with the window title; false after telling ui (or standard error).
+bool PrepareExportModel(Model& m, Ui& ui);
+
+// What reading a section for the export gave.
+enum class ExportLoad { Refused, Read, ReadWithRefusal };
+
+// The window-sized page a section is read against (and a PNG is drawn on).
+QImage MakeExportPage(const ExportOptions& o, bool bPdf);
+// Reads the folder into a model in the start state as the menu commands would,
+// against `page`, and applies the view options. Refused: nothing to write
+// (ui was told); ReadWithRefusal: a page, but a file of the folder was refused.
+ExportLoad LoadExportSection(Model& m, Ui& ui, const ExportOptions& o, QImage& page);
+// Writes the page of a loaded section to o.outPath (PNG on `page`, or a one-page
+// PDF by its extension) and the profile to o.profileCsvPath when set; the
+// process exit code, 0 when every file asked for was written.
+int WriteExportFiles(Model& m, Ui& ui, const ExportOptions& o, QImage& page);
+// Writes the profile table of the loaded section as CSV; false after telling ui.
+bool WriteProfileCsv(Model& m, Ui& ui, const std::string& path);
+// The application object a run without a window needs (offscreen unless
+// QT_QPA_PLATFORM says otherwise); none when one exists already.
+std::unique_ptr<QGuiApplication> MakeExportApplication();
+
+// A PDF writer set up for export pages: A4 landscape, no margins, o.dpi.
+void SetUpPdfWriter(QPdfWriter& writer, const ExportOptions& o);
+// Draws the loaded section as one printed sheet on the writer's current page.
+void DrawPdfSheet(Model& m, QPainter& painter, QPdfWriter& writer, const ExportOptions& o);

@@ -135,6 +135,9 @@ TEST(PageExport, ARefusedPhotographGivesAPageAndANonZeroExit) {
     const std::string out = outDir.file("page.png");
     EXPECT_EQ(RunExport({"--export", out, folder}), 1);
     EXPECT_TRUE(FileExists(out));
+    // Named in capitals, as some scanners write it.
+    std::rename((folder + "/optical.tif").c_str(), (folder + "/OPTICAL.TIF").c_str());
+    EXPECT_EQ(RunExport({"--export", out, folder}), 1);
 }
 
 // Writes the three settings files that a first run writes, changed by `edit`.

@@ -1,0 +1,639 @@
+#include "output/batch_export.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "app/document.h"
+#include "input/core_details.h"
+#include "model/model.h"
+#include "output/page_export.h"
+#include "platform/silent_ui.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kMaxFolderDepth = 64;
+constexpr std::size_t kMaxNameBytes = 200;
+// What a job reports of its messages; more would only repeat itself.
+constexpr std::size_t kMaxReportBytes = 4000;
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool IsSectionImage(const std::string& lowerName) {
+    return lowerName == "radiograph.tif" || lowerName == "optical.tif" ||
+           (lowerName.size() > 4 && lowerName.compare(lowerName.size() - 4, 4, ".raw") == 0);
+}
+
+void Walk(const fs::path& root, const fs::path& dir, int depth, const fs::path& exclude, FolderScan& scan) {
+    std::string rel = dir.lexically_relative(root).generic_string();
+    if (rel.empty()) rel = ".";
+    std::error_code ec;
+    std::vector<fs::path> subfolders;
+    bool image = false;
+    fs::directory_iterator it(dir, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const fs::directory_entry& e = *it;
+        const std::string name = e.path().filename().string();
+        std::error_code fec;
+        if (e.is_symlink(fec)) {
+            // A link to an image counts, a link to a folder is not followed.
+            if (e.is_regular_file(fec) && IsSectionImage(Lower(name))) image = true;
+            continue;
+        }
+        if (e.is_directory(fec)) {
+            if (!name.empty() && name[0] != '.') subfolders.push_back(e.path());
+        } else if (e.is_regular_file(fec) && IsSectionImage(Lower(name))) {
+            image = true;
+        }
+    }
+    if (ec) {
+        scan.unreadable.emplace_back(rel, "cannot read the folder: " + ec.message());
+        return;
+    }
+    if (image)
+        scan.sections.push_back(SectionFolder{dir.string(), rel, {}});
+    else if (subfolders.empty())
+        scan.skipped.push_back(rel);
+    if (depth >= kMaxFolderDepth) return;
+    std::sort(subfolders.begin(), subfolders.end());
+    for (const fs::path& sub : subfolders) {
+        std::error_code eq;
+        if (!exclude.empty() && fs::equivalent(sub, exclude, eq)) continue;
+        Walk(root, sub, depth + 1, exclude, scan);
+    }
+}
+
+// ----- the jobs -----
+
+// Keeps every message a reader shows, one line each.
+class CollectingUi : public SilentUi {
+public:
+    int MessageBox(std::string_view text, std::string_view caption, unsigned uType) override {
+        std::string line(text);
+        for (char& c : line)
+            if (c == '\n' || c == '\r') c = ' ';
+        if (!caption.empty() && caption != "Error") line = std::string(caption) + ": " + line;
+        if (!lines.empty()) lines += "; ";
+        lines += line;
+        return SilentUi::MessageBox(text, caption, uType);
+    }
+    std::string lines;
+};
+
+// Prints each message to standard error (settings problems of the start).
+class StderrLineUi : public SilentUi {
+public:
+    int MessageBox(std::string_view text, std::string_view caption, unsigned uType) override {
+        std::fprintf(stderr, "vorda-plot: %.*s\n", int(text.size()), text.data());
+        return SilentUi::MessageBox(text, caption, uType);
+    }
+};
+
+enum class JobStatus : char { Written = 'W', WrittenWithRefusal = 'P', Refused = 'R' };
+
+void Report(int fd, JobStatus status, std::string text) {
+    if (text.size() > kMaxReportBytes) text.resize(kMaxReportBytes);
+    text.insert(text.begin(), char(status));
+    const char* p = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        p += n;
+        left -= std::size_t(n);
+    }
+}
+
+// A file name in the output folder for writing before the rename; it keeps
+// the extension, which decides the format.
+std::string PartialPath(const std::string& outDir, const std::string& name) {
+    return (fs::path(outDir) / (".~" + std::to_string(::getpid()) + "-" + name)).string();
+}
+
+// Moves a finished file into place; the rename replaces a link there instead
+// of writing through it.
+bool MoveIntoPlace(const std::string& from, const std::string& to) {
+    if (std::rename(from.c_str(), to.c_str()) == 0) return true;
+    std::remove(from.c_str());
+    return false;
+}
+
+// The parts of the model that the settings and the start fix and a section
+// read changes. The batch reads the settings once into a model, keeps these
+// and lets the model go; every job brings a model of its own into the start
+// state with them, and the combined PDF before each of its sections.
+struct StartState {
+    DefaultsRecord defaults;
+    MiscDataBlock misc;
+    ElementTable elements;
+    DisplayState display;
+    std::string title;
+    explicit StartState(const Model& m)
+        : defaults(m.defaults), misc(m.misc), elements(m.elements), display(m.display),
+          title(m.szTitle, strnlen(m.szTitle, sizeof m.szTitle)) {}
+    // The section read that follows clears the model first (New).
+    void Restore(Model& m) const {
+        SetText(m.szTitle, title);
+        FreeImages(m);
+        m.defaults = defaults;
+        m.misc = misc;
+        m.elements = elements;
+        m.display = display;
+    }
+};
+
+ExportOptions PageOptions(const BatchOptions& b, const std::string& folder) {
+    ExportOptions o;
+    o.folder = folder;
+    o.dpi = b.bPdf ? 600 : 96;
+    return o;
+}
+
+// One section's page, in a process of its own.
+void PageJob(Model& m, const BatchOptions& b, const SectionFolder& s, int fd) {
+    const std::unique_ptr<QGuiApplication> app = MakeExportApplication();
+    CollectingUi ui;
+    ExportOptions o = PageOptions(b, s.path);
+    const std::string final = (fs::path(b.outDir) / s.pageName).string();
+    o.outPath = PartialPath(b.outDir, s.pageName);
+    QImage page = MakeExportPage(o, b.bPdf);
+    const ExportLoad load = LoadExportSection(m, ui, o, page);
+    if (load == ExportLoad::Refused) return Report(fd, JobStatus::Refused, ui.lines);
+    if (WriteExportFiles(m, ui, o, page) != 0) {
+        std::remove(o.outPath.c_str());
+        return Report(fd, JobStatus::Refused, ui.lines);
+    }
+    if (!MoveIntoPlace(o.outPath, final)) {
+        ui.MessageBox("could not write '" + final + "'", "", MB_OK);
+        return Report(fd, JobStatus::Refused, ui.lines);
+    }
+    Report(fd, load == ExportLoad::ReadWithRefusal ? JobStatus::WrittenWithRefusal : JobStatus::Written, ui.lines);
+}
+
+// The Section key of a folder's document.txt, read by the core details
+// reader itself; empty when the folder has none.
+std::string SectionKey(Model& m, const StartState& start, const std::string& folder) {
+    start.Restore(m);
+    NewDocument(m);
+    std::error_code ec;
+    const fs::path abs = fs::absolute(folder, ec);
+    SetLastFolder(m, ec ? folder : abs.lexically_normal().string());
+    SilentUi quiet;
+    if (!ReadCoreDetails(m, quiet)) return {};
+    const CoreSection& s = *m.pCurSection;
+    return std::string(s.szSectionTitle, strnlen(s.szSectionTitle, sizeof s.szSectionTitle));
+}
+
+// All sections on the pages of one PDF, in the order of their keys.
+void CombineJob(Model& m, const StartState& start, const BatchOptions& b, const std::vector<SectionFolder>& sections,
+                int fd) {
+    const std::unique_ptr<QGuiApplication> app = MakeExportApplication();
+    std::vector<KeyedSection> keyed;
+    std::vector<std::size_t> order(sections.size());
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+        keyed.push_back(KeyedSection{SectionKey(m, start, sections[i].path), sections[i].relative});
+        order[i] = i;
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t x, std::size_t y) { return SectionOrderLess(keyed[x], keyed[y]); });
+
+    const fs::path target(b.combinePath);
+    const std::string partial =
+        (target.parent_path() / (".~" + std::to_string(::getpid()) + "-" + target.filename().string())).string();
+    CollectingUi ui;
+    ExportOptions o;
+    o.dpi = 600;  // as a PDF page of its own
+    int pages = 0;
+    {
+        QPdfWriter writer(QString::fromStdString(partial));
+        SetUpPdfWriter(writer, o);
+        QPainter painter;
+        if (!painter.begin(&writer)) {
+            ui.MessageBox("could not write '" + b.combinePath + "'", "", MB_OK);
+            return Report(fd, JobStatus::Refused, ui.lines);
+        }
+        for (std::size_t i : order) {
+            start.Restore(m);
+            o.folder = sections[i].path;
+            QImage page = MakeExportPage(o, true);
+            // A refused section is told by its page job; it gets no page here.
+            CollectingUi quiet;
+            if (LoadExportSection(m, quiet, o, page) == ExportLoad::Refused) continue;
+            if (pages > 0) writer.newPage();
+            DrawPdfSheet(m, painter, writer, o);
+            ++pages;
+        }
+        if (!painter.end()) pages = -1;
+    }
+    if (pages <= 0 || !MoveIntoPlace(partial, b.combinePath)) {
+        std::remove(partial.c_str());
+        ui.MessageBox(pages == 0 ? "no section could be read for '" + b.combinePath + "'"
+                                 : "could not write '" + b.combinePath + "'",
+                      "", MB_OK);
+        return Report(fd, JobStatus::Refused, ui.lines);
+    }
+    Report(fd, JobStatus::Written, std::to_string(pages));
+}
+
+struct Job {
+    std::size_t item = 0;  // index into the sections; sections.size() for the combined PDF
+    int fd = -1;
+};
+
+struct Outcome {
+    JobStatus status = JobStatus::Refused;
+    std::string text;
+};
+
+std::string ReadAll(int fd) {
+    std::string text;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        text.append(buf, std::size_t(n));
+    }
+    return text;
+}
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// The progress line on a terminal, rewritten in place.
+void ShowProgress(bool tty, std::size_t done, std::size_t total, const std::string& folder, double elapsed) {
+    if (!tty) return;
+    std::string shown = folder;
+    if (shown.size() > 50) shown = "..." + shown.substr(shown.size() - 47);
+    std::fprintf(stderr, "\r\033[K%zu/%zu  %.1f s  %s", done, total, elapsed, shown.c_str());
+    std::fflush(stderr);
+}
+
+bool ParseJobs(const char* s, int& out) {
+    int v = 0;
+    const char* end = s + std::strlen(s);
+    const auto r = std::from_chars(s, end, v);
+    if (r.ec != std::errc() || r.ptr != end || v < 1 || v > kMaxBatchJobs) return false;
+    out = v;
+    return true;
+}
+
+bool EndsWithPdf(const std::string& s) { return s.size() >= 4 && Lower(s.substr(s.size() - 4)) == ".pdf"; }
+
+}  // namespace
+
+std::string BatchHelpText() {
+    return "\n"
+           "Batch export: --export-all OUTDIR ROOT writes one page for every section\n"
+           "folder below ROOT (a folder holding radiograph.tif, a *.raw file or\n"
+           "optical.tif, in any case of letters), read as --export reads one, into OUTDIR\n"
+           "(created when missing). A page is named after the folder's path below ROOT:\n"
+           "core1/sec3 gives core1_sec3.png. Hidden folders and links to folders are not\n"
+           "entered. The settings of the working folder are read once, nothing else is\n"
+           "written.\n"
+           "  --format png|pdf    the pages' format (default png)\n"
+           "  --jobs N            sections exported at the same time, 1 to 64 (default 1);\n"
+           "                      each is a process of its own, and the pages are the same\n"
+           "                      whatever N\n"
+           "  --combine FILE.pdf  also one PDF with a page per section, ordered by the\n"
+           "                      Section key of document.txt (numbers by value first),\n"
+           "                      then by folder\n"
+           "On a terminal a progress line shows the sections done, the time and the\n"
+           "folder; at the end a summary lists what was written, every refused folder\n"
+           "with the reader's reason, and the folders skipped (no image and no\n"
+           "subfolder). Exit status: 0 when the page of every section folder was\n"
+           "written (and the combined PDF, when asked for); 1 otherwise; 2 for wrong\n"
+           "arguments.\n";
+}
+
+bool ParseBatchArguments(int argc, char** argv, BatchOptions& o, std::string& error) {
+    bool haveOut = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&](const char* name) -> const char* {
+            if (i + 1 >= argc) {
+                error = std::string(name) + " needs a value";
+                return nullptr;
+            }
+            return argv[++i];
+        };
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--export-all") {
+            const char* v = value("--export-all");
+            if (!v) return false;
+            o.outDir = v;
+            haveOut = true;
+        } else if (a == "--format") {
+            const char* v = value("--format");
+            if (!v) return false;
+            const std::string f = Lower(v);
+            if (f != "png" && f != "pdf") {
+                error = "--format wants png or pdf";
+                return false;
+            }
+            o.bPdf = f == "pdf";
+        } else if (a == "--jobs") {
+            const char* v = value("--jobs");
+            if (!v) return false;
+            if (!ParseJobs(v, o.jobs)) {
+                error = "--jobs wants a number from 1 to 64";
+                return false;
+            }
+        } else if (a == "--combine") {
+            const char* v = value("--combine");
+            if (!v) return false;
+            o.combinePath = v;
+            if (!EndsWithPdf(o.combinePath)) {
+                error = "--combine wants a file ending in .pdf";
+                return false;
+            }
+        } else if (!a.empty() && a[0] == '-') {
+            error = "unknown option " + a;
+            return false;
+        } else if (o.root.empty()) {
+            o.root = a;
+        } else {
+            error = "only one root folder can be exported";
+            return false;
+        }
+    }
+    if (o.help) return true;
+    if (!haveOut || o.outDir.empty()) {
+        error = "--export-all needs the output folder";
+        return false;
+    }
+    if (o.root.empty()) {
+        error = "no root folder given";
+        return false;
+    }
+    return true;
+}
+
+FolderScan FindSectionFolders(const std::string& root, const std::string& exclude) {
+    FolderScan scan;
+    std::error_code ec;
+    if (!fs::is_directory(root, ec)) {
+        scan.unreadable.emplace_back(".", "no such folder");
+        return scan;
+    }
+    Walk(fs::path(root), fs::path(root), 0, exclude.empty() ? fs::path() : fs::path(exclude), scan);
+    return scan;
+}
+
+std::string PageBaseName(const std::string& relative, const std::string& rootName) {
+    std::string in = relative == "." || relative.empty() ? rootName : relative;
+    std::string out;
+    for (unsigned char c : in) {
+        const bool keep = std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '+' || c >= 0x80;
+        out += keep ? char(c) : '_';
+    }
+    if (out.size() > kMaxNameBytes) {
+        std::size_t n = kMaxNameBytes;
+        // Not inside a UTF-8 sequence.
+        while (n > 0 && (static_cast<unsigned char>(out[n]) & 0xC0) == 0x80) --n;
+        out.resize(n);
+    }
+    if (out.empty() || out == "." || out == "..") out = "section";
+    if (out[0] == '.') out[0] = '_';
+    return out;
+}
+
+void NamePages(std::vector<SectionFolder>& sections, const std::string& ext, const std::vector<std::string>& taken) {
+    std::set<std::string> used;
+    for (const std::string& t : taken) used.insert(Lower(t));
+    for (SectionFolder& s : sections) {
+        const std::string base = s.pageName.empty() ? std::string("section") : s.pageName;
+        std::string name = base + ext;
+        for (int n = 2; used.count(Lower(name)); ++n) name = base + "-" + std::to_string(n) + ext;
+        used.insert(Lower(name));
+        s.pageName = name;
+    }
+}
+
+bool SectionOrderLess(const KeyedSection& a, const KeyedSection& b) {
+    auto number = [](const std::string& s, double& v) {
+        const char* begin = s.data();
+        const char* end = begin + s.size();
+        while (begin < end && *begin == ' ') ++begin;
+        while (end > begin && end[-1] == ' ') --end;
+        if (begin == end) return false;
+        const auto r = std::from_chars(begin, end, v);
+        return r.ec == std::errc() && r.ptr == end;
+    };
+    // Sections without a key go last; numbers come before texts, so that the
+    // order is one order whatever the mix.
+    const int ra = a.key.empty() ? 2 : 1, rb = b.key.empty() ? 2 : 1;
+    if (ra != rb) return ra < rb;
+    if (ra == 1) {
+        double x = 0, y = 0;
+        const bool nx = number(a.key, x), ny = number(b.key, y);
+        if (nx != ny) return nx;
+        if (nx && x != y) return x < y;
+        if (!nx && a.key != b.key) return a.key < b.key;
+    }
+    return a.relative < b.relative;
+}
+
+int RunBatchExport(int argc, char** argv) {
+    BatchOptions b;
+    std::string error;
+    if (!ParseBatchArguments(argc, argv, b, error)) {
+        std::fprintf(stderr, "vorda-plot: %s\n%s", error.c_str(), ExportHelpText().c_str());
+        return 2;
+    }
+    if (b.help) {
+        std::fputs(ExportHelpText().c_str(), stdout);
+        return 0;
+    }
+    const auto started = std::chrono::steady_clock::now();
+    std::error_code ec;
+    if (!fs::is_directory(b.root, ec)) {
+        std::fprintf(stderr, "vorda-plot: no folder '%s'\n", b.root.c_str());
+        return 1;
+    }
+    fs::create_directories(b.outDir, ec);
+    if (!fs::is_directory(b.outDir, ec)) {
+        std::fprintf(stderr, "vorda-plot: cannot make the output folder '%s'\n", b.outDir.c_str());
+        return 1;
+    }
+
+    FolderScan scan = FindSectionFolders(b.root, b.outDir);
+    std::error_code rc;
+    const std::string rootName = fs::weakly_canonical(fs::absolute(b.root, rc), rc).filename().string();
+    for (SectionFolder& s : scan.sections) s.pageName = PageBaseName(s.relative, rootName);
+    std::vector<std::string> taken;
+    if (!b.combinePath.empty()) {
+        std::error_code e1;
+        const fs::path dir = fs::path(b.combinePath).parent_path();
+        if (fs::equivalent(dir.empty() ? fs::path(".") : dir, b.outDir, e1) && !e1)
+            taken.push_back(fs::path(b.combinePath).filename().string());
+    }
+    NamePages(scan.sections, b.bPdf ? ".pdf" : ".png", taken);
+
+    // The settings are read once, here; every job is forked before any Qt
+    // object exists in this process.
+    StderrLineUi startUi;
+    std::unique_ptr<StartState> start;
+    {
+        auto m = std::make_unique<Model>();
+        if (!PrepareExportModel(*m, startUi)) return 1;
+        start = std::make_unique<StartState>(*m);
+    }
+
+    const std::size_t total = scan.sections.size();
+    std::vector<Outcome> outcomes(total);
+    Outcome combined;
+    const bool combine = !b.combinePath.empty() && total > 0;
+    const bool tty = ::isatty(STDERR_FILENO) == 1;
+    long peakKb = 0;
+
+    // The combined PDF is the longest job: it starts first.
+    std::vector<std::size_t> queue;
+    if (combine) queue.push_back(total);
+    for (std::size_t i = 0; i < total; ++i) queue.push_back(i);
+    std::map<pid_t, Job> running;
+    std::size_t next = 0, done = 0;
+    std::string current;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    while (next < queue.size() || !running.empty()) {
+        while (next < queue.size() && running.size() < std::size_t(b.jobs)) {
+            const std::size_t item = queue[next++];
+            int fds[2];
+            if (::pipe2(fds, O_CLOEXEC) != 0) {
+                (item == total ? combined : outcomes[item]).text = "cannot start a job";
+                continue;
+            }
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                ::close(fds[0]);
+                auto m = std::make_unique<Model>();
+                if (!AllocateModel(*m)) {
+                    Report(fds[1], JobStatus::Refused, "not enough memory");
+                    ::_exit(0);
+                }
+                start->Restore(*m);
+                if (item == total)
+                    CombineJob(*m, *start, b, scan.sections, fds[1]);
+                else
+                    PageJob(*m, b, scan.sections[item], fds[1]);
+                ::close(fds[1]);
+                std::fflush(stdout);
+                std::fflush(stderr);
+                ::_exit(0);
+            }
+            ::close(fds[1]);
+            if (pid < 0) {
+                ::close(fds[0]);
+                (item == total ? combined : outcomes[item]).text = "cannot start a job";
+                continue;
+            }
+            running[pid] = Job{item, fds[0]};
+            current = item != total ? scan.sections[item].relative : b.combinePath;
+            ShowProgress(tty, done, total, current, Seconds(started));
+        }
+        if (running.empty()) break;
+        // A job's pipe reads to its end when the job is over; on a terminal
+        // the elapsed time moves on every second meanwhile.
+        std::vector<pollfd> fds;
+        for (const auto& [pid, job] : running) fds.push_back(pollfd{job.fd, POLLIN, 0});
+        const int ready = ::poll(fds.data(), nfds_t(fds.size()), tty ? 1000 : -1);
+        if (ready < 0 && errno != EINTR) break;
+        if (ready <= 0) {
+            ShowProgress(tty, done, total, current, Seconds(started));
+            continue;
+        }
+        auto it = running.begin();
+        while (it != running.end() &&
+               !std::any_of(fds.begin(), fds.end(), [&](const pollfd& p) { return p.fd == it->second.fd && p.revents; }))
+            ++it;
+        if (it == running.end()) continue;
+        const pid_t pid = it->first;
+        const Job job = it->second;
+        running.erase(it);
+        const std::string text = ReadAll(job.fd);
+        ::close(job.fd);
+        int status = 0;
+        struct rusage ru {};
+        while (::wait4(pid, &status, 0, &ru) < 0 && errno == EINTR) {
+        }
+        peakKb = std::max(peakKb, long(ru.ru_maxrss));
+        Outcome& out = job.item == total ? combined : outcomes[job.item];
+        if (!text.empty() && (text[0] == 'W' || text[0] == 'P' || text[0] == 'R')) {
+            out.status = JobStatus(text[0]);
+            out.text = text.substr(1);
+        } else {
+            out.status = JobStatus::Refused;
+            out.text = WIFSIGNALED(status) ? "the export stopped (signal " + std::to_string(WTERMSIG(status)) + ")"
+                                           : "the export stopped";
+        }
+        if (job.item != total) ++done;
+        ShowProgress(tty, done, total, current, Seconds(started));
+    }
+    if (tty) std::fputs("\r\033[K", stderr);
+
+    std::size_t written = 0, refused = 0;
+    std::string lines;
+    for (std::size_t i = 0; i < total; ++i) {
+        const Outcome& o = outcomes[i];
+        const std::string& rel = scan.sections[i].relative;
+        if (o.status == JobStatus::Written) {
+            ++written;
+        } else if (o.status == JobStatus::WrittenWithRefusal) {
+            ++written;
+            ++refused;
+            lines += "refused: " + rel + ": " + o.text + " (page written without it)\n";
+        } else {
+            ++refused;
+            lines += "refused: " + rel + ": " + (o.text.empty() ? std::string("could not be read") : o.text) + "\n";
+        }
+    }
+    for (const auto& [rel, why] : scan.unreadable) {
+        ++refused;
+        lines += "refused: " + rel + ": " + why + "\n";
+    }
+    for (const std::string& rel : scan.skipped) lines += "skipped: " + rel + ": no radiograph or optical image\n";
+    if (combine) {
+        if (combined.status == JobStatus::Written)
+            lines += "combined: " + b.combinePath + ": " + combined.text + " pages\n";
+        else
+            lines += "combined: " + b.combinePath + ": " + combined.text + "\n";
+    }
+    std::printf("%s", lines.c_str());
+    std::printf("%zu written, %zu refused, %zu skipped in %.1f s (%d job%s, peak memory of a job %ld MB)\n", written,
+                refused, scan.skipped.size(), Seconds(started), b.jobs, b.jobs == 1 ? "" : "s",
+                (peakKb + 512) / 1024);
+    if (total == 0 && scan.unreadable.empty())
+        std::fprintf(stderr, "vorda-plot: no section folder below '%s'\n", b.root.c_str());
+    std::fflush(stdout);
+    const bool ok = total > 0 && refused == 0 && written == total &&
+                    (!combine || combined.status == JobStatus::Written);
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,64 @@
+// The batch export: one page per section folder below a root folder, written
+// by worker processes, with an optional multi-page PDF of all sections in
+// the order of their Section keys.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The options of a batch export, as parsed from the command line.
+struct BatchOptions {
+    std::string outDir;
+    std::string root;
+    bool bPdf = false;
+    int jobs = 1;
+    std::string combinePath;  // empty: no combined PDF
+    bool help = false;
+};
+
+inline constexpr int kMaxBatchJobs = 64;
+
+// Parses the arguments after the program name; false with a message in error.
+bool ParseBatchArguments(int argc, char** argv, BatchOptions& options, std::string& error);
+// The part of --help that describes the batch export.
+std::string BatchHelpText();
+// Runs the batch export; returns the process exit code (0 only when every
+// section folder was written, 2 for wrong arguments). Must run before any Qt
+// application object exists: every job is a process of its own.
+int RunBatchExport(int argc, char** argv);
+
+// A folder found below the root.
+struct SectionFolder {
+    std::string path;      // as found below the root
+    std::string relative;  // below the root, '/'-separated; "." for the root itself
+    std::string pageName;  // file name of its page in the output folder, with extension
+};
+
+struct FolderScan {
+    std::vector<SectionFolder> sections;  // ordered by relative path
+    std::vector<std::string> skipped;     // folders with no subfolder and no image (relative)
+    std::vector<std::pair<std::string, std::string>> unreadable;  // relative folder, reason
+};
+
+// Walks the root (not into hidden folders, links to folders or `exclude`):
+// a folder holding radiograph.tif, a *.raw file or optical.tif, in any case
+// of letters, is a section folder.
+FolderScan FindSectionFolders(const std::string& root, const std::string& exclude = "");
+
+// A safe file name for a folder below the root: separators become '_', as do
+// characters that are not letters, digits, '-', '_', '.' or '+', and a leading
+// dot; never empty, at most 200 bytes.
+std::string PageBaseName(const std::string& relative, const std::string& rootName);
+// Names the pages "<base><ext>", with "-2", "-3", ... for names that would
+// clash (letter case ignored) with each other or with one of `taken`.
+void NamePages(std::vector<SectionFolder>& sections, const std::string& ext,
+               const std::vector<std::string>& taken = {});
+
+// The order of the combined PDF: by Section key (numbers by value, before any
+// key that is no number; those by text; sections without a key last), then by
+// folder.
+struct KeyedSection {
+    std::string key;
+    std::string relative;
+};
+bool SectionOrderLess(const KeyedSection& a, const KeyedSection& b);

@@ -1,0 +1,267 @@
+#include "output/batch_export.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../../tools/sample_section.h"
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ProgramRun {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+std::string Text(const std::string& path) {
+    const std::vector<uint8_t> b = ReadBytes(path);
+    return std::string(b.begin(), b.end());
+}
+
+// Runs the built program in `cwd`, as a user would: the batch export forks
+// its jobs from a process that has no Qt objects yet.
+ProgramRun RunProgram(const std::string& cwd, const std::vector<std::string>& args) {
+    std::string cmd = "cd " + Quote(cwd) + " && " + Quote(VORDA_PLOT_BINARY);
+    for (const std::string& a : args) cmd += " " + Quote(a);
+    cmd += " >" + Quote(cwd + "/.stdout") + " 2>" + Quote(cwd + "/.stderr");
+    ProgramRun r;
+    const int st = std::system(cmd.c_str());
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    r.out = Text(cwd + "/.stdout");
+    r.err = Text(cwd + "/.stderr");
+    return r;
+}
+
+std::string Capture(const std::string& cmd) {
+    std::FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return {};
+    std::string text;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, p)) text += buf;
+    pclose(p);
+    return text;
+}
+
+void WriteSection(const std::string& folder, const std::string& section, uint64_t seed) {
+    fs::create_directories(folder);
+    sample::Options o;
+    o.seed = seed;
+    o.lengthMm = 100;
+    o.writeRaw = false;
+    o.section = section;
+    ASSERT_TRUE(sample::WriteSection(folder, o));
+}
+
+TEST(BatchExport, ParsesItsArgumentsStrictly) {
+    struct Case {
+        std::vector<std::string> args;
+        bool ok;
+    } cases[] = {
+        {{"--export-all", "out", "root"}, true},
+        {{"--export-all", "out", "root", "--format", "pdf", "--jobs", "64", "--combine", "c.PDF"}, true},
+        {{"--jobs", "4", "root", "--export-all", "out"}, true},
+        {{"--export-all", "out"}, false},
+        {{"--export-all", "out", "root", "other"}, false},
+        {{"--export-all", "out", "root", "--jobs", "0"}, false},
+        {{"--export-all", "out", "root", "--jobs", "65"}, false},
+        {{"--export-all", "out", "root", "--jobs", "4x"}, false},
+        {{"--export-all", "out", "root", "--jobs"}, false},
+        {{"--export-all", "out", "root", "--format", "jpg"}, false},
+        {{"--export-all", "out", "root", "--combine", "core.png"}, false},
+        {{"--export-all", "out", "root", "--zoom", "2"}, false},
+    };
+    for (Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), "vorda-plot");
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        BatchOptions o;
+        std::string error;
+        EXPECT_EQ(ParseBatchArguments(int(argv.size()), argv.data(), o, error), c.ok) << c.args.back();
+        EXPECT_EQ(error.empty(), c.ok) << c.args.back();
+    }
+}
+
+TEST(BatchExport, NamesPagesSafelyAndUniquely) {
+    struct Case {
+        const char* relative;
+        const char* base;
+    } cases[] = {
+        {"core1/sec3", "core1_sec3"},
+        {".", "rootname"},
+        {"../up", "_._up"},
+        {".hidden", "_hidden"},
+        {"a b:c\\d", "a_b_c_d"},
+        {"kärn/1", "kärn_1"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PageBaseName(c.relative, "rootname"), c.base) << c.relative;
+    EXPECT_EQ(PageBaseName(".", ""), "section");
+    EXPECT_LE(PageBaseName(std::string(300, 'x'), "r").size(), 200u);
+
+    std::vector<SectionFolder> s = {{"", "a/b_c", "a_b_c"}, {"", "a_b/c", "a_b_c"}, {"", "A_B_C", "A_B_C"},
+                                    {"", "core", "core"}};
+    NamePages(s, ".png", {"core.png"});
+    EXPECT_EQ(s[0].pageName, "a_b_c.png");
+    EXPECT_EQ(s[1].pageName, "a_b_c-2.png");
+    EXPECT_EQ(s[2].pageName, "A_B_C-3.png");
+    EXPECT_EQ(s[3].pageName, "core-2.png");
+}
+
+TEST(BatchExport, OrdersSectionsByKeyThenFolder) {
+    std::vector<KeyedSection> s = {{"10", "a"}, {"2", "b"}, {"", "c"}, {"1a", "d"}, {"2", "a"},
+                                   {"B", "e"},  {"", "a"}, {" 3 ", "f"}, {"A", "g"}};
+    std::sort(s.begin(), s.end(), SectionOrderLess);
+    std::vector<std::string> order;
+    for (const KeyedSection& k : s) order.push_back(k.key + "/" + k.relative);
+    const std::vector<std::string> expected = {"2/a", "2/b", " 3 /f", "10/a", "1a/d", "A/g", "B/e", "/a", "/c"};
+    EXPECT_EQ(order, expected);
+}
+
+TEST(BatchExport, FindsSectionFoldersBelowTheRoot) {
+    TempDir root;
+    WriteSection(root.file("core1/sec1"), "1", 1);
+    fs::create_directories(root.file("core1/sec2"));
+    WriteBytes(root.file("core1/sec2/SCAN.RAW"), {'1', '\t', '\n'});
+    fs::create_directories(root.file("core1/sec3"));
+    WriteBytes(root.file("core1/sec3/Optical.TIF"), {'I', 'I'});
+    fs::create_directories(root.file("empty"));
+    fs::create_directories(root.file("notes"));
+    WriteBytes(root.file("notes/document.txt"), {'x'});
+    fs::create_directories(root.file(".hidden/sec"));
+    WriteBytes(root.file(".hidden/sec/radiograph.tif"), {'I', 'I'});
+    fs::create_directories(root.file("out"));
+    fs::create_symlink(root.file("core1"), root.file("link"));
+
+    const FolderScan scan = FindSectionFolders(root.path(), root.file("out"));
+    std::vector<std::string> found;
+    for (const SectionFolder& s : scan.sections) found.push_back(s.relative);
+    EXPECT_EQ(found, (std::vector<std::string>{"core1/sec1", "core1/sec2", "core1/sec3"}));
+    EXPECT_EQ(scan.skipped, (std::vector<std::string>{"empty", "notes"}));
+    EXPECT_TRUE(scan.unreadable.empty());
+}
+
+class BatchTree : public testing::Test {
+protected:
+    void SetUp() override {
+        // Section keys against folder names: the combined order differs from both.
+        WriteSection(root.file("core1/sec1"), "3", 1);
+        WriteSection(root.file("core1/sec2"), "1", 2);
+        WriteSection(root.file("core1/sec10"), "2", 3);
+        WriteSection(root.file("core2"), "10", 4);
+        WriteSection(root.file("core3/damaged"), "4", 5);
+        std::vector<uint8_t> tif = ReadBytes(root.file("core3/damaged/radiograph.tif"));
+        tif.resize(64);
+        WriteBytes(root.file("core3/damaged/radiograph.tif"), tif);
+        fs::create_directories(root.file("core3/empty"));
+    }
+    TempDir root, out, work;
+};
+
+TEST_F(BatchTree, WritesEveryPageReportsTheRestAndIsTheSameWithFourJobs) {
+    const ProgramRun one = RunProgram(work.path(), {"--export-all", out.file("one"), root.path()});
+    EXPECT_EQ(one.status, 1) << one.out << one.err;
+    EXPECT_NE(one.out.find("4 written, 1 refused, 1 skipped"), std::string::npos) << one.out;
+    EXPECT_NE(one.out.find("refused: core3/damaged: "), std::string::npos) << one.out;
+    EXPECT_NE(one.out.find("skipped: core3/empty"), std::string::npos) << one.out;
+    EXPECT_EQ(one.err.find('\r'), std::string::npos);  // no progress line off a terminal
+    EXPECT_FALSE(FileExists(work.file("defaults.def")));
+
+    const ProgramRun four = RunProgram(work.path(), {"--jobs", "4", "--export-all", out.file("four"), root.path()});
+    EXPECT_EQ(four.status, 1);
+    EXPECT_NE(four.out.find("4 written, 1 refused, 1 skipped"), std::string::npos) << four.out;
+
+    std::vector<std::string> pages;
+    for (const auto& e : fs::directory_iterator(out.file("one"))) pages.push_back(e.path().filename().string());
+    std::sort(pages.begin(), pages.end());
+    EXPECT_EQ(pages, (std::vector<std::string>{"core1_sec1.png", "core1_sec10.png", "core1_sec2.png", "core2.png"}));
+    for (const std::string& p : pages) {
+        const std::vector<uint8_t> a = ReadBytes(out.file("one/" + p));
+        ASSERT_GT(a.size(), 1000u) << p;
+        EXPECT_TRUE(a == ReadBytes(out.file("four/" + p))) << p;
+    }
+    // A page is the page --export gives for its folder.
+    const ProgramRun single =
+        RunProgram(work.path(), {"--export", out.file("single.png"), root.file("core1/sec10")});
+    EXPECT_EQ(single.status, 0) << single.err;
+    EXPECT_TRUE(ReadBytes(out.file("single.png")) == ReadBytes(out.file("one/core1_sec10.png")));
+    // Different sections give different pages.
+    EXPECT_FALSE(ReadBytes(out.file("one/core1_sec1.png")) == ReadBytes(out.file("one/core1_sec2.png")));
+
+    // Without the damaged section every folder is written.
+    fs::remove_all(root.file("core3/damaged"));
+    const ProgramRun clean = RunProgram(work.path(), {"--export-all", out.file("clean"), root.path(), "--jobs", "3"});
+    EXPECT_EQ(clean.status, 0) << clean.out << clean.err;
+    EXPECT_NE(clean.out.find("4 written, 0 refused, 1 skipped"), std::string::npos) << clean.out;
+}
+
+TEST_F(BatchTree, CombinesThePagesInSectionOrder) {
+    if (std::system("pdfinfo -v >/dev/null 2>&1") != 0 || std::system("pdftotext -v >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "pdfinfo and pdftotext (poppler-utils) are not installed";
+    const std::string combined = out.file("core.pdf");
+    const ProgramRun r = RunProgram(work.path(), {"--export-all", out.file("pages"), root.path(), "--format", "pdf",
+                                           "--jobs", "4", "--combine", combined});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;  // the damaged section
+    EXPECT_NE(r.out.find("combined: " + combined + ": 4 pages"), std::string::npos) << r.out;
+    EXPECT_NE(Capture("pdfinfo " + Quote(combined)).find("Pages:           4"), std::string::npos);
+    EXPECT_TRUE(FileExists(out.file("pages/core2.pdf")));
+    // Each page names its section in the information box.
+    std::vector<std::string> sections;
+    for (int p = 1; p <= 4; ++p) {
+        const std::string text =
+            Capture("pdftotext -f " + std::to_string(p) + " -l " + std::to_string(p) + " " + Quote(combined) + " -");
+        const std::size_t at = text.find("Section: ");
+        ASSERT_NE(at, std::string::npos) << text;
+        sections.push_back(text.substr(at + 9, text.find_first_of(" \n", at + 9) - at - 9));
+    }
+    EXPECT_EQ(sections, (std::vector<std::string>{"1", "2", "3", "10"}));
+}
+
+TEST(BatchExport, ShowsProgressOnATerminal) {
+    if (std::system("script -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "script (util-linux) is not installed";
+    TempDir root, work;
+    WriteSection(root.file("core/sec1"), "1", 1);
+    WriteSection(root.file("core/sec2"), "2", 2);
+    // script gives the program a terminal and keeps what it wrote there.
+    const std::string cmd = "cd " + Quote(work.path()) + " && script -qec " +
+                            Quote(Quote(VORDA_PLOT_BINARY) + " --export-all out " + Quote(root.path())) +
+                            " typescript >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const std::string shown = Text(work.file("typescript"));
+    EXPECT_NE(shown.find("\r\033[K1/2  "), std::string::npos) << shown;
+    EXPECT_NE(shown.find("core/sec2"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("2/2  "), std::string::npos) << shown;
+    // The line is cleared before the summary.
+    EXPECT_NE(shown.find("\r\033[K2 written, 0 refused, 0 skipped"), std::string::npos) << shown;
+}
+
+TEST(BatchExport, UsageErrorsAndMissingRoots) {
+    TempDir work;
+    const ProgramRun bad = RunProgram(work.path(), {"--export-all", work.file("out"), work.path(), "--bogus"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("unknown option --bogus"), std::string::npos);
+    EXPECT_NE(bad.err.find("--export-all OUTDIR ROOT"), std::string::npos);
+    const ProgramRun missing = RunProgram(work.path(), {"--export-all", work.file("out"), work.file("nothing")});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_FALSE(fs::exists(work.file("out")));
+    fs::create_directories(work.file("emptyroot"));
+    const ProgramRun none = RunProgram(work.path(), {"--export-all", work.file("out2"), work.file("emptyroot")});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_NE(none.err.find("no section folder"), std::string::npos) << none.err;
+}
+
+}  // namespace
