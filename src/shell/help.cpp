@@ -61,12 +61,15 @@ bool HoldsManual(const QString& folder) { return QFileInfo::exists(folder + "/in
 }  // namespace
 
 QString FindManualFolder() {
-    const QString exeDir = QCoreApplication::applicationDirPath();
+    return FindManualFolderFrom(QCoreApplication::applicationDirPath(), QDir::currentPath());
+}
+
+QString FindManualFolderFrom(const QString& programFolder, const QString& workingFolder) {
     const QString candidates[] = {
-        exeDir + "/docs/manual",
-        exeDir + "/../docs/manual",
-        exeDir + "/../share/doc/vorda-plot/manual",
-        QDir::currentPath() + "/docs/manual",
+        programFolder + "/docs/manual",
+        programFolder + "/../docs/manual",
+        programFolder + "/../" VORDA_MANUAL_DIR,
+        workingFolder + "/docs/manual",
     };
     for (const QString& c : candidates)
         if (HoldsManual(c)) return QDir::cleanPath(c);

@@ -14,6 +14,11 @@ class Ui;
 // folder's docs/manual. Empty when none holds index.html.
 QString FindManualFolder();
 
+// The same search from a given program folder and working folder. The
+// installed manual's folder below the prefix is VORDA_MANUAL_DIR, set by the
+// build from its install rules.
+QString FindManualFolderFrom(const QString& programFolder, const QString& workingFolder);
+
 // The page of a context id in the manual folder; the contents page for ids
 // <= 0 or without a page of their own.
 QUrl HelpUrlForContext(const QString& manualFolder, int contextId);

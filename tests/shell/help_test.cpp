@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDir>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTest>
@@ -54,6 +55,34 @@ TEST(HelpTest, ContextIdsOpenTheirManualPage) {
 
     fs::remove(dir.file("docs/manual/menus.html"));
     EXPECT_EQ(HelpUrlForContext(folder, IDM_ZOOM_400).fileName().toStdString(), "index.html");
+}
+
+TEST(HelpTest, ManualFoundInTheBuildTreeAndTheInstalledPrefix) {
+    TempDir dir;
+    namespace fs = std::filesystem;
+    const auto manual = [&](const std::string& folder) {
+        fs::create_directories(dir.file(folder));
+        WriteBytes(dir.file(folder + "/index.html"), {'x'});
+        return QDir::cleanPath(QString::fromStdString(dir.file(folder)));
+    };
+    const auto find = [&](const std::string& program, const std::string& work) {
+        return FindManualFolderFrom(QString::fromStdString(dir.file(program)),
+                                    QString::fromStdString(dir.file(work)));
+    };
+    fs::create_directories(dir.file("prefix/bin"));
+    fs::create_directories(dir.file("src/build"));
+    fs::create_directories(dir.file("work/docs/manual"));  // no index.html: not a manual
+    EXPECT_TRUE(find("prefix/bin", "work").isEmpty());
+
+    const QString installed = manual(std::string("prefix/") + VORDA_MANUAL_DIR);
+    EXPECT_EQ(find("prefix/bin", "work"), installed);
+    EXPECT_EQ(find("prefix/bin/", "work"), installed);
+    const QString source = manual("src/docs/manual");
+    EXPECT_EQ(find("src/build", "work"), source);
+    // The program's own install comes before the working folder's copy.
+    const QString working = manual("work/docs/manual");
+    EXPECT_EQ(find("prefix/bin", "work"), installed);
+    EXPECT_EQ(find("elsewhere", "work"), working);
 }
 
 TEST(HelpTest, HighlightSetsTheContextAndF1AsksForHelp) {
