@@ -30,8 +30,6 @@ public:
     std::map<int, SpinSetting> spins;
 };
 
-int Int(FakeToolDialog& dlg, int id) { return std::stoi(dlg.texts.at(id)); }
-
 // A 100 x 200 radiograph shown in a 200 x 100 window: 2 window pixels per
 // column, 2 rows per window pixel.
 struct RegionFixture {

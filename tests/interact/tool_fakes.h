@@ -22,6 +22,9 @@ public:
     int closes = 0;
 };
 
+// The number an edit of the dialog holds.
+inline int Int(FakeToolDialog& dlg, int id) { return std::stoi(dlg.texts.at(id)); }
+
 // Keeps the XOR state: a rectangle drawn an odd number of times is shown.
 class FakeCanvas : public FeedbackCanvas {
 public:
