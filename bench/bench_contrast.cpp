@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_support.h"
 #include "platform/silent_ui.h"
 #include "tone/colour_balance.h"
 #include "tone/contrast.h"
@@ -27,19 +28,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kWindowW = 600, kWindowH = 900;
-
-uint64_t NextRandom(uint64_t& s) {
-    s = s * 6364136223846793005ull + 1442695040888963407ull;
-    return s >> 33;
-}
-
-class NullDialog : public ToolDialog {
-public:
-    void SetItemInt(int, int v) override { benchmark::DoNotOptimize(v); }
-    void SetItemText(int, std::string_view) override {}
-    std::string ItemText(int) override { return {}; }
-    void Close() override {}
-};
 
 // The image window of a dialog: each repaint remaps what it shows at its size.
 class WindowView : public ContrastView {
@@ -71,9 +59,7 @@ private:
 // A model holding both images as the readers leave them, three regions drawn.
 Model& LoadedModel() {
     static std::unique_ptr<Model> m = [] {
-        auto model = std::make_unique<Model>();
-        if (!AllocateModel(*model)) std::abort();
-        ClearModel(*model);
+        auto model = NewModel();
         model->misc.nRowsPerDataPoint = 1;
         RadiographImage& r = *model->pCurRadiograph;
         const int32_t w = 1500, h = 20000;

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "input/tiff_reader.h"
 #include "platform/silent_ui.h"
 #include "tone/grey_map.h"
@@ -63,11 +64,6 @@ std::vector<uint8_t> TiffHeader(uint32_t width, uint32_t length, uint16_t bits, 
     Put32(b, 0);
     for (int i = 0; i < 4; ++i) Put16(b, bits);
     return b;
-}
-
-uint64_t NextRandom(uint64_t& s) {
-    s = s * 6364136223846793005ull + 1442695040888963407ull;
-    return s >> 33;
 }
 
 struct TempFile {
@@ -151,13 +147,6 @@ void Measure(benchmark::State& state, std::size_t baselineBytes, double target, 
     state.counters["memcpy_ms"] = memcpy * 1e3;
     state.counters["target"] = target;
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(baselineBytes));
-}
-
-std::unique_ptr<Model> NewModel() {
-    auto m = std::make_unique<Model>();
-    if (!AllocateModel(*m)) std::abort();
-    ClearModel(*m);
-    return m;
 }
 
 // A model holding the radiograph as the reader leaves it.

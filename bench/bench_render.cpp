@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "../tools/sample_section.h"
+#include "bench_sample.h"
 #include "app/document.h"
 #include "model/settings.h"
 #include "platform/qt/qt_device_context.h"
@@ -33,22 +33,7 @@ QImage PageImage(int w, int h, int dpi) {
 
 // The sample section (1000 mm, default resolutions) read as the menu reads it.
 Model& Sample() {
-    static std::unique_ptr<Model> m;
-    if (m) return *m;
-    static QTemporaryDir dir;
-    sample::Options o;
-    o.writeRaw = false;
-    sample::WriteSection(dir.path().toStdString(), o);
-    m = std::make_unique<Model>();
-    AllocateModel(*m);
-    ClearModel(*m);
-    SetFirstRunDefaults(m->defaults);
-    m->defaults.bDisplayRadiographData = 1;
-    m->misc.bShowRadiograph = m->misc.bShowOptical = m->misc.bShowCoreName = 1;
-    SilentUi ui;
-    QImage page = PageImage(1000, 700, 96);
-    QtDeviceContext dc(page);
-    LoadSectionFolder(*m, ui, dc, dir.path().toStdString());
+    static std::unique_ptr<Model> m = ReadSample(PageImage(1000, 700, 96), true);
     return *m;
 }
 

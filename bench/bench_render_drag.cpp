@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "../tools/sample_section.h"
+#include "bench_sample.h"
 #include "app/document.h"
 #include "interact/mouse_tools.h"
 #include "model/settings.h"
@@ -25,31 +25,12 @@ namespace {
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 
-class NullDialog : public ToolDialog {
-public:
-    void SetItemInt(int, int) override {}
-    void SetItemText(int, std::string_view) override {}
-    std::string ItemText(int) override { return {}; }
-    void Close() override {}
-};
-
 Model& Sample() {
-    static std::unique_ptr<Model> m;
-    if (m) return *m;
-    static QTemporaryDir dir;
-    sample::Options o;
-    o.writeRaw = false;
-    sample::WriteSection(dir.path().toStdString(), o);
-    m = std::make_unique<Model>();
-    AllocateModel(*m);
-    ClearModel(*m);
-    SetFirstRunDefaults(m->defaults);
-    m->misc.bShowRadiograph = m->misc.bShowOptical = m->misc.bShowCoreName = 1;
-    SilentUi ui;
-    QImage page(kWidth, kHeight, QImage::Format_RGB32);
-    page.fill(Qt::white);
-    QtDeviceContext dc(page);
-    LoadSectionFolder(*m, ui, dc, dir.path().toStdString());
+    static std::unique_ptr<Model> m = [] {
+        QImage page(kWidth, kHeight, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        return ReadSample(page, false);
+    }();
     return *m;
 }
 

@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-#include "../tools/sample_section.h"
+#include "bench_sample.h"
 #include "app/document.h"
 #include "app/print_page.h"
 #include "model/settings.h"
@@ -31,22 +31,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 Model& Sample() {
-    static std::unique_ptr<Model> m;
-    if (m) return *m;
-    static QTemporaryDir dir;
-    sample::Options o;
-    o.writeRaw = false;
-    sample::WriteSection(dir.path().toStdString(), o);
-    m = std::make_unique<Model>();
-    AllocateModel(*m);
-    ClearModel(*m);
-    SetFirstRunDefaults(m->defaults);
-    m->defaults.bDisplayRadiographData = 1;
-    m->misc.bShowRadiograph = m->misc.bShowOptical = m->misc.bShowCoreName = 1;
-    SilentUi ui;
-    QImage page(1000, 700, QImage::Format_RGB32);
-    QtDeviceContext dc(page);
-    LoadSectionFolder(*m, ui, dc, dir.path().toStdString());
+    static std::unique_ptr<Model> m = ReadSample(QImage(1000, 700, QImage::Format_RGB32), true);
     return *m;
 }
 

@@ -142,16 +142,8 @@ const std::string& FixedSectionFolder() {
     static const std::string folder = [] {
         const std::string dir = ScratchFolder() + "/section";
         mkdir(dir.c_str(), 0700);
-        sample::Options o;
-        o.lengthMm = 120;
-        o.widthMm = 20;
-        o.radFieldMm = 8;
-        o.opticalPxPerMm = 2;
-        o.radPxPerMm = 2;
-        o.stepMicrons = 1000;
-        o.writeRaw = false;
         std::string error;
-        if (!sample::WriteSection(dir, o, &error)) std::abort();
+        if (!sample::WriteSection(dir, sample::SmallOptions(), &error)) std::abort();
         return dir;
     }();
     return folder;

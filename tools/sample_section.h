@@ -67,6 +67,20 @@ struct Options {
     int year = 2024, month = 3, day = 15;
 };
 
+// A small, coarse section (120 mm at two pixels a millimetre, 1 mm steps, no
+// raw file): quick to write and read where a run reads it many times.
+inline Options SmallOptions() {
+    Options o;
+    o.lengthMm = 120;
+    o.widthMm = 20;
+    o.radFieldMm = 8;
+    o.opticalPxPerMm = 2;
+    o.radPxPerMm = 2;
+    o.stepMicrons = 1000;
+    o.writeRaw = false;
+    return o;
+}
+
 // Scanner coordinates (mm) of what the folder shows; the document reports them.
 struct Geometry {
     double coreTop = 12.0;  // scanner coordinate of the core's top

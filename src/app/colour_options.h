@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/scroll_codes.h"
 #include "model/model.h"
 
 class Ui;
@@ -31,16 +32,6 @@ inline constexpr int kColourBarMax = 255;
 
 inline constexpr const char* kResetColoursQuestion = "Reset to original colours ?";
 inline constexpr const char* kResetColoursCaption = " ";
-
-// Scroll codes of the colour bars.
-inline constexpr int SB_LINEUP = 0;
-inline constexpr int SB_LINEDOWN = 1;
-inline constexpr int SB_PAGEUP = 2;
-inline constexpr int SB_PAGEDOWN = 3;
-inline constexpr int SB_THUMBPOSITION = 4;
-inline constexpr int SB_THUMBTRACK = 5;
-inline constexpr int SB_TOP = 6;
-inline constexpr int SB_BOTTOM = 7;
 
 // The fifteen swatch colours in control order 1187..1201.
 const std::array<uint32_t, kSwatchCount>& SwatchColours();

@@ -2,23 +2,13 @@
 // dialog's logic of the main window.
 #pragma once
 
+#include "app/scroll_codes.h"
 #include "model/model.h"
 
 class Ui;
 class MainWindowPort;
 class ToolDialog;
 class FeedbackCanvas;
-
-// Scroll codes of the vertical scroll bar.
-inline constexpr int SB_LINEUP = 0;
-inline constexpr int SB_LINEDOWN = 1;
-inline constexpr int SB_PAGEUP = 2;
-inline constexpr int SB_PAGEDOWN = 3;
-inline constexpr int SB_THUMBPOSITION = 4;
-inline constexpr int SB_THUMBTRACK = 5;
-inline constexpr int SB_TOP = 6;
-inline constexpr int SB_BOTTOM = 7;
-inline constexpr int SB_ENDSCROLL = 8;
 
 // The keys that scroll.
 inline constexpr int VK_PRIOR = 0x21;

@@ -26,6 +26,7 @@
 #include "app/document.h"
 #include "input/core_details.h"
 #include "model/model.h"
+#include "output/command_line.h"
 #include "output/page_export.h"
 #include "platform/silent_ui.h"
 
@@ -304,8 +305,6 @@ bool ParseJobs(const char* s, int& out) {
     return true;
 }
 
-bool EndsWithPdf(const std::string& s) { return s.size() >= 4 && Lower(s.substr(s.size() - 4)) == ".pdf"; }
-
 }  // namespace
 
 std::string BatchHelpText() {
@@ -336,22 +335,15 @@ bool ParseBatchArguments(int argc, char** argv, BatchOptions& o, std::string& er
     bool haveOut = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        auto value = [&](const char* name) -> const char* {
-            if (i + 1 >= argc) {
-                error = std::string(name) + " needs a value";
-                return nullptr;
-            }
-            return argv[++i];
-        };
         if (a == "--help" || a == "-h") {
             o.help = true;
         } else if (a == "--export-all") {
-            const char* v = value("--export-all");
+            const char* v = OptionValue(argc, argv, i, error);
             if (!v) return false;
             o.outDir = v;
             haveOut = true;
         } else if (a == "--format") {
-            const char* v = value("--format");
+            const char* v = OptionValue(argc, argv, i, error);
             if (!v) return false;
             const std::string f = Lower(v);
             if (f != "png" && f != "pdf") {
@@ -360,17 +352,17 @@ bool ParseBatchArguments(int argc, char** argv, BatchOptions& o, std::string& er
             }
             o.bPdf = f == "pdf";
         } else if (a == "--jobs") {
-            const char* v = value("--jobs");
+            const char* v = OptionValue(argc, argv, i, error);
             if (!v) return false;
             if (!ParseJobs(v, o.jobs)) {
                 error = "--jobs wants a number from 1 to 64";
                 return false;
             }
         } else if (a == "--combine") {
-            const char* v = value("--combine");
+            const char* v = OptionValue(argc, argv, i, error);
             if (!v) return false;
             o.combinePath = v;
-            if (!EndsWithPdf(o.combinePath)) {
+            if (!EndsWithNoCase(o.combinePath, ".pdf")) {
                 error = "--combine wants a file ending in .pdf";
                 return false;
             }

@@ -19,6 +19,7 @@
 #include "app/view.h"
 #include "input/file_bytes.h"
 #include "output/batch_export.h"
+#include "output/command_line.h"
 #include "output/page_output.h"
 #include "model/model.h"
 #include "model/settings.h"
@@ -53,14 +54,6 @@ bool ParseInt(const char* s, int& out) {
     const long v = std::strtol(s, &end, 10);
     if (end == s || *end != '\0' || v < -1000000000L || v > 1000000000L) return false;
     out = int(v);
-    return true;
-}
-
-bool EndsWith(const std::string& s, const char* suffix) {
-    const std::size_t n = std::strlen(suffix);
-    if (s.size() < n) return false;
-    for (std::size_t i = 0; i < n; ++i)
-        if (std::tolower(static_cast<unsigned char>(s[s.size() - n + i])) != suffix[i]) return false;
     return true;
 }
 
@@ -178,25 +171,18 @@ bool IsExportCommand(int argc, char** argv) {
 bool ParseExportArguments(int argc, char** argv, ExportOptions& o, std::string& error) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        auto value = [&](const char* name) -> const char* {
-            if (i + 1 >= argc) {
-                error = std::string(name) + " needs a value";
-                return nullptr;
-            }
-            return argv[++i];
-        };
         if (a == "--help" || a == "-h") {
             o.help = true;
         } else if (a == "--export") {
-            const char* v = value("--export");
+            const char* v = OptionValue(argc, argv, i, error);
             if (!v) return false;
             o.outPath = v;
         } else if (a == "--profile-csv") {
-            const char* v = value("--profile-csv");
+            const char* v = OptionValue(argc, argv, i, error);
             if (!v) return false;
             o.profileCsvPath = v;
         } else if (a == "--size") {
-            const char* v = value("--size");
+            const char* v = OptionValue(argc, argv, i, error);
             if (!v) return false;
             const std::string s = v;
             const std::size_t x = s.find_first_of("xX");
@@ -207,14 +193,14 @@ bool ParseExportArguments(int argc, char** argv, ExportOptions& o, std::string& 
                 return false;
             }
         } else if (a == "--dpi") {
-            const char* v = value("--dpi");
+            const char* v = OptionValue(argc, argv, i, error);
             if (!v) return false;
             if (!ParseInt(v, o.dpi) || o.dpi < 50 || o.dpi > 1200) {
                 error = "--dpi wants a resolution from 50 to 1200";
                 return false;
             }
         } else if (a == "--zoom") {
-            const char* v = value("--zoom");
+            const char* v = OptionValue(argc, argv, i, error);
             if (!v) return false;
             if (!ParseInt(v, o.zoom) ||
                 (o.zoom != 1 && o.zoom != 2 && o.zoom != 4 && o.zoom != 8 && o.zoom != 16 && o.zoom != 32)) {
@@ -222,14 +208,14 @@ bool ParseExportArguments(int argc, char** argv, ExportOptions& o, std::string& 
                 return false;
             }
         } else if (a == "--scroll") {
-            const char* v = value("--scroll");
+            const char* v = OptionValue(argc, argv, i, error);
             if (!v) return false;
             if (!ParseInt(v, o.scroll) || o.scroll < 0) {
                 error = "--scroll wants a position of 0 or more";
                 return false;
             }
         } else if (a == "--expand") {
-            const char* v = value("--expand");
+            const char* v = OptionValue(argc, argv, i, error);
             if (!v) return false;
             double top = 0, bottom = 0;
             char tail = 0;
@@ -242,7 +228,7 @@ bool ParseExportArguments(int argc, char** argv, ExportOptions& o, std::string& 
             o.expandTop = top;
             o.expandBottom = bottom;
         } else if (a == "--overlay") {
-            const char* v = value("--overlay");
+            const char* v = OptionValue(argc, argv, i, error);
             if (!v) return false;
             const std::string s = v;
             if (s == "or" || s == "OR")
@@ -268,7 +254,7 @@ bool ParseExportArguments(int argc, char** argv, ExportOptions& o, std::string& 
         error = "--export needs the output file";
         return false;
     }
-    if (!o.outPath.empty() && !EndsWith(o.outPath, ".png") && !EndsWith(o.outPath, ".pdf")) {
+    if (!o.outPath.empty() && !EndsWithNoCase(o.outPath, ".png") && !EndsWithNoCase(o.outPath, ".pdf")) {
         error = "the output file must end in .png or .pdf";
         return false;
     }
@@ -344,7 +330,7 @@ bool WriteProfileCsv(Model& m, Ui& ui, const std::string& path) {
 
 int WriteExportFiles(Model& m, Ui& ui, const ExportOptions& o, QImage& page) {
     int rc = 0;
-    if (!o.outPath.empty()) rc = EndsWith(o.outPath, ".pdf") ? WritePdf(m, ui, o) : WritePng(m, ui, o, page);
+    if (!o.outPath.empty()) rc = EndsWithNoCase(o.outPath, ".pdf") ? WritePdf(m, ui, o) : WritePng(m, ui, o, page);
     // After the page, so the plot data are those of its last layout.
     if (!o.profileCsvPath.empty() && !WriteProfileCsv(m, ui, o.profileCsvPath)) rc = 1;
     return rc;
@@ -372,7 +358,7 @@ int RunExportCommand(int argc, char** argv) {
         std::fputs(ExportHelpText().c_str(), stdout);
         return 0;
     }
-    const bool pdf = EndsWith(o.outPath, ".pdf");
+    const bool pdf = EndsWithNoCase(o.outPath, ".pdf");
     if (o.dpi == 0) o.dpi = pdf ? 600 : 96;
 
     const std::unique_ptr<QGuiApplication> app = MakeExportApplication();

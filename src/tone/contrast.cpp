@@ -81,6 +81,20 @@ void CountOptical(Model& m, OpticalContrast& c, uint32_t* counters) {
     c.pCountedPixels = o.pPixels.data();
 }
 
+// The fields of a radiograph that its contrast dialog's Cancel puts back,
+// from the image to the backup or back: one list for both ways.
+template <class From, class To>
+void CopyRadiographSettings(const From& from, To& to) {
+    to.rgRegion = from.rgRegion;
+    to.rcRadiographMark = from.rcRadiographMark;
+    to.rcRadiographFrame = from.rcRadiographFrame;
+    to.nSelRegion = from.nSelRegion;
+    to.nRadiographTop = from.nRadiographTop;
+    to.nMaxValue = from.nMaxValue;
+    to.fRadWindowRowScale = from.fRadWindowRowScale;
+    to.fRadiographHeightFrac = from.fRadiographHeightFrac;
+}
+
 }  // namespace
 
 void HistogramImage::Clear(int32_t width, int32_t height) {
@@ -100,27 +114,11 @@ uint32_t HistogramImage::At(int32_t x, int32_t y) const {
 
 RadiographSettings SaveRadiographSettings(const RadiographImage& r) {
     RadiographSettings s;
-    s.rgRegion = r.rgRegion;
-    s.rcRadiographMark = r.rcRadiographMark;
-    s.rcRadiographFrame = r.rcRadiographFrame;
-    s.nSelRegion = r.nSelRegion;
-    s.nRadiographTop = r.nRadiographTop;
-    s.nMaxValue = r.nMaxValue;
-    s.fRadWindowRowScale = r.fRadWindowRowScale;
-    s.fRadiographHeightFrac = r.fRadiographHeightFrac;
+    CopyRadiographSettings(r, s);
     return s;
 }
 
-void RestoreRadiographSettings(RadiographImage& r, const RadiographSettings& s) {
-    r.rgRegion = s.rgRegion;
-    r.rcRadiographMark = s.rcRadiographMark;
-    r.rcRadiographFrame = s.rcRadiographFrame;
-    r.nSelRegion = s.nSelRegion;
-    r.nRadiographTop = s.nRadiographTop;
-    r.nMaxValue = s.nMaxValue;
-    r.fRadWindowRowScale = s.fRadWindowRowScale;
-    r.fRadiographHeightFrac = s.fRadiographHeightFrac;
-}
+void RestoreRadiographSettings(RadiographImage& r, const RadiographSettings& s) { CopyRadiographSettings(s, r); }
 
 std::optional<int32_t> ParseDialogInt(std::string_view text) {
     text = text.substr(0, 15);

@@ -15,19 +15,7 @@
 namespace {
 
 constexpr int kHistogramBins = 65536;
-
-// Display pixel 0xFFgggggg of every sample value, g = (sample - lower) *
-// 255 / (upper - lower) held within 0..255. Computed wide: user limits may
-// be any 32-bit values.
-using GreyTable = std::array<uint32_t, kHistogramBins>;
-void BuildGreyTable(int32_t lower, int32_t upper, GreyTable& table) {
-    int64_t d = int64_t(upper) - int64_t(lower);
-    if (d == 0) d = 1;
-    for (int s = 0; s < kHistogramBins; ++s) {
-        const int64_t g = (int64_t(s) - lower) * 255 / d;
-        table[s] = 0xFF000000u | uint32_t(g < 0 ? 0 : g > 255 ? 255 : g) * 0x010101u;
-    }
-}
+static_assert(std::tuple_size_v<GreyTable> == std::size_t(kHistogramBins));
 
 // Maps samples [x0, x1) of rows [y0, y1) through the table into the packed
 // bitmap and the display bitmap, four pixels (12 bytes) at a time.
@@ -105,6 +93,15 @@ bool AllocateDibForMapping(HeapArray<uint8_t>& dib, int32_t width, int32_t heigh
 }
 
 }  // namespace
+
+void BuildGreyTable(int32_t lower, int32_t upper, GreyTable& table) {
+    int64_t d = int64_t(upper) - int64_t(lower);
+    if (d == 0) d = 1;
+    for (int s = 0; s < kHistogramBins; ++s) {
+        const int64_t g = (int64_t(s) - lower) * 255 / d;
+        table[std::size_t(s)] = 0xFF000000u | uint32_t(g < 0 ? 0 : g > 255 ? 255 : g) * 0x010101u;
+    }
+}
 
 void AdviseLargeImage(void* p, std::size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)

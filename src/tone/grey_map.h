@@ -4,9 +4,18 @@
 // AllocateRadiographImage before filling pSamples, FinishRadiograph after.
 #pragma once
 
+#include <array>
+#include <cstdint>
+
 #include "model/model.h"
 
 class Ui;
+
+// Display pixel 0xFFgggggg of every sample value, g = (sample - lower) *
+// 255 / (upper - lower) held within 0..255 (a zero span counts as 1).
+// Computed wide: user limits may be any 32-bit values.
+using GreyTable = std::array<uint32_t, 65536>;
+void BuildGreyTable(int32_t lower, int32_t upper, GreyTable& table);
 
 // Histogram and default lower/upper limits of entry nRegion of rgRegion.
 void ComputeRegionLimits(Model& m, RadiographImage& r, int nRegion);

@@ -6,21 +6,9 @@
 #include <memory>
 #include <vector>
 
+#include "tone/grey_map.h"
+
 namespace {
-
-constexpr int kSampleValues = 65536;
-using GreyTable = std::array<uint32_t, kSampleValues>;
-
-// The display pixel of every sample value for the limits lower..upper, as
-// the grey map computes it (64-bit: typed limits may be any 32-bit values).
-void BuildGreyTable(int32_t lower, int32_t upper, GreyTable& table) {
-    int64_t d = int64_t(upper) - int64_t(lower);
-    if (d == 0) d = 1;
-    for (int s = 0; s < kSampleValues; ++s) {
-        const int64_t g = (int64_t(s) - lower) * 255 / d;
-        table[std::size_t(s)] = 0xFF000000u | uint32_t(g < 0 ? 0 : g > 255 ? 255 : g) * 0x010101u;
-    }
-}
 
 // The tables of the last limits mapped: a drag step changes one entry's
 // limits, so the others are not built again. Used from the GUI thread only.

@@ -36,16 +36,8 @@ std::size_t DrawAndCountTexts(Model& m) {
 
 struct SmallSection {
     SmallSection() {
-        sample::Options o;
-        o.lengthMm = 120;
-        o.widthMm = 20;
-        o.radFieldMm = 8;
-        o.opticalPxPerMm = 2;
-        o.radPxPerMm = 2;
-        o.stepMicrons = 1000;
-        o.writeRaw = false;
         std::string error;
-        EXPECT_TRUE(sample::WriteSection(dir.path(), o, &error)) << error;
+        EXPECT_TRUE(sample::WriteSection(dir.path(), sample::SmallOptions(), &error)) << error;
     }
     TempDir dir;
 };

@@ -31,21 +31,9 @@ struct AnnotationTest : ::testing::Test {
         m = std::make_unique<Model>();
         ASSERT_TRUE(AllocateModel(*m));
         ClearModel(*m);
-        DisplayState& d = m->display;
-        d.nZoom = 1;
-        d.rcPage = Rect{0, 0, 1600, 1200};
-        d.nPageWidth = 1600;
-        d.nPageHeight = 1200;
-        d.nLeftMargin = 30;
-        d.nRightMargin = 20;
-        d.nAreaTop = 100;
-        d.nAreaHeight = 1000;
-        d.nBottomMargin = 50;
-        d.fDisplaySpan = 500;
-        d.fSectionLength[0] = 500;
-        d.nPlotLeft = 1000;
-        d.nAreaRight = 500;
-        cs().nSectionStartDepth = 1000;
+        LayOutCoreArea(*m);
+        m->display.nPlotLeft = 1000;
+        m->display.nAreaRight = 500;
     }
     CoreSection& cs() { return *m->pCurSection; }
     DisplayState& d() { return m->display; }

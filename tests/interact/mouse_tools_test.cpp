@@ -17,16 +17,6 @@
 
 namespace {
 
-// Runs every draw onto the page into one recording device context.
-class DrawingCanvas : public FakeCanvas {
-public:
-    void DrawOnPage(const Rect& r, const std::function<void(DeviceContext&)>& draw) override {
-        FakeCanvas::DrawOnPage(r, draw);
-        draw(dc);
-    }
-    RecordingDC dc;
-};
-
 class RecordingHost : public MouseToolHost {
 public:
     void OpenReadout(Point p) override { readouts.push_back(p); }
@@ -48,26 +38,15 @@ public:
 // pixels start at x 1030. The radiograph column is x 400 to 440, the
 // optical column x 200 to 260.
 void LayOut(Model& m) {
+    LayOutCoreArea(m);
     DisplayState& d = m.display;
-    d.nZoom = 1;
-    d.rcPage = Rect{0, 0, 1600, 1200};
-    d.nPageWidth = 1600;
-    d.nPageHeight = 1200;
-    d.nLeftMargin = 30;
-    d.nRightMargin = 20;
-    d.nAreaTop = 100;
-    d.nAreaHeight = 1000;
-    d.nBottomMargin = 50;
     d.nTextHeight = 16;
     d.nCharWidth = 10;
     d.fTotalLength = 1000;
-    d.fDisplaySpan = 500;
-    d.fSectionLength[0] = 500;
     d.nPlotLeft = 1030;
     d.nAreaRight = 550;
     d.nPlots = 3;
     d.nPlotWidth = 183;
-    m.pCurSection->nSectionStartDepth = 1000;
     m.pCurRadiograph->rcRadiographMark = Rect{400, 100, 440, 1100};
     m.pCurOptical->rcOpticalDrawn = Rect{200, 100, 260, 1100};
     m.pCurOptical->rcOpticalArea = Rect{200, 100, 260, 1100};

@@ -30,18 +30,6 @@ public:
     std::map<int, SpinSetting> spins;
 };
 
-// A canvas that runs the page draws on a recording context.
-class DrawingCanvas : public FakeCanvas {
-public:
-    void DrawOnPage(const Rect& r, const std::function<void(DeviceContext&)>& draw) override {
-        FakeCanvas::DrawOnPage(r, draw);
-        draw(dc);
-    }
-    RecordingDC dc;
-};
-
-int Int(FakeToolDialog& dlg, int id) { return std::stoi(dlg.texts.at(id)); }
-
 // A 100 x 200 radiograph shown in a 200 x 100 window: 2 window pixels per
 // column, 2 rows per window pixel.
 struct RegionFixture {

@@ -12,17 +12,10 @@
 #include "model/settings.h"
 
 #include "../../tools/sample_section.h"
+#include "run_export.h"
 #include "test_support.h"
 
 namespace {
-
-int RunExport(std::vector<std::string> args) {
-    args.insert(args.begin(), "vorda-plot");
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    return RunExportCommand(int(args.size()), argv.data());
-}
 
 // A short synthetic section keeps the test quick.
 std::string WriteSample(const TempDir& dir, bool optical = true) {

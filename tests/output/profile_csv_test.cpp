@@ -15,17 +15,10 @@
 #include "platform/silent_ui.h"
 
 #include "../../tools/sample_section.h"
+#include "run_export.h"
 #include "test_support.h"
 
 namespace {
-
-int RunExport(std::vector<std::string> args) {
-    args.insert(args.begin(), "vorda-plot");
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    return RunExportCommand(int(args.size()), argv.data());
-}
 
 struct Csv {
     std::vector<std::string> header;

@@ -88,10 +88,7 @@ TEST(PlotData, ValidityColumnGivesAnEmptyPlotWithoutHeadingOrScale) {
     m->defaults.nPlotElement[0] = 1;
     RecordingDC dc;
     dc.forcedTextHeight = 16;
-    PageWindow w;
-    w.rcClient = Rect{0, 0, 1000, 700};
-    m->display.bRecalcPlots = 1;
-    DrawPage(*m, dc, w);
+    DrawWholePage(*m, dc);
     EXPECT_EQ(m->display.dPlotOffset[0], 0);
     for (const auto& t : dc.texts) EXPECT_NE(t.text, "Radiograph");
     EXPECT_TRUE(dc.pixels.empty());
@@ -142,10 +139,7 @@ TEST(PlotData, RadiographPlotIsAPolylineUnderItsHeading) {
     auto m = MakeRenderModel();
     RecordingDC dc;
     dc.forcedTextHeight = 16;
-    PageWindow w;
-    w.rcClient = Rect{0, 0, 1000, 700};
-    m->display.bRecalcPlots = 1;
-    DrawPage(*m, dc, w);
+    DrawWholePage(*m, dc);
     int plotLines = 0;
     for (const auto& l : dc.lines)
         if (l.pen.colour == m->defaults.crPlot[0] && l.pen.width == 0) ++plotLines;

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "model/model.h"
+#include "render/page.h"
 #include "test_support.h"
 
 // A 1000 mm section of 100 points every 10 mm with one radiograph of
@@ -68,4 +69,13 @@ inline void AddOptical(Model& m, int w, int h, uint32_t argb) {
     o.hBitmap.bits.allocate(std::size_t(w) * std::size_t(h));
     for (std::size_t i = 0; i < o.hBitmap.bits.size(); ++i) o.hBitmap.bits[i] = argb;
     m.pCurSection->fOpticalWidthLabel = 6;
+}
+
+// Draws the page into a window `width` pixels wide and 700 high, the plots
+// recalculated.
+inline void DrawWholePage(Model& m, DeviceContext& dc, int width = 1000) {
+    PageWindow w;
+    w.rcClient = Rect{0, 0, width, 700};
+    m.display.bRecalcPlots = 1;
+    DrawPage(m, dc, w);
 }

@@ -133,10 +133,7 @@ TEST(DepthScale, AHugeStepGivesAtMostOneTickOfEachKindPerRow) {
     m->display.nTickSpacing = 25;
     RecordingDC dc;
     dc.forcedTextHeight = 16;
-    PageWindow w;
-    w.rcClient = Rect{0, 0, 1000, 700};
-    m->display.bRecalcPlots = 1;
-    DrawPage(*m, dc, w);
+    DrawWholePage(*m, dc);
     const DisplayState& d = m->display;
     const int x0 = d.nLeftMargin, y0 = d.nAreaTop;
     std::vector<int> rows;
@@ -246,10 +243,7 @@ TEST(ValueScale, ANarrowPageWithTheProfileDrawsASaneScale) {
         for (int y = 0; y < 500; ++y)
             for (int x = 0; x < 20; ++x) r.pSamples[std::size_t(y * 20 + x)] = uint16_t(30000 + y * 60);
         RecordingDC dc(96, width, 700);
-        PageWindow w;
-        w.rcClient = Rect{0, 0, width, 700};
-        m->display.bRecalcPlots = 1;
-        DrawPage(*m, dc, w);
+        DrawWholePage(*m, dc, width);
         const DisplayState& d = m->display;
         ASSERT_GT(d.nPlotWidth, 0);
         const int y0 = d.nAreaTop;

@@ -27,13 +27,9 @@
 #include "test_support.h"
 #include "tone/qt/contrast_dialogs.h"
 #include "tone/qt/image_views.h"
+#include "window_fixture.h"
 
 namespace {
-
-class NoPrinters : public PrinterList {
-public:
-    std::vector<std::string> PrinterNames() override { return {}; }
-};
 
 void Send(QWidget* target, QEvent::Type type, QPoint p, Qt::MouseButtons held) {
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
@@ -55,38 +51,20 @@ int GreyOf(int sample, int lower, int upper) {
     return int(std::clamp<int64_t>(g, 0, 255));
 }
 
-struct ImageToolsTest : ::testing::Test {
+struct ImageToolsTest : MainWindowFixture {
     void SetUp() override {
         options.lengthMm = 300;
-        std::string error;
-        ASSERT_TRUE(sample::WriteSection(dir.path(), options, &error)) << error;
-        m = std::make_unique<Model>();
-        ASSERT_TRUE(AllocateModel(*m));
-        SetFirstRunDefaults(m->defaults);
-        ClearModel(*m);
-        m->misc.bShowOptical = m->misc.bShowRadiograph = 1;
-        w = std::make_unique<MainWindow>(*m, "Vorda test", &ui);
+        ASSERT_NO_FATAL_FAILURE(WriteSection());
+        ASSERT_NO_FATAL_FAILURE(MakeModel());
+        ASSERT_NO_FATAL_FAILURE(ShowWindow(1200, 760));
         w->SetPrinters(&printers);
-        w->setGeometry(5, 5, 1200, 760);
-        w->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
         Settle();
-    }
-    void TearDown() override {
-        if (w) w->SetPrinters(nullptr);
-    }
-    void Settle() {
-        QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
-        QTRY_COMPARE(m->display.bSizing, 0);
     }
     void Read(int command, const char* name) {
         ui.openFileAnswers.push_back(dir.file(name));
         w->OnCommand(command);
         Settle();
     }
-    const QImage& Page() { return w->page()->PageImage(); }
 
     // The page pixel over radiograph column `col`, row `row` shows the grey
     // of a sample next to it (nearest sampling) under the limits given.
@@ -106,12 +84,7 @@ struct ImageToolsTest : ::testing::Test {
         return false;
     }
 
-    TempDir dir;
-    sample::Options options;
-    std::unique_ptr<Model> m;
-    FakeUi ui;
     NoPrinters printers;
-    std::unique_ptr<MainWindow> w;
 };
 
 TEST_F(ImageToolsTest, TwoRegionsDrawnDraggedTypedCancelledRedoneAndShownOnThePage) {

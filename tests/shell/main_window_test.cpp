@@ -30,6 +30,7 @@
 #include "shell/expand_dialog.h"
 #include "shell/page_view.h"
 #include "test_support.h"
+#include "window_fixture.h"
 
 namespace {
 
@@ -43,39 +44,13 @@ uint32_t BitmapPixel(const DisplayBitmap& b, int x, int y) {
     return b.bits[std::size_t(y) * std::size_t(b.nWidth) + std::size_t(x)] | 0xFF000000u;
 }
 
-struct MainWindowTest : ::testing::Test {
+struct MainWindowTest : MainWindowFixture {
     void SetUp() override {
         options.lengthMm = 300;
-        std::string error;
-        ASSERT_TRUE(sample::WriteSection(dir.path(), options, &error)) << error;
-        m = std::make_unique<Model>();
-        ASSERT_TRUE(AllocateModel(*m));
-        SetFirstRunDefaults(m->defaults);
-        ClearModel(*m);
-        m->misc.bShowOptical = m->misc.bShowRadiograph = 1;
-        w = std::make_unique<MainWindow>(*m, "Vorda test", &ui);
+        ASSERT_NO_FATAL_FAILURE(WriteSection());
+        ASSERT_NO_FATAL_FAILURE(MakeModel());
+        ASSERT_NO_FATAL_FAILURE(ShowWindow(1000, 700));
         w->SetPrinters(&printers);
-        w->setGeometry(5, 5, 1000, 700);
-        w->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
-        Settle();
-    }
-    void TearDown() override {
-        if (w) w->SetPrinters(nullptr);
-    }
-
-    // Lets posted scroll codes, deferred deletes and repaints run, and waits
-    // for the end of a sizing.
-    void Settle() {
-        QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
-        QTRY_COMPARE(m->display.bSizing, 0);
-    }
-    void Command(int id) {
-        QAction* a = w->qtUi().ActionOf(id);
-        ASSERT_NE(a, nullptr);
-        a->trigger();
         Settle();
     }
     void ReadRadiograph() {
@@ -86,7 +61,6 @@ struct MainWindowTest : ::testing::Test {
         ui.openFileAnswers.push_back(dir.file("optical.tif"));
         Command(IDM_READ_OPTICAL);
     }
-    const QImage& Page() { return w->page()->PageImage(); }
     int Scroll() const { return m->display.nZoom > 1 ? w->vScrollBar()->value() : 0; }
 
     // True when the page at widget row y of the radiograph column's middle
@@ -122,12 +96,7 @@ struct MainWindowTest : ::testing::Test {
         return qobject_cast<ExpandDialog*>(w->currentDialog());
     }
 
-    TempDir dir;
-    sample::Options options;
-    std::unique_ptr<Model> m;
-    FakeUi ui;
     ListedPrinters printers;
-    std::unique_ptr<MainWindow> w;
 };
 
 TEST_F(MainWindowTest, ReadsTheSectionThroughTheMenuAndShowsIt) {

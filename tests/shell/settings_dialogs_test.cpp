@@ -28,31 +28,19 @@
 #include "shell/main_window.h"
 #include "output/print_progress.h"
 #include "test_support.h"
+#include "window_fixture.h"
 
 namespace {
 
-struct SettingsDialogsTest : ::testing::Test {
+struct SettingsDialogsTest : MainWindowFixture {
     void SetUp() override {
-        sample::Options o;
-        o.lengthMm = 200;
-        o.writeRaw = false;
-        ASSERT_TRUE(sample::WriteSection(dir.path(), o));
+        options.lengthMm = 200;
+        options.writeRaw = false;
+        ASSERT_NO_FATAL_FAILURE(WriteSection());
         cwd = std::make_unique<ScopedWorkingFolder>(work.path());
-        m = std::make_unique<Model>();
-        ASSERT_TRUE(AllocateModel(*m));
-        SetFirstRunDefaults(m->defaults);
-        ClearModel(*m);
-        m->misc.bShowOptical = m->misc.bShowRadiograph = 1;
-        w = std::make_unique<MainWindow>(*m, "Vorda test", &ui);
+        ASSERT_NO_FATAL_FAILURE(MakeModel());
+        ASSERT_NO_FATAL_FAILURE(ShowWindow(1000, 700));
         w->SetPrintSystem(&printers);
-        w->setGeometry(5, 5, 1000, 700);
-        w->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
-    }
-    void TearDown() override {
-        if (w) w->SetPrintSystem(nullptr);
-        w.reset();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     void ReadRadiograph() {
         ui.openFileAnswers.push_back(dir.file("radiograph.tif"));
@@ -76,12 +64,9 @@ struct SettingsDialogsTest : ::testing::Test {
         return true;
     }
 
-    TempDir dir, work;
+    TempDir work;
     std::unique_ptr<ScopedWorkingFolder> cwd;
-    std::unique_ptr<Model> m;
-    FakeUi ui;
     FakePrintSystem printers;
-    std::unique_ptr<MainWindow> w;
 };
 
 TEST_F(SettingsDialogsTest, ColourBarPageUpAndOkWritesTheSettingsFiles) {

@@ -56,6 +56,19 @@ MainWindow* FindMainWindow() {
     return nullptr;
 }
 
+// The 150 mm section that the start-up tests give the program as its folder.
+sample::Options SectionOptions() {
+    sample::Options o;
+    o.lengthMm = 150;
+    return o;
+}
+
+// Writes that section into dir/section.
+bool WriteSectionFolder(const TempDir& dir) {
+    std::filesystem::create_directories(dir.file("section"));
+    return sample::WriteSection(dir.file("section"), SectionOptions());
+}
+
 }  // namespace
 
 TEST(StartupTest, FirstRunWritesTheFilesAndOpensTheDefaultWindow) {
@@ -336,10 +349,7 @@ TEST(StartupTest, AboutBoxShowsTitleAndThreeLines) {
 TEST(StartupTest, AFolderArgumentStartsWithThatSectionRead) {
     TempDir dir;
     ScopedWorkingFolder cwd(dir.path());
-    sample::Options options;
-    options.lengthMm = 150;
-    std::filesystem::create_directories(dir.file("section"));
-    ASSERT_TRUE(sample::WriteSection(dir.file("section"), options));
+    ASSERT_TRUE(WriteSectionFolder(dir));
     FakeUi ui;
     int height = 0, opticalHeight = 0;
     bool zoomEnabled = false;
@@ -356,7 +366,7 @@ TEST(StartupTest, AFolderArgumentStartsWithThatSectionRead) {
             w.close();
         },
         "section");
-    EXPECT_EQ(height, sample::MakeGeometry(options).radAlong);
+    EXPECT_EQ(height, sample::MakeGeometry(SectionOptions()).radAlong);
     EXPECT_GT(opticalHeight, 0);
     EXPECT_TRUE(zoomEnabled);
     EXPECT_EQ(qRed(centre), qBlue(centre));  // a grey radiograph pixel, drawn on the page
@@ -392,10 +402,7 @@ TEST(StartupTest, UnopenableDefaultsStopsTheStartAndStays) {
 TEST(StartupTest, ScannerCoordinatesOfTheLastReadPersist) {
     TempDir dir;
     ScopedWorkingFolder cwd(dir.path());
-    sample::Options options;
-    options.lengthMm = 150;
-    std::filesystem::create_directories(dir.file("section"));
-    ASSERT_TRUE(sample::WriteSection(dir.file("section"), options));
+    ASSERT_TRUE(WriteSectionFolder(dir));
     FakeUi ui;
     ScannerCoordinates read;
     RunProgramWith(
@@ -430,10 +437,7 @@ TEST(StartupTest, ScannerCoordinatesOfTheLastReadPersist) {
 // prints nothing of Qt's own, and leaves no runtime folder behind.
 TEST(StartupTest, CommandLineExportWithoutRuntimeFolderPrintsNothing) {
     TempDir dir;
-    sample::Options options;
-    options.lengthMm = 150;
-    std::filesystem::create_directories(dir.file("section"));
-    ASSERT_TRUE(sample::WriteSection(dir.file("section"), options));
+    ASSERT_TRUE(WriteSectionFolder(dir));
     const std::string command = "cd '" + dir.path() + "' && env -u XDG_RUNTIME_DIR -u QT_QPA_PLATFORM TMPDIR='" +
                                 dir.path() + "' '" VORDA_PLOT_BINARY "' --export out.png section 2> err.txt";
     const int status = std::system(command.c_str());

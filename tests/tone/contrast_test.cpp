@@ -31,8 +31,6 @@ public:
     int windowPaints = 0, histogramPaints = 0, regionDragEnds = 0;
 };
 
-int Int(FakeToolDialog& dlg, int id) { return std::stoi(dlg.texts.at(id)); }
-
 // A radiograph of w x h samples filled by f(x, y), with entry 0 as the reader leaves it.
 struct RadiographFixture {
     std::unique_ptr<Model> m = NewClearedModel();

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <cstring>
+#include <functional>
 #include <span>
 
 #include "platform/command_ids.h"
@@ -182,17 +183,28 @@ void MakeFontSizeBox(QComboBox* box) {
 // Texts are kept as the page draws them: one byte a character.
 std::string Latin1(const QLineEdit* e) { return e ? e->text().toLatin1().toStdString() : std::string(); }
 
+// Shows a stored text of at most `cap` bytes in the edit.
+void ShowLatin1(QLineEdit* e, const char* text, std::size_t cap) {
+    e->setText(QString::fromLatin1(text, qsizetype(strnlen(text, cap))));
+}
+
+// The text edit and the font size box of the title and text field dialogs:
+// each is stored whenever its box loses the focus, a size also when picked.
+void StoreOnEdit(QDialog* d, QLineEdit* text, QComboBox* size, const std::function<void()>& storeText,
+                 const std::function<void()>& storeSize) {
+    MakeFontSizeBox(size);
+    QObject::connect(text, &QLineEdit::editingFinished, d, storeText);
+    QObject::connect(size->lineEdit(), &QLineEdit::editingFinished, d, storeSize);
+    QObject::connect(size, &QComboBox::activated, d, storeSize);
+}
+
 }  // namespace
 
 TitleDialog::TitleDialog(DialogHost& host, int commandId)
     : ToolDialogBase(host, commandId == IDM_SECTION_TITLE ? kSectionTitleSpec : kMainTitleSpec, commandId),
       variant_(commandId == IDM_SECTION_TITLE ? TitleVariant::Section : TitleVariant::Main) {
-    MakeFontSizeBox(Combo(IDC_FONT_SIZE));
-    // The title and the size are stored whenever their boxes lose the focus.
-    connect(Edit(IDC_ITEM_TEXT), &QLineEdit::editingFinished, this, [this] { StoreText(); });
-    QComboBox* size = Combo(IDC_FONT_SIZE);
-    connect(size->lineEdit(), &QLineEdit::editingFinished, this, [this] { StoreFontSize(); });
-    connect(size, &QComboBox::activated, this, [this] { StoreFontSize(); });
+    StoreOnEdit(this, Edit(IDC_ITEM_TEXT), Combo(IDC_FONT_SIZE), [this] { StoreText(); },
+                [this] { StoreFontSize(); });
 }
 
 void TitleDialog::StoreText() { StoreTitleText(model(), variant_, Latin1(Edit(IDC_ITEM_TEXT))); }
@@ -205,7 +217,7 @@ void TitleDialog::OnOpen() {
     const CoreSection& cs = *model().pCurSection;
     const char* text = variant_ == TitleVariant::Main ? d.szMainTitle : cs.szSectionTitle;
     const std::size_t cap = variant_ == TitleVariant::Main ? sizeof d.szMainTitle : sizeof cs.szSectionTitle;
-    Edit(IDC_ITEM_TEXT)->setText(QString::fromLatin1(text, qsizetype(strnlen(text, cap))));
+    ShowLatin1(Edit(IDC_ITEM_TEXT), text, cap);
 }
 
 void TitleDialog::OnCommand(int id) {
@@ -220,11 +232,8 @@ void TitleDialog::OnClose() {
 }
 
 TextFieldDialog::TextFieldDialog(DialogHost& host) : ToolDialogBase(host, kTextFieldSpec, IDM_TEXT) {
-    MakeFontSizeBox(Combo(IDC_FONT_SIZE));
-    connect(Edit(IDC_ITEM_TEXT), &QLineEdit::editingFinished, this, [this] { StoreText(); });
-    QComboBox* size = Combo(IDC_FONT_SIZE);
-    connect(size->lineEdit(), &QLineEdit::editingFinished, this, [this] { StoreFontSize(); });
-    connect(size, &QComboBox::activated, this, [this] { StoreFontSize(); });
+    StoreOnEdit(this, Edit(IDC_ITEM_TEXT), Combo(IDC_FONT_SIZE), [this] { StoreText(); },
+                [this] { StoreFontSize(); });
 }
 
 void TextFieldDialog::StoreText() { StoreTextFieldText(model(), Latin1(Edit(IDC_ITEM_TEXT))); }
@@ -234,8 +243,7 @@ void TextFieldDialog::StoreFontSize() { StoreTextFieldFontSize(model(), ItemText
 void TextFieldDialog::OnOpen() {
     OpenTextFieldDialog(model(), *this);
     const DisplayState& d = model().display;
-    const char* text = d.szTextField[d.nCurTextField];
-    Edit(IDC_ITEM_TEXT)->setText(QString::fromLatin1(text, qsizetype(strnlen(text, sizeof d.szTextField[0]))));
+    ShowLatin1(Edit(IDC_ITEM_TEXT), d.szTextField[d.nCurTextField], sizeof d.szTextField[0]);
 }
 
 void TextFieldDialog::OnCommand(int id) {
@@ -249,8 +257,7 @@ void TextFieldDialog::OnCommand(int id) {
         StoreFontSize();
         SwitchTextField(model(), *this, id);
         const DisplayState& d = model().display;
-        const char* text = d.szTextField[d.nCurTextField];
-        Edit(IDC_ITEM_TEXT)->setText(QString::fromLatin1(text, qsizetype(strnlen(text, sizeof d.szTextField[0]))));
+        ShowLatin1(Edit(IDC_ITEM_TEXT), d.szTextField[d.nCurTextField], sizeof d.szTextField[0]);
     }
 }
 

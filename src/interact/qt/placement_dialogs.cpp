@@ -1,9 +1,7 @@
 #include "interact/qt/placement_dialogs.h"
 
 #include <QGridLayout>
-#include <QKeyEvent>
 #include <QLineEdit>
-#include <functional>
 #include <memory>
 
 #include "platform/command_ids.h"
@@ -30,6 +28,7 @@ constexpr DialogSpec kOpticalSizeSpec{
     .controls = kOpticalSizeControls,
     .bMouseTool = true,
     .toolFlags = {&DisplayState::bOpticalPlaceTool},
+    .bEscapeIsCancel = true,
 };
 
 constexpr CtrlDef kRadiographSizeControls[] = {
@@ -47,6 +46,7 @@ constexpr DialogSpec kRadiographSizeSpec{
     .controls = kRadiographSizeControls,
     .bMouseTool = true,
     .toolFlags = {&DisplayState::bRadiographWidthTool},
+    .bEscapeIsCancel = true,
 };
 
 constexpr CtrlDef kDataRegionControls[] = {
@@ -65,15 +65,8 @@ constexpr DialogSpec kDataRegionSpec{
     .mode = DialogMode::Tool,
     .controls = kDataRegionControls,
     .toolFlags = {&DisplayState::bDataRegionTool},
+    .bEscapeIsCancel = true,
 };
-
-// Escape is the dialog's Cancel, which puts the remembered values back (the
-// close box only ends the tool).
-bool EscapeIsCancel(QKeyEvent* e, const std::function<void(int)>& command) {
-    if (e->key() != Qt::Key_Escape || e->modifiers() != Qt::NoModifier) return false;
-    command(IDCANCEL);
-    return true;
-}
 
 }  // namespace
 
@@ -150,10 +143,6 @@ void SpinDialog::AddUpDown(int spinId, int editId, int row, int col) {
     (spinId == IDC_TOP_SPIN ? top_ : bottom_) = u;
 }
 
-void SpinDialog::keyPressEvent(QKeyEvent* e) {
-    if (!EscapeIsCancel(e, [this](int id) { OnCommand(id); })) ToolDialogBase::keyPressEvent(e);
-}
-
 UpDown* SpinDialog::upDown(int id) const {
     return id == IDC_TOP_SPIN ? top_ : id == IDC_BOTTOM_SPIN ? bottom_ : nullptr;
 }
@@ -195,10 +184,6 @@ RadiographSizeDialog::RadiographSizeDialog(DialogHost& host, int commandId)
 bool RadiographSizeDialog::CanOpen(const Model& m) { return RadiographLoaded(m); }
 
 void RadiographSizeDialog::OnOpen() { OpenRadiographSize(model(), t_, host().canvas()); }
-
-void RadiographSizeDialog::keyPressEvent(QKeyEvent* e) {
-    if (!EscapeIsCancel(e, [this](int id) { OnCommand(id); })) ToolDialogBase::keyPressEvent(e);
-}
 
 void RadiographSizeDialog::OnCommand(int id) {
     if (id == IDOK) {

@@ -54,7 +54,6 @@ public:
     UpDown* upDown(int id) const;
 
 protected:
-    void keyPressEvent(QKeyEvent* e) override;
     void AddUpDown(int spinId, int editId, int row, int col);
     UpDown* top_ = nullptr;
     UpDown* bottom_ = nullptr;
@@ -83,7 +82,6 @@ public:
 protected:
     void OnOpen() override;
     void OnCommand(int id) override;
-    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     RadiographSizeTool t_;

@@ -251,6 +251,14 @@ void ToolDialogBase::RunClosePath() {
     if (spec_.bRepaintOnClose) ui().InvalidatePage();
 }
 
+void ToolDialogBase::keyPressEvent(QKeyEvent* e) {
+    if (spec_.bEscapeIsCancel && e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        OnCommand(IDCANCEL);
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
 bool ToolDialogBase::event(QEvent* e) {
     if (e->type() == QEvent::WindowActivate && commandId_ > 0) {
         // F1 anywhere in the program asks for the page of the active dialog.

@@ -12,7 +12,8 @@
 //   hCurrentDialog are cleared and the page is drawn anew;
 // - Ctrl(id) and the typed accessors find controls by id, and the ToolDialog
 //   seam (SetItemInt, SetItemText, ItemText) works on them generically;
-// - F1 opens the help page of the dialog's command.
+// - F1 opens the help page of the dialog's command; Escape closes the dialog,
+//   or runs its Cancel when the spec says so.
 #pragma once
 
 #include <QDialog>
@@ -85,6 +86,9 @@ struct DialogSpec {
     std::array<ToolFlag, 2> toolFlags = {};  // the dialog's own flags; null entries unused
     bool bRecordsCurrent = true;             // records itself in hCurrentDialog
     bool bRepaintOnClose = true;             // the page is drawn anew on closing
+    // Escape is the dialog's Cancel (OnCommand(IDCANCEL), as a click on it),
+    // for dialogs whose Cancel puts the remembered values back.
+    bool bEscapeIsCancel = false;
 };
 
 class ToolDialogBase : public QDialog, public ToolDialog {
@@ -150,6 +154,7 @@ protected:
     virtual void Place(const QRect& hostFrame);
 
     void done(int r) override;
+    void keyPressEvent(QKeyEvent* e) override;
     void showEvent(QShowEvent* e) override;
     bool event(QEvent* e) override;
 

@@ -1,7 +1,6 @@
 #include "tone/qt/contrast_dialogs.h"
 
 #include <QGridLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -48,6 +47,7 @@ constexpr DialogSpec kRadiographSpec{
     .caption = "Radiograph Contrast Dialog",
     .mode = DialogMode::Tool,
     .controls = kRadiographControls,
+    .bEscapeIsCancel = true,
 };
 
 constexpr CtrlDef kOpticalControls[] = {
@@ -71,6 +71,7 @@ constexpr DialogSpec kOpticalSpec{
     .caption = "Optical Image Contrast Dialog",
     .mode = DialogMode::Tool,
     .controls = kOpticalControls,
+    .bEscapeIsCancel = true,
 };
 
 QGridLayout* Grid(QWidget* w) { return static_cast<QGridLayout*>(w->layout()); }
@@ -97,14 +98,6 @@ void ContrastDialogBase::AddUpDowns(int lowerRow, int upperRow, int col) {
     upperSpin_ = new UpDown(this, IDC_UPPER_SPIN, Edit(IDC_UPPER_VALUE));
     Grid(this)->addWidget(lowerSpin_, lowerRow, col, Qt::AlignLeft);
     Grid(this)->addWidget(upperSpin_, upperRow, col, Qt::AlignLeft);
-}
-
-void ContrastDialogBase::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
-        OnCommand(IDCANCEL);
-        return;
-    }
-    ToolDialogBase::keyPressEvent(e);
 }
 
 UpDown* ContrastDialogBase::upDown(int id) const {

@@ -29,8 +29,6 @@ public:
     ImageWindowView* window() const { return window_; }
 
 protected:
-    // Escape is the dialog's Cancel (IDCANCEL), as a click on it.
-    void keyPressEvent(QKeyEvent* e) override;
     // The histogram frame and the up-down controls of 1030 and 1031 at their cells.
     void AddHistogram(HistogramFrame& frame, int row, int col, int rowSpan, int colSpan, int w, int h);
     void AddUpDowns(int lowerRow, int upperRow, int col);

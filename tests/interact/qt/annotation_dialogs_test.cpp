@@ -30,51 +30,23 @@
 #include "shell/main_window.h"
 #include "shell/page_view.h"
 #include "test_support.h"
+#include "window_fixture.h"
 
 namespace {
 
-class NoPrinters : public PrinterList {
-public:
-    std::vector<std::string> PrinterNames() override { return {}; }
-};
-
-struct AnnotationDialogsTest : ::testing::Test {
+struct AnnotationDialogsTest : MainWindowFixture {
     void SetUp() override {
         options.lengthMm = 300;
-        std::string error;
-        ASSERT_TRUE(sample::WriteSection(dir.path(), options, &error)) << error;
-        m = std::make_unique<Model>();
-        ASSERT_TRUE(AllocateModel(*m));
-        SetFirstRunDefaults(m->defaults);
-        ClearModel(*m);
-        m->misc.bShowOptical = m->misc.bShowRadiograph = 1;
+        ASSERT_NO_FATAL_FAILURE(WriteSection());
+        ASSERT_NO_FATAL_FAILURE(MakeModel());
         m->defaults.crHorizontalLines = MakeColour(0, 200, 0);
-        w = std::make_unique<MainWindow>(*m, "Vorda test", &ui);
+        ASSERT_NO_FATAL_FAILURE(ShowWindow(1000, 700));
         w->SetPrinters(&printers);
-        w->setGeometry(5, 5, 1000, 700);
-        w->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
         Settle();
         ui.openFileAnswers.push_back(dir.file("radiograph.tif"));
         Command(IDM_READ_RADIOGRAPH);
         Page();  // laid out
     }
-    void TearDown() override {
-        if (w) w->SetPrinters(nullptr);
-    }
-    void Settle() {
-        QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
-        QTRY_COMPARE(m->display.bSizing, 0);
-    }
-    void Command(int id) {
-        QAction* a = w->qtUi().ActionOf(id);
-        ASSERT_NE(a, nullptr);
-        a->trigger();
-        Settle();
-    }
-    const QImage& Page() { return w->page()->PageImage(); }
 
     void Send(QEvent::Type type, int x, int y, Qt::MouseButtons held) {
         const QPointF local(x, y);
@@ -138,12 +110,7 @@ struct AnnotationDialogsTest : ::testing::Test {
     }
     static QRgb Rgb(uint32_t cr) { return qRgb(ColourRed(cr), ColourGreen(cr), ColourBlue(cr)); }
 
-    TempDir dir;
-    sample::Options options;
-    std::unique_ptr<Model> m;
-    FakeUi ui;
     NoPrinters printers;
-    std::unique_ptr<MainWindow> w;
 };
 
 // The empty plot columns right of the one plot: only annotations draw there.

@@ -28,6 +28,7 @@ namespace {
 constexpr int kBandCommand = 9001;
 constexpr int kLineCommand = 9002;
 constexpr int kModalCommand = 9003;
+constexpr int kCancelCommand = 9004;
 constexpr int IDC_EDIT = 1476;
 constexpr int IDC_CHECK = 1500;
 constexpr int IDC_GROUP = 1501;
@@ -117,6 +118,21 @@ public:
         .templateId = 219, .caption = "Modal", .mode = DialogMode::Modal, .bRecordsCurrent = false};
     explicit ModalDialog(DialogHost& host) : ToolDialogBase(host, kSpec, kModalCommand) {}
     static bool CanOpen(const Model& m) { return m.display.bChangesMade == 0; }
+};
+
+// A tool whose Cancel puts the remembered values back before it closes.
+class CancellingDialog : public ToolDialogBase {
+public:
+    static constexpr DialogSpec kSpec{
+        .templateId = 209, .caption = "Cancelling", .controls = kBandControls, .bEscapeIsCancel = true};
+    explicit CancellingDialog(DialogHost& host) : ToolDialogBase(host, kSpec, kCancelCommand) {}
+    std::vector<int> commands;
+
+protected:
+    void OnCommand(int id) override {
+        commands.push_back(id);
+        ToolDialogBase::OnCommand(id);
+    }
 };
 
 TEST(ToolDialogBase, OpensOnceBringsForwardAndClosesThroughOnePath) {
@@ -250,6 +266,29 @@ TEST(ToolDialogBase, ReachesControlsByIdAndTheSeamWritesThem) {
     EXPECT_FALSE(dlg->IsChecked(IDC_RADIO_A));
     EXPECT_EQ(dlg->commands, (std::vector<int>{IDC_CHECK, IDC_RADIO_B}));
     dlg->close();
+}
+
+TEST(ToolDialogBase, EscapeIsTheCancelOfTheDialogsThatAskForIt) {
+    FakeHost host;
+    QPointer<BandDialog> band = OpenDialog<BandDialog>(host, kBandCommand);
+    ASSERT_FALSE(band.isNull());
+    QTRY_VERIFY(band->isVisible());
+    QTest::keyClick(band.data(), Qt::Key_Escape);
+    if (!band.isNull()) {
+        EXPECT_TRUE(band->commands.empty()) << "Escape closes a plain dialog without its Cancel";
+        EXPECT_FALSE(band->isVisible());
+    }
+
+    QPointer<CancellingDialog> dlg = OpenDialog<CancellingDialog>(host, kCancelCommand);
+    ASSERT_FALSE(dlg.isNull());
+    QTRY_VERIFY(dlg->isVisible());
+    QTest::keyClick(dlg.data(), Qt::Key_Escape, Qt::ShiftModifier);
+    EXPECT_TRUE(dlg->commands.empty()) << "only a plain Escape is Cancel";
+    QTest::keyClick(dlg.data(), Qt::Key_Escape);
+    ASSERT_FALSE(dlg.isNull());
+    EXPECT_EQ(dlg->commands, std::vector<int>{IDCANCEL});
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_EQ(host.current, nullptr);
 }
 
 TEST(ToolDialogBase, F1AsksForThePageOfTheDialogsCommand) {

@@ -1,0 +1,36 @@
+// Pieces the benchmark programs share: a model, a random sequence and a
+// dialog that shows nothing.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "model/model.h"
+#include "platform/tool_ports.h"
+
+// A model with its store and work buffers allocated and cleared as at start-up.
+inline std::unique_ptr<Model> NewModel() {
+    auto m = std::make_unique<Model>();
+    if (!AllocateModel(*m)) std::abort();
+    ClearModel(*m);
+    return m;
+}
+
+// A fixed pseudo-random sequence (64-bit LCG), the same on every run.
+inline uint64_t NextRandom(uint64_t& s) {
+    s = s * 6364136223846793005ull + 1442695040888963407ull;
+    return s >> 33;
+}
+
+class NullDialog : public ToolDialog {
+public:
+    void SetItemInt(int, int v) override { benchmark::DoNotOptimize(v); }
+    void SetItemText(int, std::string_view) override {}
+    std::string ItemText(int) override { return {}; }
+    void Close() override {}
+};

@@ -1,0 +1,51 @@
+#include "window_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QTest>
+
+#include "model/settings.h"
+#include "shell/page_view.h"
+
+void MainWindowFixture::TearDown() {
+    w.reset();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void MainWindowFixture::WriteSection() {
+    std::string error;
+    ASSERT_TRUE(sample::WriteSection(dir.path(), options, &error)) << error;
+}
+
+void MainWindowFixture::MakeModel() {
+    m = std::make_unique<Model>();
+    ASSERT_TRUE(AllocateModel(*m));
+    SetFirstRunDefaults(m->defaults);
+    ClearModel(*m);
+    m->misc.bShowOptical = m->misc.bShowRadiograph = 1;
+}
+
+void MainWindowFixture::ShowWindow(int width, int height) {
+    w = std::make_unique<MainWindow>(*m, "Vorda test", &ui);
+    w->setGeometry(5, 5, width, height);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+}
+
+void MainWindowFixture::Settle() {
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    QTRY_COMPARE(m->display.bSizing, 0);
+}
+
+void MainWindowFixture::Command(int id) {
+    QAction* a = w->qtUi().ActionOf(id);
+    ASSERT_NE(a, nullptr);
+    a->trigger();
+    Settle();
+}
+
+const QImage& MainWindowFixture::Page() { return w->page()->PageImage(); }
