@@ -84,6 +84,8 @@ public:
     void ApplyOpticalPlacement() override;
     // The position readout while it is shown (hReadout), or null.
     ReadoutPopup* readout() const;
+    // Shows the readout of another page point in the open popup, beside it.
+    void MoveReadout(Point pagePoint);
 
 signals:
     // Emitted once the shutdown sequence has run (settings written).
