@@ -22,6 +22,7 @@
 #include "platform/fake/fake_ui.h"
 #include "platform/printing.h"
 #include "render/page.h"
+#include "shell/help.h"
 #include "shell/main_window.h"
 #include "shell/page_view.h"
 #include "test_support.h"
@@ -193,6 +194,31 @@ TEST_F(SectionFolderWindowTest, TheReadoutShowsTheImagesUnderThePointer) {
 
     SendMouse(QEvent::MouseButtonRelease, q, Qt::NoButton);
     EXPECT_EQ(w->readout(), nullptr);
+}
+
+// F1 in the folder and save dialogs (their commands set the help context)
+// and on the recent entries opens the manual's section on them.
+TEST(SectionFolderHelpTest, TheNewCommandsHaveTheirManualSections) {
+    // The source tree's manual: the build folder lies inside it.
+    const QString manual = FindManualFolderFrom(QCoreApplication::applicationDirPath() + "/..", QString());
+    ASSERT_FALSE(manual.isEmpty());
+    const struct {
+        int id;
+        const char* anchor;
+    } cases[] = {{IDM_OPEN_SECTION_FOLDER, "open"},
+                 {IDM_EXPORT_PROFILE, "profile"},
+                 {IDM_RECENT_FOLDER_FIRST, "recent"},
+                 {IDM_RECENT_FOLDER_FIRST + kRecentFolderItems - 1, "recent"}};
+    const std::vector<uint8_t> page = ReadBytes((manual + "/folders.html").toStdString());
+    const std::string html(page.begin(), page.end());
+    for (const auto& c : cases) {
+        const QUrl url = HelpUrlForContext(manual, c.id);
+        EXPECT_EQ(url.fileName().toStdString(), "folders.html") << c.id;
+        EXPECT_EQ(url.fragment().toStdString(), c.anchor) << c.id;
+        EXPECT_NE(html.find(std::string("id=\"") + c.anchor + "\""), std::string::npos) << c.anchor;
+    }
+    const std::vector<uint8_t> index = ReadBytes((manual + "/index.html").toStdString());
+    EXPECT_NE(std::string(index.begin(), index.end()).find("href=\"folders.html\""), std::string::npos);
 }
 
 }  // namespace
