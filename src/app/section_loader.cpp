@@ -49,10 +49,15 @@ std::string FindFirstRaw(const std::vector<fs::path>& files) {
     return {};
 }
 
+// The folder as an absolute path without a trailing '/', so that its name
+// (the file label, the recent list, the folder above it) is the last part.
 std::string AbsoluteFolder(const std::string& folder) {
     std::error_code ec;
-    const fs::path p = fs::absolute(folder, ec);
-    return ec ? folder : p.lexically_normal().string();
+    fs::path p = fs::absolute(folder, ec);
+    if (ec) return folder;
+    p = p.lexically_normal();
+    if (!p.has_filename() && p.has_relative_path()) p = p.parent_path();
+    return p.string();
 }
 
 // Lays the page out on the device as the window's last paint would have, so

@@ -128,6 +128,7 @@ TEST_F(SectionFolderTest, TheCommandAsksForAFolderAndRecordsIt) {
     ASSERT_EQ(recent.paths.size(), 1u);
     const std::string folder = std::filesystem::absolute(dir.path()).lexically_normal().string();
     EXPECT_EQ(recent.paths[0], folder);
+    EXPECT_EQ(std::string(m->defaults.szLastFolder), folder);  // chosen with a trailing '/', kept without
     EXPECT_EQ(ui.menuTexts[IDM_RECENT_FOLDER_FIRST], "&1 " + folder);
     EXPECT_EQ(ui.menuTexts[IDM_RECENT_FOLDER_FIRST + 1], "");
     const std::vector<uint8_t> bytes = ReadBytes(recent.file);
