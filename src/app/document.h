@@ -107,7 +107,8 @@ int OpenRecordedFolder(Model& m, Ui& ui, PrinterList& printers, DeviceContext& d
                        const std::string& folder);
 // IDM_OPEN_SECTION_FOLDER: the folder dialog (starting beside the last
 // section's folder), then OpenRecordedFolder. 0 when cancelled.
-int RunOpenSectionFolder(Model& m, Ui& ui, PrinterList& printers, DeviceContext& dc, RecentFolderList& recent);
+int RunOpenSectionFolder(Model& m, Ui& ui, PrinterList& printers, DeviceContext& dc,
+                         RecentFolderList& recent);
 // A recent-folder entry (IDM_RECENT_FOLDER_FIRST + i): a folder that no
 // longer exists is taken off the list after a message; others are opened.
 int RunOpenRecentFolder(Model& m, Ui& ui, PrinterList& printers, DeviceContext& dc, RecentFolderList& recent,

@@ -62,7 +62,8 @@ std::vector<std::string> ParseRecentFolders(std::string_view text) {
         text.remove_prefix(std::min(end + 1, text.size()));
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         const std::string path = Trimmed(line);
-        if (Keepable(path) && std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(path);
+        if (Keepable(path) && std::find(paths.begin(), paths.end(), path) == paths.end())
+            paths.push_back(path);
     }
     return paths;
 }

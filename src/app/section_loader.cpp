@@ -4,18 +4,18 @@
 #include <string>
 #include <vector>
 
-#include "platform/command_ids.h"
 #include "app/document.h"
+#include "app/recent_folders.h"
 #include "app/view.h"
 #include "input/core_details.h"
-#include "platform/printing.h"
 #include "input/raw_reader.h"
 #include "input/tiff_reader.h"
+#include "platform/command_ids.h"
 #include "platform/device_context.h"
+#include "platform/printing.h"
 #include "platform/ui.h"
 #include "render/geometry.h"
 #include "render/text_boxes.h"
-#include "app/recent_folders.h"
 
 namespace fs = std::filesystem;
 
@@ -161,8 +161,12 @@ public:
         }
         return ui_.MessageBox(text, caption, uType);
     }
-    bool GetOpenFileName(const OpenFileRequest& r, std::string& p) override { return ui_.GetOpenFileName(r, p); }
-    bool GetSaveFileName(const OpenFileRequest& r, std::string& p) override { return ui_.GetSaveFileName(r, p); }
+    bool GetOpenFileName(const OpenFileRequest& r, std::string& p) override {
+        return ui_.GetOpenFileName(r, p);
+    }
+    bool GetSaveFileName(const OpenFileRequest& r, std::string& p) override {
+        return ui_.GetSaveFileName(r, p);
+    }
     bool GetFolderName(const OpenFileRequest& r, std::string& p) override { return ui_.GetFolderName(r, p); }
     void ShowHelp(int id) override { ui_.ShowHelp(id); }
     void SetCursor(CursorKind c) override { ui_.SetCursor(c); }
@@ -231,16 +235,19 @@ int OpenSectionFolder(Model& m, Ui& ui, PrinterList& printers, DeviceContext& dc
     }
     if (files.document.empty() || readUi.bDocumentMissing) skipped.push_back("document.txt: not found");
 
-    std::string text = loaded ? "The folder '" + where + "' was read without these files:"
-                              : "No radiograph or optical image could be read from the folder '" + where + "'";
+    std::string text = loaded
+                           ? "The folder '" + where + "' was read without these files:"
+                           : "No radiograph or optical image could be read from the folder '" + where + "'";
     for (const std::string& line : skipped) text += "\n" + line;
     if (!loaded || !skipped.empty())
-        ui.MessageBox(text, kSectionFolderCaption, MB_OK | (loaded ? MB_ICONINFORMATION : MB_ICONEXCLAMATION));
+        ui.MessageBox(text, kSectionFolderCaption,
+                      MB_OK | (loaded ? MB_ICONINFORMATION : MB_ICONEXCLAMATION));
     ui.InvalidatePage();
     return loaded ? 1 : 0;
 }
 
-int RunOpenSectionFolder(Model& m, Ui& ui, PrinterList& printers, DeviceContext& dc, RecentFolderList& recent) {
+int RunOpenSectionFolder(Model& m, Ui& ui, PrinterList& printers, DeviceContext& dc,
+                         RecentFolderList& recent) {
     OpenFileRequest request;
     request.title = kSectionFolderCaption;
     // The folder around the last section, where its neighbours are.
@@ -266,8 +273,9 @@ int RunOpenRecentFolder(Model& m, Ui& ui, PrinterList& printers, DeviceContext& 
     const std::string folder = recent.paths[std::size_t(i)];
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) {
-        ui.MessageBox("The folder '" + folder + "' no longer exists; it has been taken off the recent folders.",
-                      kSectionFolderCaption, MB_OK | MB_ICONEXCLAMATION);
+        ui.MessageBox(
+            "The folder '" + folder + "' no longer exists; it has been taken off the recent folders.",
+            kSectionFolderCaption, MB_OK | MB_ICONEXCLAMATION);
         ForgetRecentFolder(recent, ui, folder);
         return 0;
     }

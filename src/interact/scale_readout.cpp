@@ -78,7 +78,8 @@ bool RadiographLine(const RadiographImage& r, const ImageBlit& b, Point p, std::
     int32_t x = 0, y = 0;
     if (!BlitSourcePixel(b, p, x, y)) return false;
     const DisplayBitmap& bmp = r.hBitmap;
-    if (x < 0 || y < 0 || x >= r.nWidth || y >= r.nHeight || bmp.nWidth != r.nWidth || bmp.nHeight != r.nHeight)
+    if (x < 0 || y < 0 || x >= r.nWidth || y >= r.nHeight || bmp.nWidth != r.nWidth ||
+        bmp.nHeight != r.nHeight)
         return false;
     const std::size_t i = std::size_t(y) * std::size_t(r.nWidth) + std::size_t(x);
     if (i >= bmp.bits.size() || i >= r.pSamples.size()) return false;
@@ -96,8 +97,8 @@ bool OpticalLine(const OpticalImage& o, const ImageBlit& b, Point p, std::string
     const std::size_t i = std::size_t(y) * std::size_t(DibStride(o.nWidth)) + std::size_t(x) * 3;
     if (i + 2 >= o.pPixels.size()) return false;
     char buf[64];
-    std::snprintf(buf, sizeof buf, "Photograph RGB %u %u %u", unsigned(o.pPixels[i + 2]), unsigned(o.pPixels[i + 1]),
-                  unsigned(o.pPixels[i]));
+    std::snprintf(buf, sizeof buf, "Photograph RGB %u %u %u", unsigned(o.pPixels[i + 2]),
+                  unsigned(o.pPixels[i + 1]), unsigned(o.pPixels[i]));
     line = buf;
     return true;
 }

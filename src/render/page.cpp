@@ -138,7 +138,9 @@ void DrawMovedRadiograph(Model& m, DeviceContext& dc, const PageWindow& window) 
     if (d.nZoom > 1) dc.SetWindowOrg(0, PageScrollOrigin(m, window));
     if (!rad.hBitmap.empty()) {
         dc.StretchBlt(mv.left, mv.top, width, height, rad.hBitmap, 0, r0, rad.nWidth, rn, SRCCOPY);
-        if (!d.bPrinting) m.display.drawn.movedRadiograph = ImageBlit{Rect{mv.left, mv.top, mv.left + width, mv.top + height}, 0, r0, rad.nWidth, rn};
+        if (!d.bPrinting)
+            m.display.drawn.movedRadiograph =
+                ImageBlit{Rect{mv.left, mv.top, mv.left + width, mv.top + height}, 0, r0, rad.nWidth, rn};
     }
     DrawDataRegionMark(m, dc, mv, width);
 }

@@ -60,7 +60,9 @@ TEST(RecentFoldersTest, ParseTakesOnePathALineAndFormatWritesThemBack) {
         {"UTF-8 names kept as they are", "/data/k\xC3\xA4rna 1\n", {"/data/k\xC3\xA4rna 1"}},
         {"a line with a NUL is dropped", std::string("/a\0b\n/c\n", 7), {"/c"}},
         {"an overlong line is dropped", "/" + std::string(kMaxRecentPathBytes, 'x') + "\n/c\n", {"/c"}},
-        {"at most eight", "/1\n/2\n/3\n/4\n/5\n/6\n/7\n/8\n/9\n", {"/1", "/2", "/3", "/4", "/5", "/6", "/7", "/8"}},
+        {"at most eight",
+         "/1\n/2\n/3\n/4\n/5\n/6\n/7\n/8\n/9\n",
+         {"/1", "/2", "/3", "/4", "/5", "/6", "/7", "/8"}},
     };
     for (const auto& c : cases) EXPECT_EQ(ParseRecentFolders(c.text), c.paths) << c.name;
 
@@ -85,7 +87,8 @@ TEST(RecentFoldersTest, MenuTextsNumberTheEntriesAndHideTheRest) {
     ShowRecentFolders(list, ui);
     EXPECT_EQ(ui.menuTexts[IDM_RECENT_FOLDER_FIRST], "&1 /x");
     EXPECT_EQ(ui.menuTexts[IDM_RECENT_FOLDER_FIRST + 1], "&2 /y");
-    for (int i = 2; i < kRecentFolderItems; ++i) EXPECT_EQ(ui.menuTexts[IDM_RECENT_FOLDER_FIRST + i], "") << i;
+    for (int i = 2; i < kRecentFolderItems; ++i)
+        EXPECT_EQ(ui.menuTexts[IDM_RECENT_FOLDER_FIRST + i], "") << i;
 }
 
 // The list file: written whole on every change, read back at start, and a

@@ -80,7 +80,8 @@ TEST_F(SectionFolderTest, EveryCombinationOfPresentAndMissingFiles) {
         EXPECT_EQ(text.find("optical.tif: not found") != std::string::npos, !optical);
         EXPECT_EQ(text.find("document.txt: not found") != std::string::npos, !document);
         if (anyMissing) {
-            EXPECT_EQ(text.rfind(radiograph || optical ? "The folder '" : "No radiograph or optical image", 0), 0u);
+            EXPECT_EQ(
+                text.rfind(radiograph || optical ? "The folder '" : "No radiograph or optical image", 0), 0u);
         }
     }
 }

@@ -16,11 +16,9 @@ TEST(BlitSourcePixelTest, MapsPagePixelsToTheImagePixelsShownThere) {
     } cases[] = {
         {{100, 50}, true, 10, 3},  // centre 0.5 of 10 -> 0.2 of 4; row centre 0.5 of 3 -> 1.0 of 6
         {{102, 50}, true, 11, 3},  // 2.5 / 2.5 = 1.0: the boundary goes to the next pixel
-        {{101, 51}, true, 10, 5},
-        {{109, 52}, true, 13, 7},  // the last page pixel shows the last image pixel
-        {{99, 50}, false, 0, 0},
-        {{110, 50}, false, 0, 0},  // right edge exclusive
-        {{100, 53}, false, 0, 0},  // bottom edge exclusive
+        {{101, 51}, true, 10, 5}, {{109, 52}, true, 13, 7},  // the last page pixel shows the last image pixel
+        {{99, 50}, false, 0, 0},  {{110, 50}, false, 0, 0},  // right edge exclusive
+        {{100, 53}, false, 0, 0},                            // bottom edge exclusive
     };
     for (const auto& c : cases) {
         int32_t sx = 0, sy = 0;

@@ -66,10 +66,12 @@ struct SectionFolderWindowTest : ::testing::Test {
         QTest::keyClick(w.get(), Qt::Key_O, Qt::ControlModifier);
         QTRY_VERIFY(ui.folderAnswers.empty());
         const DrawnImages& drawn = m->display.drawn;
-        QTRY_VERIFY(w->page()->HasPainted() && (drawn.radiograph.rcPage.right > 0 || drawn.optical.rcPage.right > 0));
+        QTRY_VERIFY(w->page()->HasPainted() &&
+                    (drawn.radiograph.rcPage.right > 0 || drawn.optical.rcPage.right > 0));
     }
     void SendMouse(QEvent::Type type, QPoint p, Qt::MouseButtons held) {
-        QMouseEvent e(type, QPointF(p), w->page()->mapToGlobal(QPointF(p)), Qt::LeftButton, held, Qt::NoModifier);
+        QMouseEvent e(type, QPointF(p), w->page()->mapToGlobal(QPointF(p)), Qt::LeftButton, held,
+                      Qt::NoModifier);
         QApplication::sendEvent(w->page(), &e);
     }
     QRgb PagePixel(QPoint p) { return w->page()->PageImage().pixel(p); }
@@ -161,7 +163,8 @@ TEST_F(SectionFolderWindowTest, TheReadoutShowsTheImagesUnderThePointer) {
     int checked = 0;
     for (int i = 1; i <= 12; ++i) {
         // Points spread over the radiograph column, down its length.
-        const QPoint p(rc.left + (rc.right - rc.left) * (i % 4 + 1) / 5, rc.top + (rc.bottom - rc.top) * i / 13);
+        const QPoint p(rc.left + (rc.right - rc.left) * (i % 4 + 1) / 5,
+                       rc.top + (rc.bottom - rc.top) * i / 13);
         SendMouse(QEvent::MouseMove, p, Qt::LeftButton);
         const ReadoutText expected = ComputeReadout(*m, Point{p.x(), p.y()});
         EXPECT_EQ(w->readout()->Line(IDC_READOUT_POSITION).toStdString(), expected.position);
@@ -189,8 +192,8 @@ TEST_F(SectionFolderWindowTest, TheReadoutShowsTheImagesUnderThePointer) {
     ASSERT_TRUE(BlitSourcePixel(drawn.overlayOptical, Point{q.x(), q.y()}, sx, sy));
     const std::size_t i = std::size_t(sy) * std::size_t(DibStride(o.nWidth)) + std::size_t(sx) * 3;
     EXPECT_EQ(w->readout()->ImageLine("optical").toStdString(),
-              "Photograph RGB " + std::to_string(o.pPixels[i + 2]) + " " + std::to_string(o.pPixels[i + 1]) + " " +
-                  std::to_string(o.pPixels[i]));
+              "Photograph RGB " + std::to_string(o.pPixels[i + 2]) + " " + std::to_string(o.pPixels[i + 1]) +
+                  " " + std::to_string(o.pPixels[i]));
 
     SendMouse(QEvent::MouseButtonRelease, q, Qt::NoButton);
     EXPECT_EQ(w->readout(), nullptr);
