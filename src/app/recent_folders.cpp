@@ -86,7 +86,10 @@ void LoadRecentFolders(RecentFolderList& list, Ui& ui) {
         // Eight paths of the longest kept length and their line ends at most.
         std::string text(kMaxRecentFolders * (kMaxRecentPathBytes + 2), '\0');
         in.read(text.data(), std::streamsize(text.size()));
-        text.resize(in ? text.size() : std::size_t(std::max<std::streamsize>(in.gcount(), 0)));
+        const bool full = bool(in);
+        text.resize(full ? text.size() : std::size_t(std::max<std::streamsize>(in.gcount(), 0)));
+        // A longer file is cut at its last whole line, so no cut path is taken for a folder.
+        if (full) text.resize(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
         list.paths = ParseRecentFolders(text);
     }
     ShowRecentFolders(list, ui);

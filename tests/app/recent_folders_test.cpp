@@ -115,6 +115,15 @@ TEST(RecentFoldersTest, TheListFileFollowsEveryChange) {
     LoadRecentFolders(again, ui);
     EXPECT_EQ(again.paths, Paths{"/s/two"});
     EXPECT_EQ(ui.menuTexts[IDM_RECENT_FOLDER_FIRST], "&1 /s/two");
+
+    // A file far longer than eight paths: only whole lines count, the one
+    // cut at the end of what is read is no folder.
+    std::string big = "/keep\n";
+    while (big.size() < kMaxRecentFolders * (kMaxRecentPathBytes + 2) - 3) big += "x";
+    big += "\n/cut/here/and/on\n";
+    WriteBytes(list.file, std::vector<uint8_t>(big.begin(), big.end()));
+    LoadRecentFolders(again, ui);
+    EXPECT_EQ(again.paths, Paths{"/keep"});
 }
 
 }  // namespace
