@@ -129,6 +129,7 @@ void ResetMenusForNew(Ui& ui, bool bPdfPrinter) {
     ui.EnableMenuItem(IDM_MAIN_TITLE, false);
     ui.EnableMenuItem(IDM_PRINT, false);
     ui.EnableMenuItem(IDM_PRINT_PDF, bPdfPrinter);
+    ui.EnableMenuItem(IDM_EXPORT_PROFILE, false);
 }
 
 void EnableMenusAfterLoad(Ui& ui, bool bRadiograph) {
@@ -184,4 +185,6 @@ void UpdateAfterLoad(Model& m, Ui& ui, bool bRadiograph) {
         sec.fOpticalWidthLabel = o.nHeight > 0 ? float(length * o.nWidth * 0.1 / o.nHeight) : 0.0f;
     }
     EnableMenusAfterLoad(ui, bRadiograph);
+    // The profile comes from the radiograph.
+    if (bRadiograph) ui.EnableMenuItem(IDM_EXPORT_PROFILE, m.pCurRadiograph->nHeight > 0);
 }

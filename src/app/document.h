@@ -82,3 +82,34 @@ int RunReadCommand(Model& m, Ui& ui, PrinterList& printers, DeviceContext& dc, i
 // model is cleared first. Returns 1 when at least one image was read, 0 when
 // the folder holds none or the radiograph was refused (the user was told).
 int LoadSectionFolder(Model& m, Ui& ui, DeviceContext& dc, const std::string& folder);
+
+// The files of a section folder the folder commands read (full paths, empty
+// when missing; names matched without case, the first *.raw by name).
+struct SectionFolderFiles {
+    std::string radiographTif, raw, optical, document;
+};
+SectionFolderFiles FindSectionFiles(const std::string& folder);
+
+inline constexpr const char* kSectionFolderCaption = "Open Section Folder";
+
+struct RecentFolderList;
+
+// "Open Section Folder" on a chosen folder (also the folder named on the
+// command line): New with its question (declined: 0, nothing changed), then
+// the radiograph (radiograph.tif, else the first *.raw at HighRes) and the
+// photograph as their menu commands read them, each with the core details
+// and the after-load step. A refused file has shown its reader's message and
+// the next file is still read; missing files (and document.txt) are listed
+// in one message at the end. Returns 1 when at least one image was read.
+int OpenSectionFolder(Model& m, Ui& ui, PrinterList& printers, DeviceContext& dc, const std::string& folder);
+// The same, and a folder that gave an image goes to the top of the recent list.
+int OpenRecordedFolder(Model& m, Ui& ui, PrinterList& printers, DeviceContext& dc, RecentFolderList& recent,
+                       const std::string& folder);
+// IDM_OPEN_SECTION_FOLDER: the folder dialog (starting beside the last
+// section's folder), then OpenRecordedFolder. 0 when cancelled.
+int RunOpenSectionFolder(Model& m, Ui& ui, PrinterList& printers, DeviceContext& dc,
+                         RecentFolderList& recent);
+// A recent-folder entry (IDM_RECENT_FOLDER_FIRST + i): a folder that no
+// longer exists is taken off the list after a message; others are opened.
+int RunOpenRecentFolder(Model& m, Ui& ui, PrinterList& printers, DeviceContext& dc, RecentFolderList& recent,
+                        int command);

@@ -17,7 +17,7 @@ namespace {
 constexpr std::size_t kMaxDocumentBytes = 8192;
 constexpr std::size_t kLineCapacity = 255;  // characters of a line the rules look at
 
-const char kMissing[] = "Warning - the file 'document.txt' containing the Core details was not found";
+const char* const kMissing = kCoreDetailsMissingMessage;
 
 // Appends text to a fixed buffer, cut at its capacity.
 template <std::size_t N>

@@ -5,6 +5,9 @@
 
 class Ui;
 
+inline constexpr const char* kCoreDetailsMissingMessage =
+    "Warning - the file 'document.txt' containing the Core details was not found";
+
 // Returns 1 when the file was read, 0 when it was not found (after a
 // warning). Sets szMainTitle, the main title's x1 and its font size; placing
 // the title's y1 and measuring its box need a device and are the caller's.

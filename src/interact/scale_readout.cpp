@@ -7,6 +7,7 @@
 #include "interact/annotation.h"
 #include "platform/command_ids.h"
 #include "platform/ui.h"
+#include "render/page.h"
 #include "render/plots.h"
 
 namespace {
@@ -71,6 +72,48 @@ std::string FormatShortExponent(double v) {
     return s;
 }
 
+namespace {
+
+bool RadiographLine(const RadiographImage& r, const ImageBlit& b, Point p, std::string& line) {
+    int32_t x = 0, y = 0;
+    if (!BlitSourcePixel(b, p, x, y)) return false;
+    const DisplayBitmap& bmp = r.hBitmap;
+    if (x < 0 || y < 0 || x >= r.nWidth || y >= r.nHeight || bmp.nWidth != r.nWidth ||
+        bmp.nHeight != r.nHeight)
+        return false;
+    const std::size_t i = std::size_t(y) * std::size_t(r.nWidth) + std::size_t(x);
+    if (i >= bmp.bits.size() || i >= r.pSamples.size()) return false;
+    const unsigned grey = bmp.bits[i] & 0xFFu;  // the grey map writes equal red, green and blue
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "Radiograph grey %u, sample %u", grey, unsigned(r.pSamples[i]));
+    line = buf;
+    return true;
+}
+
+bool OpticalLine(const OpticalImage& o, const ImageBlit& b, Point p, std::string& line) {
+    int32_t x = 0, y = 0;
+    if (!BlitSourcePixel(b, p, x, y)) return false;
+    if (x < 0 || y < 0 || x >= o.nWidth || y >= o.nHeight) return false;
+    const std::size_t i = std::size_t(y) * std::size_t(DibStride(o.nWidth)) + std::size_t(x) * 3;
+    if (i + 2 >= o.pPixels.size()) return false;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "Photograph RGB %u %u %u", unsigned(o.pPixels[i + 2]),
+                  unsigned(o.pPixels[i + 1]), unsigned(o.pPixels[i]));
+    line = buf;
+    return true;
+}
+
+}  // namespace
+
+void ComputeImageReadout(const Model& m, Point p, ReadoutText& out) {
+    const DrawnImages& drawn = m.display.drawn;
+    // The dragged radiograph lies over everything; the overlay column shows both images.
+    for (const ImageBlit* b : {&drawn.movedRadiograph, &drawn.radiograph, &drawn.overlayRadiograph})
+        if (RadiographLine(*m.pCurRadiograph, *b, p, out.radiograph)) break;
+    for (const ImageBlit* b : {&drawn.optical, &drawn.overlayOptical})
+        if (OpticalLine(*m.pCurOptical, *b, p, out.optical)) break;
+}
+
 ReadoutText ComputeReadout(const Model& m, Point p) {
     const DisplayState& d = m.display;
     const CoreSection& cs = *m.pCurSection;
@@ -110,5 +153,6 @@ ReadoutText ComputeReadout(const Model& m, Point p) {
         }
     }
     out.position = Format("Position is %2.0f mm", depth);
+    ComputeImageReadout(m, p, out);
     return out;
 }

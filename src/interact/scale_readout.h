@@ -29,7 +29,14 @@ struct ReadoutText {
     std::string position;  // edit 1476
     std::string file;      // edit 1477, empty below the last data point
     std::string value;     // edit 1478, empty without a plot column under the pointer
+    // Below the three: the images under the pointer, empty where none is.
+    std::string radiograph;  // "Radiograph grey G, sample S": G as displayed (0-255), S the 16-bit sample
+    std::string optical;     // "Photograph RGB R G B": the photograph's own pixel
 };
 ReadoutText ComputeReadout(const Model& m, Point pagePoint);
+// The two image lines alone, from the images the last screen render drew
+// (DisplayState::drawn): the radiograph column, the overlay column and the
+// dragged radiograph, and the optical and overlay columns.
+void ComputeImageReadout(const Model& m, Point pagePoint, ReadoutText& out);
 // "%8.2e" with the exponent written without leading zeros.
 std::string FormatShortExponent(double v);

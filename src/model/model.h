@@ -225,7 +225,26 @@ struct CoreSection {
     float ElementValue(int element, int point) const { return fElementData[element * kMaxPoints + point]; }
 };
 
+// Where the last screen render drew an image: the page rectangle (right and
+// bottom exclusive) and the pixels of the image's display bitmap it shows
+// there (nSrcX, nSrcY, nSrcW x nSrcH). Empty (rcPage.right <= rcPage.left)
+// when the image was not drawn.
+struct ImageBlit {
+    Rect rcPage;
+    int32_t nSrcX = 0, nSrcY = 0, nSrcW = 0, nSrcH = 0;
+};
+
+// The images of the last screen render, for reading the pixel under the pointer.
+struct DrawnImages {
+    ImageBlit optical;            // the optical column
+    ImageBlit overlayOptical;     // the overlay column: the photograph ...
+    ImageBlit overlayRadiograph;  // ... and the radiograph over it
+    ImageBlit radiograph;         // the radiograph column (the current radiograph)
+    ImageBlit movedRadiograph;    // the dragged radiograph, drawn last
+};
+
 struct DisplayState {
+    DrawnImages drawn;
     Rect rcDrag;
     Rect rcPage;
     Rect rcMovedRadiograph;

@@ -109,10 +109,8 @@ bool WriteInPlace(const std::string& path, const uint8_t* data, std::size_t size
     return ok;
 }
 
-// Writes the file whole or not at all. Symlinks are followed so the link's
-// target gets the new bytes: a temporary file beside the target, flushed,
-// given the old file's mode and owner, then renamed over it. A target that
-// is not a regular file, is read-only or cannot be written is left alone.
+}  // namespace
+
 bool WriteFileReplacing(const std::string& path, const uint8_t* data, std::size_t size) {
     std::string target;
     if (!ResolveLinks(path, target)) return false;
@@ -147,6 +145,8 @@ bool WriteFileReplacing(const std::string& path, const uint8_t* data, std::size_
     if (!ok) ::unlink(tmp.c_str());
     return ok;
 }
+
+namespace {
 
 constexpr int kMinFontPoints = 6;
 constexpr int kMaxFontPoints = 200;

@@ -67,6 +67,13 @@ void BoundSettings(DefaultsRecord& d, MiscDataBlock& misc);
 // reported. Returns 1.
 int WriteSettings(Model& m, const std::string& folder = "");
 
+// Writes a file whole or not at all. Symlinks are followed so the link's
+// target gets the new bytes: a temporary file beside the target, flushed,
+// given the old file's mode and owner, then renamed over it. A target that
+// is not a regular file, is read-only or cannot be written is left alone
+// (false).
+bool WriteFileReplacing(const std::string& path, const uint8_t* data, std::size_t size);
+
 // The scanner coordinates of the last core details, which New clears but
 // miscdata.def keeps from one run to the next.
 struct ScannerCoordinates {

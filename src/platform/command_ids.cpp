@@ -7,6 +7,8 @@ namespace {
 constexpr MenuItemDef kSeparator{};
 
 constexpr std::array kFileItems{
+    MenuItemDef{IDM_OPEN_SECTION_FOLDER, "Open Sectio&n Folder\u2026", false, false, "Ctrl+O"},
+    kSeparator,
     MenuItemDef{IDM_READ_OPTICAL, "Read &Optical Image"},
     MenuItemDef{IDM_READ_RADIOGRAPH, "Read &Radiograph Image"},
     MenuItemDef{IDM_READ_RAW_HIGHRES, "Read Ra&w Radiograph HighRes Image"},
@@ -27,9 +29,19 @@ constexpr std::array kFileItems{
     MenuItemDef{IDM_SAVE_DATA, "&Save Data ", true},
     MenuItemDef{IDM_SAVE_CSV, "Save CSV data file", true},
     MenuItemDef{IDM_SAVE_COREWALL, "Sa&ve data for CoreWall", true},
+    MenuItemDef{IDM_EXPORT_PROFILE, "Expor&t Profile\u2026", true},
     kSeparator,
     MenuItemDef{IDM_PRINT, "&Print"},
     MenuItemDef{IDM_PRINT_PDF, "Print as PDF file"},
+    kSeparator,
+    MenuItemDef{IDM_RECENT_FOLDER_FIRST + 0, ""},
+    MenuItemDef{IDM_RECENT_FOLDER_FIRST + 1, ""},
+    MenuItemDef{IDM_RECENT_FOLDER_FIRST + 2, ""},
+    MenuItemDef{IDM_RECENT_FOLDER_FIRST + 3, ""},
+    MenuItemDef{IDM_RECENT_FOLDER_FIRST + 4, ""},
+    MenuItemDef{IDM_RECENT_FOLDER_FIRST + 5, ""},
+    MenuItemDef{IDM_RECENT_FOLDER_FIRST + 6, ""},
+    MenuItemDef{IDM_RECENT_FOLDER_FIRST + 7, ""},
     kSeparator,
     MenuItemDef{IDM_EXIT, "E&xit"},
 };
@@ -93,6 +105,7 @@ constexpr std::array kMainMenu{
     TopMenuDef{"About", IDM_ABOUT, false, {}},
 };
 static_assert(kMainMenu.size() == kMenuTopLevelCount);
+static_assert(kRecentFolderItems == 8);
 
 }  // namespace
 

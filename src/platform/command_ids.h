@@ -28,6 +28,11 @@ inline constexpr int IDM_SAVE_COREWALL = 4091;
 inline constexpr int IDM_PRINT = 4006;
 inline constexpr int IDM_PRINT_PDF = 4099;
 inline constexpr int IDM_EXIT = 4005;
+// Additions of this program: the section folder, its recent list and the profile table.
+inline constexpr int IDM_OPEN_SECTION_FOLDER = 4901;
+inline constexpr int IDM_EXPORT_PROFILE = 4902;
+inline constexpr int IDM_RECENT_FOLDER_FIRST = 4911;  // "&1 folder" ... "&8 folder"
+inline constexpr int kRecentFolderItems = 8;
 
 // Zoom and expanded region
 inline constexpr int IDM_ZOOM_100 = 4031;
@@ -122,12 +127,14 @@ inline constexpr int IDC_READOUT_POSITION = 1476;
 inline constexpr int IDC_READOUT_FILE = 1477;
 inline constexpr int IDC_READOUT_VALUE = 1478;
 
-// One entry of a popup: a command, or a separator when id is 0.
+// One entry of a popup: a command, or a separator when id is 0. An item with
+// an empty text is a slot that stays hidden until the program names it.
 struct MenuItemDef {
     int id = 0;
     const char* text = "";
     bool grayed = false;
     bool checked = false;
+    const char* shortcut = nullptr;  // e.g. "Ctrl+O"
     bool IsSeparator() const { return id == 0; }
 };
 

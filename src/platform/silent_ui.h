@@ -13,12 +13,15 @@ public:
         return (buttons == MB_YESNO || buttons == MB_YESNOCANCEL) ? IDYES : IDOK;
     }
     bool GetOpenFileName(const OpenFileRequest&, std::string&) override { return false; }
+    bool GetSaveFileName(const OpenFileRequest&, std::string&) override { return false; }
+    bool GetFolderName(const OpenFileRequest&, std::string&) override { return false; }
     void ShowHelp(int) override {}
     void SetCursor(CursorKind) override {}
     void InvalidatePage() override {}
     void EnableMenuItem(int, bool) override {}
     void EnableMenuPosition(int, bool) override {}
     void CheckMenuItem(int, bool) override {}
+    void SetMenuItemText(int, std::string_view) override {}
 
     int messages = 0;
 };

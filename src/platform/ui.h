@@ -1,5 +1,5 @@
 // The user-facing services the program's logic needs: message boxes, the
-// open-file dialog, help, the cursor, menu state and page invalidation.
+// file and folder dialogs, help, the cursor, menu state and page invalidation.
 // Core code reports to the user only through this interface.
 #pragma once
 
@@ -51,6 +51,13 @@ public:
 
     // Lets the user pick an existing file; false when cancelled.
     virtual bool GetOpenFileName(const OpenFileRequest& request, std::string& chosenPath) = 0;
+    // Lets the user name a file to write (filters, folder and name as for
+    // opening; a name typed without an extension gets the first filter's);
+    // false when cancelled.
+    virtual bool GetSaveFileName(const OpenFileRequest& request, std::string& chosenPath) = 0;
+    // Lets the user pick an existing folder, starting in request.initialFolder;
+    // false when cancelled.
+    virtual bool GetFolderName(const OpenFileRequest& request, std::string& chosenPath) = 0;
 
     // Opens the help at the topic of a context id, or at its contents page when id <= 0.
     virtual void ShowHelp(int contextId) = 0;
@@ -64,4 +71,6 @@ public:
     virtual void EnableMenuItem(int commandId, bool enabled) = 0;
     virtual void EnableMenuPosition(int position, bool enabled) = 0;
     virtual void CheckMenuItem(int commandId, bool checked) = 0;
+    // The text of a menu item; an empty text hides the item.
+    virtual void SetMenuItemText(int commandId, std::string_view text) = 0;
 };

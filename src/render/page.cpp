@@ -13,8 +13,9 @@ namespace {
 // the printer), else from the display bitmap.
 void BlitImage(Model& m, DeviceContext& dc, const DisplayBitmap& bitmap, const HeapArray<uint8_t>& dib,
                int32_t imageW, int32_t imageH, const Rect& dst, int32_t sx, int32_t sy, int32_t sw,
-               int32_t sh, uint32_t rop) {
+               int32_t sh, uint32_t rop, ImageBlit* record = nullptr) {
     const int32_t w = dst.right - dst.left, h = dst.bottom - dst.top;
+    if (record && !m.display.bPrinting && !bitmap.empty()) *record = ImageBlit{dst, sx, sy, sw, sh};
     if (m.display.bPrinting && !dib.empty()) {
         dc.StretchDIBits(dst.left, dst.top, w, h, DibView{DibBits(dib), imageW, imageH}, sx, sy, sw, sh, rop);
     } else if (!bitmap.empty()) {
@@ -32,6 +33,16 @@ void DrawDataRegionMark(Model& m, DeviceContext& dc, const Rect& mark, int32_t w
 }
 
 }  // namespace
+
+bool BlitSourcePixel(const ImageBlit& b, Point p, int32_t& sx, int32_t& sy) {
+    const Rect& r = b.rcPage;
+    const int64_t w = int64_t(r.right) - r.left, h = int64_t(r.bottom) - r.top;
+    if (w <= 0 || h <= 0 || b.nSrcW <= 0 || b.nSrcH <= 0) return false;
+    if (p.x < r.left || p.x >= r.right || p.y < r.top || p.y >= r.bottom) return false;
+    sx = int32_t(b.nSrcX + (2 * (int64_t(p.x) - r.left) + 1) * b.nSrcW / (2 * w));
+    sy = int32_t(b.nSrcY + (2 * (int64_t(p.y) - r.top) + 1) * b.nSrcH / (2 * h));
+    return true;
+}
 
 void RadiographSourceRows(const Model& m, const RadiographImage& rad, int32_t& r0, int32_t& rn) {
     const DisplayState& d = m.display;
@@ -71,13 +82,18 @@ void DrawOpticalImage(Model& m, DeviceContext& dc, int s, int32_t x, int32_t y, 
     const int32_t hd = int32_t(visible * h / lsRounded);
 
     BlitImage(m, dc, o.hBitmap, o.hDib, o.nWidth, o.nHeight, Rect{x, yd, x + w, yd + hd}, o.nFirstCol,
-              int32_t(r0), o.nLastCol, int32_t(rn), SRCCOPY);
+              int32_t(r0), o.nLastCol, int32_t(rn), SRCCOPY, s == d.nCurSection ? &d.drawn.optical : nullptr);
     o.rcOpticalDrawn = {x, yd, x + w, yd + hd};
 }
 
 void DrawOverlayColumn(Model& m, DeviceContext& dc, int s, int32_t x, int32_t y, int32_t w, int32_t h) {
     DisplayState& d = m.display;
+    const ImageBlit opticalColumn = d.drawn.optical;
     DrawOpticalImage(m, dc, s, x, y, w, h);
+    if (!d.bPrinting) {
+        d.drawn.overlayOptical = d.drawn.optical;
+        d.drawn.optical = opticalColumn;
+    }
     if (d.nCurRadiograph < 0 || d.nCurRadiograph >= kMaxRadiographs) return;
     const RadiographImage& rad = m.Section(s).radiograph[std::size_t(d.nCurRadiograph)];
     const int32_t yr = y + d.nZoom * rad.nRadiographTop;
@@ -86,7 +102,7 @@ void DrawOverlayColumn(Model& m, DeviceContext& dc, int s, int32_t x, int32_t y,
     RadiographSourceRows(m, rad, r0, rn);
     const uint32_t rop = d.bPrinting ? SRCCOPY : d.bOverlayOr ? SRCPAINT : SRCAND;
     BlitImage(m, dc, rad.hBitmap, rad.hDib, rad.nWidth, rad.nHeight, Rect{x, yr, x + w, yr + hr}, 0, r0,
-              rad.nWidth, rn, rop);
+              rad.nWidth, rn, rop, &d.drawn.overlayRadiograph);
 }
 
 int DrawRadiographs(Model& m, DeviceContext& dc, int s, int32_t x, int32_t y, int32_t w, int32_t h) {
@@ -104,7 +120,7 @@ int DrawRadiographs(Model& m, DeviceContext& dc, int s, int32_t x, int32_t y, in
         int32_t r0, rn;
         RadiographSourceRows(m, rad, r0, rn);
         BlitImage(m, dc, rad.hBitmap, rad.hDib, rad.nWidth, rad.nHeight, Rect{x, yr, x + w, yr + hr}, 0, r0,
-                  rad.nWidth, rn, SRCCOPY);
+                  rad.nWidth, rn, SRCCOPY, k == d.nCurRadiograph ? &d.drawn.radiograph : nullptr);
         x += w;
         ++drawn;
     }
@@ -120,8 +136,12 @@ void DrawMovedRadiograph(Model& m, DeviceContext& dc, const PageWindow& window) 
     int32_t r0, rn;
     RadiographSourceRows(m, rad, r0, rn);
     if (d.nZoom > 1) dc.SetWindowOrg(0, PageScrollOrigin(m, window));
-    if (!rad.hBitmap.empty())
+    if (!rad.hBitmap.empty()) {
         dc.StretchBlt(mv.left, mv.top, width, height, rad.hBitmap, 0, r0, rad.nWidth, rn, SRCCOPY);
+        if (!d.bPrinting)
+            m.display.drawn.movedRadiograph =
+                ImageBlit{Rect{mv.left, mv.top, mv.left + width, mv.top + height}, 0, r0, rad.nWidth, rn};
+    }
     DrawDataRegionMark(m, dc, mv, width);
 }
 
@@ -141,6 +161,8 @@ void DrawPage(Model& m, DeviceContext& dc, const PageWindow& window) {
         d.bReadoutShown = 0;
     }
 
+    // What this render draws is recorded afresh; a printed sheet keeps the screen's.
+    if (!d.bPrinting) d.drawn = DrawnImages{};
     const bool showOptical = !m.pCurOptical->hBitmap.empty() && m.misc.bShowOptical;
     const bool showRadiograph = !m.pCurRadiograph->hBitmap.empty() && m.misc.bShowRadiograph;
 

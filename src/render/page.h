@@ -24,3 +24,8 @@ void DrawMovedRadiograph(Model& m, DeviceContext& dc, const PageWindow& window);
 // The source rows of a radiograph that the displayed span shows: all of
 // them, or the expanded window of the data points.
 void RadiographSourceRows(const Model& m, const RadiographImage& rad, int32_t& r0, int32_t& rn);
+
+// The display-bitmap pixel (sx, sy) that a recorded blit shows at a page
+// point, by the nearest-pixel rule of the page's stretched copies (the pixel
+// whose span holds the centre of the page pixel). False outside the blit.
+bool BlitSourcePixel(const ImageBlit& b, Point p, int32_t& sx, int32_t& sy);

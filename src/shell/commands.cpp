@@ -4,6 +4,7 @@
 
 #include "platform/command_ids.h"
 #include "app/document.h"
+#include "app/profile_command.h"
 #include "app/view.h"
 #include "platform/qt/qt_device_context.h"
 #include "output/print_progress.h"
@@ -31,6 +32,20 @@ void Read(MainWindow& w, int id) {
     RunReadCommand(w.model(), w.ui(), w.printers(), dc, id);
 }
 
+void OpenFolder(MainWindow& w, int) {
+    QImage scratch = w.page()->MakeScratchImage();
+    QtDeviceContext dc(scratch);
+    RunOpenSectionFolder(w.model(), w.ui(), w.printers(), dc, w.recentFolders());
+}
+
+void OpenRecent(MainWindow& w, int id) {
+    QImage scratch = w.page()->MakeScratchImage();
+    QtDeviceContext dc(scratch);
+    RunOpenRecentFolder(w.model(), w.ui(), w.printers(), dc, w.recentFolders(), id);
+}
+
+void ExportProfile(MainWindow& w, int) { RunExportProfile(w.model(), w.ui()); }
+
 void Print(MainWindow& w, int id) {
     const QSize size = w.page()->size();
     RunPrintCommand(w, w.printSystem(), Rect{0, 0, size.width(), size.height()}, id);
@@ -53,6 +68,16 @@ constexpr std::array kCommands{
     CommandEntry{IDM_READ_RADIOGRAPH, Read},
     CommandEntry{IDM_READ_RAW_HIGHRES, Read},
     CommandEntry{IDM_READ_RAW_MAXRES, Read},
+    CommandEntry{IDM_OPEN_SECTION_FOLDER, OpenFolder},
+    CommandEntry{IDM_EXPORT_PROFILE, ExportProfile},
+    CommandEntry{IDM_RECENT_FOLDER_FIRST + 0, OpenRecent},
+    CommandEntry{IDM_RECENT_FOLDER_FIRST + 1, OpenRecent},
+    CommandEntry{IDM_RECENT_FOLDER_FIRST + 2, OpenRecent},
+    CommandEntry{IDM_RECENT_FOLDER_FIRST + 3, OpenRecent},
+    CommandEntry{IDM_RECENT_FOLDER_FIRST + 4, OpenRecent},
+    CommandEntry{IDM_RECENT_FOLDER_FIRST + 5, OpenRecent},
+    CommandEntry{IDM_RECENT_FOLDER_FIRST + 6, OpenRecent},
+    CommandEntry{IDM_RECENT_FOLDER_FIRST + 7, OpenRecent},
     CommandEntry{IDM_EXIT, Exit},
     CommandEntry{IDM_NEW, New},
     CommandEntry{IDM_ZOOM_100, Zoom},

@@ -280,11 +280,15 @@ MouseContext MainWindow::MouseContextNow() {
 
 void MainWindow::OpenReadout(Point p) {
     CloseReadout();
-    auto* popup = new ReadoutPopup(this);
-    popup->SetText(ComputeReadout(m_, p));
+    hReadout_ = new ReadoutPopup(this);
+    MoveReadout(p);
+}
+
+void MainWindow::MoveReadout(Point p) {
+    if (!hReadout_) return;
+    hReadout_->SetText(ComputeReadout(m_, p));
     const int y = m_.display.nZoom > 1 ? p.y - PageScrollPos() : p.y;
-    popup->ShowAt(page_->mapToGlobal(QPoint(p.x, y)));
-    hReadout_ = popup;
+    hReadout_->ShowAt(page_->mapToGlobal(QPoint(p.x, y)));
 }
 
 void MainWindow::CloseReadout() {
@@ -327,6 +331,8 @@ void MainWindow::ConnectMouse() {
     page_->onMouseMove = [this](int x, int y, bool held) {
         MouseContext c = MouseContextNow();
         HandleMouseMove(c, x, y, held);
+        // The readout follows the pointer while the button is held.
+        if (held && m_.display.bReadoutShown && hReadout_) MoveReadout(Point{x, y + PageScrollPos()});
     };
     page_->onResize = [this] { OnPageResized(); };
     page_->onButtonUp = [this] {

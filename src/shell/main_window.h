@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/main_window_port.h"
+#include "app/recent_folders.h"
 #include "interact/mouse_tools.h"
 #include "model/model.h"
 #include "platform/qt/dialog_host.h"
@@ -41,6 +42,8 @@ public:
     QScrollBar* vScrollBar() { return vbar_; }
     const QString& szTitle() const { return szTitle_; }
     ToolDialog* currentTool() const { return hCurrentDialog_ ? currentTool_ : nullptr; }
+    // The recent section folders of the File menu.
+    RecentFolderList& recentFolders() { return recent_; }
 
     // DialogHost
     Model& model() override { return m_; }
@@ -81,6 +84,8 @@ public:
     void ApplyOpticalPlacement() override;
     // The position readout while it is shown (hReadout), or null.
     ReadoutPopup* readout() const;
+    // Shows the readout of another page point in the open popup, beside it.
+    void MoveReadout(Point pagePoint);
 
 signals:
     // Emitted once the shutdown sequence has run (settings written).
@@ -114,6 +119,7 @@ private:
     ToolDialog* currentTool_ = nullptr;
     QRect restoredRect_;  // the saved rectangle, until the window has one of its own
     bool bShutDown_ = false;
+    RecentFolderList recent_;
     QTimer sizingTimer_;
     QSize lastWindowSize_;
 };

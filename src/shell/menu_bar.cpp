@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -46,6 +47,8 @@ MenuActions BuildMenuBar(QMenuBar* bar, std::function<void(int)> onCommand,
                 QAction* a = menu->addAction(QString::fromUtf8(item.text));
                 out.byId[item.id] =
                     MakeCommand(a, item.id, item.grayed, item.checked, onCommand, onHighlight);
+                if (item.shortcut) a->setShortcut(QKeySequence(QString::fromUtf8(item.shortcut)));
+                if (item.text[0] == '\0') a->setVisible(false);
                 if (ZoomFactorOf(item.id) > 0 && item.id != IDM_EXPAND_REGION) {
                     a->setCheckable(true);
                     a->setChecked(item.checked);

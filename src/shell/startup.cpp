@@ -9,6 +9,7 @@
 #include <new>
 
 #include "app/document.h"
+#include "app/recent_folders.h"
 #include "model/settings.h"
 #include "output/page_export.h"
 #include "platform/qt/qt_device_context.h"
@@ -76,6 +77,7 @@ std::unique_ptr<MainWindow> InitApplication(Model& m, Ui& ui, Ui* prompter) {
     const QString manual = FindManualFolder();
     w->qtUi().SetHelpResolver([manual](int id) { return HelpUrlForContext(manual, id); });
     w->qtUi().SetCursor(CursorKind::Arrow);
+    LoadRecentFolders(w->recentFolders(), w->ui());
     return w;
 }
 
@@ -109,7 +111,7 @@ int RunStartedProgram(Ui& startUi, Ui* prompter, const std::string& sectionFolde
 void LoadFolderIntoWindow(MainWindow& w, const std::string& folder) {
     QImage scratch = w.page()->MakeScratchImage();
     QtDeviceContext dc(scratch);
-    LoadSectionFolder(w.model(), w.ui(), dc, folder);
+    OpenRecordedFolder(w.model(), w.ui(), w.printers(), dc, w.recentFolders(), folder);
     w.ui().InvalidatePage();
 }
 

@@ -26,11 +26,12 @@ std::unique_ptr<MainWindow> InitApplication(Model& m, Ui& ui, Ui* prompter = nul
 
 // Start-up, the event loop and shutdown inside a running QApplication.
 // `started` runs once the window is shown, before the event loop.
-// A non-empty `sectionFolder` is read as the menu commands would read it.
+// A non-empty `sectionFolder` is opened as "Open Section Folder" opens one.
 int RunStartedProgram(Ui& startUi, Ui* prompter, const std::string& sectionFolder,
                       const std::function<void(MainWindow&)>& started);
 
-// Reads a section folder into the window's model and repaints.
+// Opens a section folder in the window as "Open Section Folder" does (and
+// puts it on the recent list) and repaints.
 void LoadFolderIntoWindow(MainWindow& w, const std::string& folder);
 
 // The whole program. Returns the exit code.

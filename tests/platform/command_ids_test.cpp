@@ -44,7 +44,7 @@ TEST(MainMenuTest, StartStateAsTheResourceDefinesIt) {
                                        IDM_READ_COMPLETE_CORE, IDM_READ_ELEMENT_DATA, IDM_READ_PREVIOUS_DATA,
                                        IDM_READ_BARTINGTON,    IDM_READ_SURFACE_DATA, IDM_COPY_CLIPBOARD,
                                        IDM_SAVE_IMAGE,         IDM_SAVE_DATA,         IDM_SAVE_CSV,
-                                       IDM_SAVE_COREWALL,      IDM_RADIOGRAPH_SIZE};
+                                       IDM_SAVE_COREWALL,      IDM_RADIOGRAPH_SIZE,   IDM_EXPORT_PROFILE};
     std::set<int> checked;
     for (const TopMenuDef& top : menu)
         for (const MenuItemDef& item : top.items) {

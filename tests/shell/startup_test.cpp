@@ -290,13 +290,15 @@ TEST(StartupTest, MenuBarAsAtStart) {
                                                    "Save Data ",
                                                    "Save CSV data file",
                                                    "Save data for CoreWall",
-                                                   "Image Size"};
+                                                   "Image Size",
+                                                   "Export Profile…"};
         int items = 0;
         for (QAction* entry : top) {
             QMenu* menu = entry->menu();
             if (!menu) continue;
             for (QAction* a : menu->actions()) {
-                if (a->isSeparator()) continue;
+                // The recent-folder slots stay hidden while the list is empty.
+                if (a->isSeparator() || !a->isVisible()) continue;
                 ++items;
                 const std::string text = PlainText(a->text());
                 EXPECT_EQ(a->isEnabled(), !greyedItems.count(text)) << text;
@@ -305,7 +307,7 @@ TEST(StartupTest, MenuBarAsAtStart) {
                 EXPECT_EQ(a->isChecked(), id == IDM_ZOOM_100) << text;
             }
         }
-        EXPECT_EQ(items, 21 + 6 + 2 + 5 + 4 + 4 + 4);
+        EXPECT_EQ(items, 23 + 6 + 2 + 5 + 4 + 4 + 4);
         EXPECT_EQ(w.qtUi().ActionOf(IDM_READ_RADIOGRAPH)->text().toStdString(), "Read &Radiograph Image");
         EXPECT_EQ(w.qtUi().ActionOf(IDM_ABOUT), top[10]);
         EXPECT_FALSE(w.imageWindow()->isVisible());
@@ -354,9 +356,11 @@ TEST(StartupTest, AFolderArgumentStartsWithThatSectionRead) {
     int height = 0, opticalHeight = 0;
     bool zoomEnabled = false;
     QRgb centre = 0;
+    std::string firstRecent;
     RunProgramWith(
         ui,
         [&](MainWindow& w) {
+            firstRecent = w.qtUi().ActionOf(IDM_RECENT_FOLDER_FIRST)->text().toStdString();
             height = w.model().pCurRadiograph->nHeight;
             opticalHeight = w.model().pCurOptical->nHeight;
             zoomEnabled = w.qtUi().ActionAtPosition(MENU_POS_ZOOM)->isEnabled();
@@ -372,6 +376,11 @@ TEST(StartupTest, AFolderArgumentStartsWithThatSectionRead) {
     EXPECT_EQ(qRed(centre), qBlue(centre));  // a grey radiograph pixel, drawn on the page
     EXPECT_NE(centre, qRgb(255, 255, 255));
     EXPECT_TRUE(ui.messages.empty());
+    // The folder heads the recent list, in the menu and in recent.txt beside the settings.
+    const std::string absolute = std::filesystem::absolute(dir.file("section")).lexically_normal().string();
+    EXPECT_EQ(firstRecent, "&1 " + absolute);
+    const std::vector<uint8_t> recent = ReadBytes(dir.file("recent.txt"));
+    EXPECT_EQ(std::string(recent.begin(), recent.end()), absolute + "\n");
 }
 
 // A defaults.def that exists but cannot be opened is no first run: the start

@@ -60,18 +60,34 @@ ReadoutPopup::ReadoutPopup(QWidget* owner)
         lines_[i]->setMinimumWidth(150);
         layout->addWidget(lines_[i]);
     }
+    for (QLabel** l : {&radiograph_, &optical_}) {
+        *l = new QLabel(this);
+        (*l)->setObjectName(l == &radiograph_ ? "radiograph" : "optical");
+        (*l)->setAlignment(Qt::AlignCenter);
+        (*l)->hide();
+        layout->addWidget(*l);
+    }
 }
 
 void ReadoutPopup::SetText(const ReadoutText& text) {
     lines_[0]->setText(QString::fromLatin1(text.position.c_str()));
     lines_[1]->setText(QString::fromLatin1(text.file.c_str()));
     lines_[2]->setText(QString::fromLatin1(text.value.c_str()));
+    radiograph_->setText(QString::fromLatin1(text.radiograph.c_str()));
+    radiograph_->setVisible(!text.radiograph.empty());
+    optical_->setText(QString::fromLatin1(text.optical.c_str()));
+    optical_->setVisible(!text.optical.empty());
 }
 
 void ReadoutPopup::ShowAt(const QPoint& p) {
     adjustSize();
     move(p.x(), p.y() - height());
     show();
+}
+
+QString ReadoutPopup::ImageLine(const char* name) const {
+    const QLabel* l = QString::fromLatin1(name) == "radiograph" ? radiograph_ : optical_;
+    return l->isHidden() ? QString() : l->text();
 }
 
 QString ReadoutPopup::Line(int controlId) const {

@@ -21,8 +21,9 @@ protected:
     void OnCommand(int id) override;
 };
 
-// A small borderless window with three centred lines; it stays while the
-// button is held on the page.
+// A small borderless window with three centred lines, and below them the
+// image lines when the pointer is over an image; it stays while the button
+// is held on the page.
 class ReadoutPopup : public QFrame {
     Q_OBJECT
 public:
@@ -31,7 +32,11 @@ public:
     // Places the popup with its left edge and its bottom at a screen point.
     void ShowAt(const QPoint& globalPoint);
     QString Line(int controlId) const;
+    // The image lines: "radiograph" or "optical"; empty when not shown.
+    QString ImageLine(const char* name) const;
 
 private:
     QLabel* lines_[3] = {};
+    QLabel* radiograph_ = nullptr;
+    QLabel* optical_ = nullptr;
 };

@@ -11,14 +11,32 @@ int FakeUi::MessageBox(std::string_view text, std::string_view caption, unsigned
     return (buttons == MB_YESNO || buttons == MB_YESNOCANCEL) ? IDYES : IDOK;
 }
 
-bool FakeUi::GetOpenFileName(const OpenFileRequest& request, std::string& chosenPath) {
-    openFileRequests.push_back(request);
-    if (openFileAnswers.empty()) return false;
-    std::string path = openFileAnswers.front();
-    openFileAnswers.pop_front();
+namespace {
+
+bool Answer(std::deque<std::string>& answers, std::string& chosenPath) {
+    if (answers.empty()) return false;
+    std::string path = answers.front();
+    answers.pop_front();
     if (path.empty()) return false;
     chosenPath = path;
     return true;
+}
+
+}  // namespace
+
+bool FakeUi::GetOpenFileName(const OpenFileRequest& request, std::string& chosenPath) {
+    openFileRequests.push_back(request);
+    return Answer(openFileAnswers, chosenPath);
+}
+
+bool FakeUi::GetSaveFileName(const OpenFileRequest& request, std::string& chosenPath) {
+    saveFileRequests.push_back(request);
+    return Answer(saveFileAnswers, chosenPath);
+}
+
+bool FakeUi::GetFolderName(const OpenFileRequest& request, std::string& chosenPath) {
+    folderRequests.push_back(request);
+    return Answer(folderAnswers, chosenPath);
 }
 
 void FakeUi::EnableMenuItem(int commandId, bool enabled) {

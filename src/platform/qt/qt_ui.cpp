@@ -113,6 +113,49 @@ bool QtUi::GetOpenFileName(const OpenFileRequest& request, std::string& chosenPa
     return true;
 }
 
+QString QtUi::RunFileDialog(QFileDialog& dialog) {
+    const bool wasWaiting = waitCursor_;
+    if (wasWaiting) QApplication::restoreOverrideCursor();
+    const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+    if (wasWaiting) QApplication::setOverrideCursor(Qt::WaitCursor);
+    return accepted ? dialog.selectedFiles().front() : QString();
+}
+
+bool QtUi::GetSaveFileName(const OpenFileRequest& request, std::string& chosenPath) {
+    if (prompter_) return prompter_->GetSaveFileName(request, chosenPath);
+    QStringList filters;
+    for (const auto& f : request.filters) filters << FilterText(f);
+    QFileDialog dialog(owner_.data(), QString::fromStdString(request.title),
+                       QString::fromStdString(request.initialFolder));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(filters);
+    // "*.csv" gives the suffix a name typed without one receives.
+    if (!request.filters.empty()) {
+        const std::string& pattern = request.filters.front().second;
+        const std::size_t dot = pattern.rfind('.');
+        if (dot != std::string::npos && pattern.find('*', dot) == std::string::npos)
+            dialog.setDefaultSuffix(QString::fromStdString(pattern.substr(dot + 1)));
+    }
+    if (!request.initialName.empty()) dialog.selectFile(QString::fromStdString(request.initialName));
+    const QString path = RunFileDialog(dialog);
+    if (path.isEmpty()) return false;
+    chosenPath = path.toStdString();
+    return true;
+}
+
+bool QtUi::GetFolderName(const OpenFileRequest& request, std::string& chosenPath) {
+    if (prompter_) return prompter_->GetFolderName(request, chosenPath);
+    QFileDialog dialog(owner_.data(), QString::fromStdString(request.title),
+                       QString::fromStdString(request.initialFolder));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    const QString path = RunFileDialog(dialog);
+    if (path.isEmpty()) return false;
+    chosenPath = path.toStdString();
+    return true;
+}
+
 void QtUi::ShowHelp(int contextId) {
     if (prompter_) {
         prompter_->ShowHelp(contextId);
@@ -168,6 +211,14 @@ void QtUi::EnableMenuItem(int commandId, bool enabled) {
 void QtUi::EnableMenuPosition(int position, bool enabled) {
     if (QAction* a = ActionAtPosition(position)) a->setEnabled(enabled);
     if (prompter_) prompter_->EnableMenuPosition(position, enabled);
+}
+
+void QtUi::SetMenuItemText(int commandId, std::string_view text) {
+    if (QAction* a = ActionOf(commandId)) {
+        a->setText(QString::fromUtf8(text.data(), qsizetype(text.size())));
+        a->setVisible(!text.empty());
+    }
+    if (prompter_) prompter_->SetMenuItemText(commandId, text);
 }
 
 void QtUi::CheckMenuItem(int commandId, bool checked) {

@@ -12,6 +12,7 @@
 #include "platform/ui.h"
 
 class QAction;
+class QFileDialog;
 class QWidget;
 
 // The standard buttons and icon of a message box style.
@@ -30,12 +31,15 @@ public:
 
     int MessageBox(std::string_view text, std::string_view caption, unsigned uType) override;
     bool GetOpenFileName(const OpenFileRequest& request, std::string& chosenPath) override;
+    bool GetSaveFileName(const OpenFileRequest& request, std::string& chosenPath) override;
+    bool GetFolderName(const OpenFileRequest& request, std::string& chosenPath) override;
     void ShowHelp(int contextId) override;
     void SetCursor(CursorKind cursor) override;
     void InvalidatePage() override;
     void EnableMenuItem(int commandId, bool enabled) override;
     void EnableMenuPosition(int position, bool enabled) override;
     void CheckMenuItem(int commandId, bool checked) override;
+    void SetMenuItemText(int commandId, std::string_view text) override;
 
     // Owner of the dialogs and target of the size cursors.
     void SetOwner(QWidget* owner) { owner_ = owner; }
@@ -52,6 +56,9 @@ public:
     QAction* ActionAtPosition(int position) const;
 
 private:
+    // Runs a file dialog with the wait cursor lifted; the chosen path or empty.
+    QString RunFileDialog(QFileDialog& dialog);
+
     QPointer<QWidget> owner_;
     Ui* prompter_ = nullptr;
     std::unordered_map<int, QAction*> byId_;
