@@ -256,8 +256,10 @@ void OpenRadiographSize(Model& m, RadiographSizeTool& t, FeedbackCanvas& canvas)
     DisplayState& d = m.display;
     const RadiographImage& r = *m.pCurRadiograph;
     EraseDragFrame(d, canvas);
-    t.nSavedWidth =
-        d.nRadiographWidth ? d.nRadiographWidth : r.rcRadiographFrame.right - r.rcRadiographFrame.left;
+    // The width as it is, 0 (automatic) included: Cancel must not turn the
+    // automatic width into a fixed one (a pixel narrower, since the frame's
+    // right edge is its last column).
+    t.nSavedWidth = d.nRadiographWidth;
     t.fSavedHeightFrac = r.fRadiographHeightFrac;
     t.nSavedTop = r.nRadiographTop;
     d.rcDrag = r.rcRadiographFrame;

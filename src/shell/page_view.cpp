@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QRegion>
 #include <QScreen>
+#include <algorithm>
 
 #include "platform/qt/qt_device_context.h"
 #include "render/page.h"
@@ -64,25 +65,50 @@ void PageView::ScrollPage(int dy, int clipTop) {
     Invalidate();
 }
 
+namespace {
+
+// The first value >= lo of first, first + 2, first + 4, ...
+long long FirstEvenStepFrom(long long first, long long lo) {
+    return first >= lo ? first : first + (lo - first + 1) / 2 * 2;
+}
+
+// The four one-pixel lines the frame's dots lie on, in widget pixels.
+QRegion FocusOutline(const Rect& rc, int originY) {
+    const int w = rc.right - rc.left, h = rc.bottom - rc.top, top = rc.top - originY;
+    QRegion outline;
+    outline += QRect(rc.left, top, w, 1);
+    outline += QRect(rc.left, top + h - 1, w, 1);
+    outline += QRect(rc.left, top, 1, h);
+    outline += QRect(rc.right - 1, top, 1, h);
+    return outline;
+}
+
+}  // namespace
+
 void XorFocusDots(QImage& image, const Rect& rc, int originY) {
     if (rc.right <= rc.left || rc.bottom <= rc.top || image.format() != QImage::Format_RGB32) return;
-    const int w = image.width(), h = image.height();
+    const long long w = image.width(), h = image.height();
+    const long long l = rc.left, r = rc.right - 1LL;
+    const long long t = rc.top - (long long)originY, b = rc.bottom - 1LL - originY;
     uchar* bits = image.bits();
     const qsizetype bpl = image.bytesPerLine();
-    auto flip = [&](int x, int pageY) {
-        const int y = pageY - originY;
-        if (x < 0 || x >= w || y < 0 || y >= h) return;
-        reinterpret_cast<QRgb*>(bits + y * bpl)[x] ^= 0x00FFFFFFu;
+    constexpr QRgb kFlip = 0x00FFFFFFu;
+    // The renderer's pattern: every other pixel of the outline, each pixel
+    // once. The ranges are clipped to the image first, so the loops only
+    // step along rows and columns.
+    auto row = [&](long long y) {
+        if (y < 0 || y >= h) return;
+        QRgb* line = reinterpret_cast<QRgb*>(bits + y * bpl);
+        for (long long x = FirstEvenStepFrom(l, 0), end = std::min(r, w - 1); x <= end; x += 2) line[x] ^= kFlip;
     };
-    const int l = rc.left, t = rc.top, r = rc.right - 1, b = rc.bottom - 1;
-    // The renderer's pattern: every other pixel of the outline, each pixel once.
-    for (int x = l; x <= r; x += 2) {
-        flip(x, t);
-        if (b != t) flip(x, b);
-    }
-    for (int y = t + 2; y < b; y += 2) {
-        flip(l, y);
-        if (r != l) flip(r, y);
+    row(t);
+    if (b != t) row(b);
+    const bool left = l >= 0 && l < w, right = r != l && r >= 0 && r < w;
+    if (!left && !right) return;
+    for (long long y = FirstEvenStepFrom(t + 2, 0), end = std::min(b, h); y < end; y += 2) {
+        QRgb* line = reinterpret_cast<QRgb*>(bits + y * bpl);
+        if (left) line[l] ^= kFlip;
+        if (right) line[r] ^= kFlip;
     }
 }
 
@@ -94,16 +120,12 @@ void PageView::DrawFocusRect(const Rect& pageRect) {
         update();
         return;
     }
-    XorFocusDots(cache_, pageRect, m_.display.nZoom > 1 ? nScrollPos_ : 0);
-    // Only the outline changed: the four edges are shown again, not the inside.
-    const int top = m_.display.nZoom > 1 ? pageRect.top - nScrollPos_ : pageRect.top;
-    const int w = pageRect.right - pageRect.left, h = pageRect.bottom - pageRect.top;
-    QRegion outline;
-    outline += QRect(pageRect.left - 2, top - 2, w + 4, 4);
-    outline += QRect(pageRect.left - 2, top + h - 2, w + 4, 4);
-    outline += QRect(pageRect.left - 2, top - 2, 4, h + 4);
-    outline += QRect(pageRect.right - 2, top - 2, 4, h + 4);
-    update(outline);
+    if (pageRect.right <= pageRect.left || pageRect.bottom <= pageRect.top) return;
+    const int originY = m_.display.nZoom > 1 ? nScrollPos_ : 0;
+    XorFocusDots(cache_, pageRect, originY);
+    // Only the dots changed: the four lines they lie on are shown again,
+    // never the inside of the frame.
+    update(FocusOutline(pageRect, originY));
 }
 
 QRect PageView::WidgetRectOf(const Rect& pageRect) const {
@@ -152,7 +174,15 @@ void PageView::DrawOnPage(const Rect& pageRect, const std::function<void(DeviceC
 void PageView::paintEvent(QPaintEvent* e) {
     const QImage& image = PageImage();
     QPainter p(this);
-    for (const QRect& r : e->region()) p.drawImage(r, image, r);
+    // Each rectangle is copied on its own with a rectangular clip: under the
+    // paint event's clip region of several rectangles Qt blends every span
+    // of the region (and hands tall ones to its thread pool) instead of
+    // copying the rows.
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& r : e->region()) {
+        p.setClipRect(r);
+        p.drawImage(r.topLeft(), image, r);
+    }
     bPainted_ = true;
 }
 

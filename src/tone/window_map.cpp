@@ -199,10 +199,16 @@ bool LayoutRadiographWindow(Model& m, int32_t clientHeight, int32_t dialogLeft, 
     const int64_t h = int64_t(clientHeight) - 10;
     if (r.hBitmap.empty() || r.nWidth <= 0 || r.nHeight <= 0 || h <= 0) return false;
     r.fRadWindowRowScale = float(double(r.nHeight) / double(h));
-    const int64_t w = 2 * int64_t(r.nWidth);
+    // Two window pixels per column, narrowed to the room left of the dialog
+    // for a wide radiograph (1,500 columns would make the window 3,000 pixels
+    // wide, over the page and past the screen). Regions map through
+    // rcRadiographFrame, so any width keeps them in bitmap columns.
+    int64_t w = 2 * int64_t(r.nWidth);
+    const int64_t room = int64_t(dialogLeft) - kRadWindowGap;
+    if (w > room) w = std::max(room, std::min<int64_t>(w, kRadWindowMinWidth));
     out.w = Clamp32(w);
     out.h = Clamp32(h);
-    out.x = Clamp32(int64_t(dialogLeft) - w - 25);
+    out.x = Clamp32(int64_t(dialogLeft) - w - kRadWindowGap);
     out.y = 0;
     r.rcRadiographFrame = Rect{0, 0, out.w - 1, out.h - 1};
     return true;

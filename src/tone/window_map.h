@@ -48,6 +48,10 @@ bool LayoutOpticalWindow(const Model& m, int32_t clientHeight, int32_t frame, Op
 // adds its edges); sets fRadWindowRowScale and rcRadiographFrame.
 // dialogLeft: the left edge of the open dialog in the main window's client
 // coordinates.
+// Gap between the radiograph window and the dialog; the narrowest width a
+// wide radiograph's window is given when there is little room.
+inline constexpr int32_t kRadWindowGap = 25;
+inline constexpr int32_t kRadWindowMinWidth = 100;
 struct RadiographWindowLayout {
     int32_t x = 0, y = 0, w = 0, h = 0;
 };

@@ -310,26 +310,31 @@ TEST(OpticalSize, FromTheMouseBothDepthsAreTakenAsTheyAreAndCancelRestores) {
 }
 
 TEST(RadiographSize, CancelBringsBackSizeAndPositionAfterSeveralDrags) {
-    auto m = NewClearedModel();
-    RadiographImage& r = *m->pCurRadiograph;
-    FakeCanvas canvas;
-    RadiographSizeTool t;
-    r.rcRadiographFrame = {100, 50, 160, 450};
-    r.nRadiographTop = 7;
-    r.fRadiographHeightFrac = 0.75f;
-    OpenRadiographSize(*m, t, canvas);
-    EXPECT_EQ(m->display.bRadiographWidthTool, 1);
-    EXPECT_TRUE(FakeCanvas::Same(m->display.rcDrag, r.rcRadiographFrame));
-    for (int i = 1; i <= 3; ++i) {  // what each release of the width tool stores
-        m->display.nRadiographWidth = 60 + 10 * i;
-        r.nRadiographTop = 7 + i;
-        r.fRadiographHeightFrac = 0.5f;
+    // An automatic width stays automatic; a width set before comes back.
+    for (const int32_t width : {0, 45}) {
+        SCOPED_TRACE(width);
+        auto m = NewClearedModel();
+        RadiographImage& r = *m->pCurRadiograph;
+        FakeCanvas canvas;
+        RadiographSizeTool t;
+        r.rcRadiographFrame = {100, 50, 160, 450};
+        r.nRadiographTop = 7;
+        r.fRadiographHeightFrac = 0.75f;
+        m->display.nRadiographWidth = width;
+        OpenRadiographSize(*m, t, canvas);
+        EXPECT_EQ(m->display.bRadiographWidthTool, 1);
+        EXPECT_TRUE(FakeCanvas::Same(m->display.rcDrag, r.rcRadiographFrame));
+        for (int i = 1; i <= 3; ++i) {  // what each release of the width tool stores
+            m->display.nRadiographWidth = 60 + 10 * i;
+            r.nRadiographTop = 7 + i;
+            r.fRadiographHeightFrac = 0.5f;
+        }
+        RadiographSizeCancel(*m, t);
+        EXPECT_EQ(m->display.nRadiographWidth, width);
+        EXPECT_EQ(r.nRadiographTop, 7);
+        EXPECT_FLOAT_EQ(r.fRadiographHeightFrac, 0.75f);
+        EXPECT_EQ(m->display.bChangesMade, 1);
     }
-    RadiographSizeCancel(*m, t);
-    EXPECT_EQ(m->display.nRadiographWidth, 60);
-    EXPECT_EQ(r.nRadiographTop, 7);
-    EXPECT_FLOAT_EQ(r.fRadiographHeightFrac, 0.75f);
-    EXPECT_EQ(m->display.bChangesMade, 1);
 }
 
 TEST(OpticalWindow, LayoutAndSectionMark) {

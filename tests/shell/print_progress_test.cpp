@@ -1,0 +1,80 @@
+// F1 in the print progress dialog opens the printing page of the manual,
+// for each of the two print commands, while the page is being printed.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+#include "../../tools/sample_section.h"
+#include "model/settings.h"
+#include "output/print_progress.h"
+#include "platform/command_ids.h"
+#include "platform/fake/fake_printing.h"
+#include "platform/fake/fake_ui.h"
+#include "shell/help.h"
+#include "shell/main_window.h"
+#include "test_support.h"
+
+namespace {
+
+TEST(PrintProgressDialog, F1OpensThePrintingPageWhileThePageIsPrinted) {
+    TempDir dir, work;
+    sample::Options o;
+    o.lengthMm = 200;
+    o.writeRaw = false;
+    ASSERT_TRUE(sample::WriteSection(dir.path(), o));
+    ScopedWorkingFolder cwd(work.path());
+    auto m = NewClearedModel();
+    SetFirstRunDefaults(m->defaults);
+    m->misc.bShowOptical = m->misc.bShowRadiograph = 1;
+    FakeUi ui;
+    FakePrintSystem printers;
+    printers.names = {"PDF"};
+    auto w = std::make_unique<MainWindow>(*m, "Vorda test", &ui);
+    w->SetPrintSystem(&printers);
+    w->setGeometry(5, 5, 1000, 700);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    ui.openFileAnswers.push_back(dir.file("radiograph.tif"));
+    w->OnCommand(IDM_READ_RADIOGRAPH);
+    ASSERT_GT(m->pCurRadiograph->nHeight, 0);
+    // A manual folder holding the page.
+    WriteBytes(dir.file("index.html"), {'x'});
+    WriteBytes(dir.file("printing.html"), {'x'});
+    const QString manual = QString::fromStdString(dir.path());
+
+    struct Case {
+        int command;
+        const char* page;
+    };
+    for (const Case& c : {Case{IDM_PRINT_PDF, "printing.html#pdf"}, Case{IDM_PRINT, "printing.html#print"}}) {
+        SCOPED_TRACE(c.page);
+        ui.helpRequests.clear();
+        bool pressed = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            for (auto* d : w->findChildren<PrintProgressDialog*>())
+                if (d->isVisible() && !pressed) {
+                    pressed = true;
+                    QTest::keyClick(d, Qt::Key_F1);
+                    // Cancel ends the job at once: no need to draw all of it.
+                    QTest::mouseClick(d->findChild<QPushButton*>(ToolDialogBase::ControlName(IDC_PRINT_CANCEL)),
+                                      Qt::LeftButton);
+                }
+        });
+        poll.start(0);
+        w->OnCommand(c.command);
+        poll.stop();
+        ASSERT_TRUE(pressed) << "the progress dialog was shown";
+        ASSERT_EQ(ui.helpRequests.size(), 1u);
+        EXPECT_EQ(ui.helpRequests[0], c.command);
+        EXPECT_TRUE(HelpUrlForContext(manual, ui.helpRequests[0]).toString().endsWith(c.page));
+        EXPECT_TRUE(w->isEnabled());
+    }
+    w->SetPrintSystem(nullptr);
+}
+
+}  // namespace
