@@ -26,13 +26,9 @@
 #include "shell/main_window.h"
 #include "shell/page_view.h"
 #include "test_support.h"
+#include "window_fixture.h"
 
 namespace {
-
-class NoPrinters : public PrinterList {
-public:
-    std::vector<std::string> PrinterNames() override { return {}; }
-};
 
 void Send(QWidget* target, QEvent::Type type, QPoint p, Qt::MouseButtons held) {
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
@@ -50,21 +46,13 @@ void Drag(QWidget* target, QPoint from, QPoint to) {
     Send(target, QEvent::MouseButtonRelease, to, Qt::NoButton);
 }
 
-struct PageToolsTest : ::testing::Test {
+struct PageToolsTest : MainWindowFixture {
     void SetUp() override {
         options.lengthMm = 300;
-        std::string error;
-        ASSERT_TRUE(sample::WriteSection(dir.path(), options, &error)) << error;
-        m = std::make_unique<Model>();
-        ASSERT_TRUE(AllocateModel(*m));
-        SetFirstRunDefaults(m->defaults);
-        ClearModel(*m);
-        m->misc.bShowOptical = m->misc.bShowRadiograph = 1;
-        w = std::make_unique<MainWindow>(*m, "Vorda test", &ui);
+        ASSERT_NO_FATAL_FAILURE(WriteSection());
+        ASSERT_NO_FATAL_FAILURE(MakeModel());
+        ASSERT_NO_FATAL_FAILURE(ShowWindow(1200, 760));
         w->SetPrinters(&printers);
-        w->setGeometry(5, 5, 1200, 760);
-        w->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
         Settle();
         Read(IDM_READ_RADIOGRAPH, "radiograph.tif");
         Read(IDM_READ_OPTICAL, "optical.tif");
@@ -72,21 +60,11 @@ struct PageToolsTest : ::testing::Test {
         ASSERT_GT(m->pCurOptical->nHeight, 0);
         (void)Page();
     }
-    void TearDown() override {
-        if (w) w->SetPrinters(nullptr);
-    }
-    void Settle() {
-        QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
-        QTRY_COMPARE(m->display.bSizing, 0);
-    }
     void Read(int command, const char* name) {
         ui.openFileAnswers.push_back(dir.file(name));
         w->OnCommand(command);
         Settle();
     }
-    const QImage& Page() { return w->page()->PageImage(); }
     QRgb Background() const {
         const uint32_t bg = m->defaults.crBackground;
         return qRgb(ColourRed(bg), ColourGreen(bg), ColourBlue(bg));
@@ -99,12 +77,7 @@ struct PageToolsTest : ::testing::Test {
     }
     int EditInt(ToolDialogBase* d, int id) { return d->Edit(id)->text().toInt(); }
 
-    TempDir dir;
-    sample::Options options;
-    std::unique_ptr<Model> m;
-    FakeUi ui;
     NoPrinters printers;
-    std::unique_ptr<MainWindow> w;
 };
 
 TEST_F(PageToolsTest, TheOpticalThirdsMoveAndLengthenThePhotographOnThePage) {

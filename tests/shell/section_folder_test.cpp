@@ -26,39 +26,25 @@
 #include "shell/main_window.h"
 #include "shell/page_view.h"
 #include "test_support.h"
+#include "window_fixture.h"
 
 namespace {
-
-class NoPrinters : public PrinterList {
-public:
-    std::vector<std::string> PrinterNames() override { return {}; }
-};
 
 std::string FileText(const std::string& path) {
     const std::vector<uint8_t> b = ReadBytes(path);
     return std::string(b.begin(), b.end());
 }
 
-struct SectionFolderWindowTest : ::testing::Test {
+struct SectionFolderWindowTest : MainWindowFixture {
     void SetUp() override {
         options.lengthMm = 300;
         std::filesystem::create_directories(dir.file("sec1"));
         std::filesystem::create_directories(dir.file("sec2"));
         ASSERT_TRUE(sample::WriteSection(dir.file("sec1"), options));
-        m = std::make_unique<Model>();
-        ASSERT_TRUE(AllocateModel(*m));
-        SetFirstRunDefaults(m->defaults);
-        ClearModel(*m);
-        m->misc.bShowOptical = m->misc.bShowRadiograph = 1;
-        w = std::make_unique<MainWindow>(*m, "Vorda test", &ui);
+        ASSERT_NO_FATAL_FAILURE(MakeModel());
+        ASSERT_NO_FATAL_FAILURE(ShowWindow(1000, 700));
         w->SetPrinters(&printers);
         w->recentFolders().file = dir.file("recent.txt");
-        w->setGeometry(5, 5, 1000, 700);
-        w->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
-    }
-    void TearDown() override {
-        if (w) w->SetPrinters(nullptr);
     }
     void OpenWithCtrlO(const std::string& folder) {
         ui.folderAnswers = {folder};
@@ -76,12 +62,7 @@ struct SectionFolderWindowTest : ::testing::Test {
     }
     QRgb PagePixel(QPoint p) { return w->page()->PageImage().pixel(p); }
 
-    TempDir dir;
-    sample::Options options;
-    std::unique_ptr<Model> m;
-    FakeUi ui;
     NoPrinters printers;
-    std::unique_ptr<MainWindow> w;
 };
 
 TEST_F(SectionFolderWindowTest, CtrlOReadsTheFolderAndListsItAsRecent) {
