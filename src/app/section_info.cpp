@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "app/document.h"
+#include "model/number_text.h"
 #include "platform/command_ids.h"
 #include "platform/ui.h"
 
@@ -87,10 +88,8 @@ std::string Format(const char* fmt, double v) {
 
 // "%f": a number at the start of the text, after white space.
 bool ReadFloat(const std::string& text, float& out) {
-    const char* p = text.c_str();
-    char* end = nullptr;
-    const double v = std::strtod(p, &end);
-    if (end == p || !std::isfinite(v) || std::fabs(v) > kMaxTypedValue) return false;
+    double v = 0;
+    if (!ScanDecimal(text, v) || !std::isfinite(v) || std::fabs(v) > kMaxTypedValue) return false;
     out = float(v);
     return true;
 }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "model/number_text.h"
 #include "platform/command_ids.h"
 #include "app/main_window_port.h"
 #include "platform/tool_ports.h"
@@ -39,7 +40,9 @@ constexpr std::array<ZoomCommand, 7> kZoomCommands{{
 
 double ReadDepth(ToolDialog& dlg, int controlId) {
     const std::string text = dlg.ItemText(controlId).substr(0, kDepthTextChars);
-    return std::strtod(text.c_str(), nullptr);
+    double depth = 0;
+    ScanDecimal(text, depth);
+    return depth;
 }
 
 std::string FormatDepth(double depth) {
