@@ -12,7 +12,7 @@ constexpr CtrlDef kControls[] = {
     {CtrlKind::DefaultButton, IDC_PRINT_CANCEL, "&Cancel", 1, 0, 1, 1, 0, Qt::AlignCenter},
 };
 
-constexpr DialogSpec kSpec{
+constexpr DialogForm kForm{
     .templateId = IDD_PRINT_ABORT,
     .mode = DialogMode::Tool,
     .controls = kControls,
@@ -26,7 +26,7 @@ constexpr DialogSpec kSpec{
 }  // namespace
 
 PrintProgressDialog::PrintProgressDialog(DialogHost& host, int commandId, std::function<void()> onCancel)
-    : ToolDialogBase(host, kSpec, commandId), onCancel_(std::move(onCancel)) {
+    : ToolDialogBase(host, kForm, commandId), onCancel_(std::move(onCancel)) {
     setWindowTitle(QString());
 }
 

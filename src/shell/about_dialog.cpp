@@ -14,7 +14,7 @@ constexpr CtrlDef kControls[] = {
     {CtrlKind::DefaultButton, IDOK, "&OK", 3, 0, 1, 1, 0, Qt::AlignCenter},
 };
 
-constexpr DialogSpec kSpec{
+constexpr DialogForm kForm{
     .templateId = IDD_ABOUT,
     .mode = DialogMode::Modal,
     .controls = kControls,
@@ -27,7 +27,7 @@ constexpr DialogSpec kSpec{
 
 }  // namespace
 
-AboutDialog::AboutDialog(DialogHost& host) : ToolDialogBase(host, kSpec, IDM_ABOUT) {
+AboutDialog::AboutDialog(DialogHost& host) : ToolDialogBase(host, kForm, IDM_ABOUT) {
     const QString title = host.dialogOwner() ? host.dialogOwner()->windowTitle() : QString();
     setWindowTitle(title);
     SetItemText(IDC_ABOUT_VERSION, "Version " + TitleVersion(title.toStdString().c_str()));

@@ -51,8 +51,8 @@ const std::vector<CtrlDef>& Controls() {
     return controls;
 }
 
-DialogSpec MakeDialogSpec() {
-    return DialogSpec{
+DialogForm MakeDialogForm() {
+    return DialogForm{
         .templateId = IDD_COLOURS,
         .mode = DialogMode::Modal,
         .controls = Controls(),
@@ -85,7 +85,7 @@ int ScrollCodeOf(int action) {
 
 }  // namespace
 
-ColourDialog::ColourDialog(DialogHost& host, int commandId) : ToolDialogBase(host, MakeDialogSpec(), commandId) {
+ColourDialog::ColourDialog(DialogHost& host, int commandId) : ToolDialogBase(host, MakeDialogForm(), commandId) {
     setWindowTitle(QString());
     Label(IDC_COLOUR_PREVIEW)->setFixedSize(kPreviewWidth, kPreviewHeight);
     SetLabelBuddies(*this, Controls());

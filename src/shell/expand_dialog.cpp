@@ -16,7 +16,7 @@ constexpr CtrlDef kControls[] = {
     {CtrlKind::Button, IDC_EXPAND_NORMAL, "Normal", 4, 1},
 };
 
-constexpr DialogSpec kSpec{
+constexpr DialogForm kForm{
     .templateId = IDD_EXPAND,
     .caption = "Define Region for Expanded Display",
     .mode = DialogMode::Tool,
@@ -27,7 +27,7 @@ constexpr DialogSpec kSpec{
 
 }  // namespace
 
-ExpandDialog::ExpandDialog(DialogHost& host) : ToolDialogBase(host, kSpec, IDM_EXPAND_REGION) {}
+ExpandDialog::ExpandDialog(DialogHost& host) : ToolDialogBase(host, kForm, IDM_EXPAND_REGION) {}
 
 void ExpandDialog::OnOpen() { OpenExpandDialog(model(), *this, host().canvas()); }
 

@@ -61,8 +61,8 @@ const std::vector<CtrlDef>& Controls() {
     return controls;
 }
 
-DialogSpec MakeDialogSpec() {
-    return DialogSpec{
+DialogForm MakeDialogForm() {
+    return DialogForm{
         .templateId = IDD_CORE_INFO,
         .caption = kCoreInfoCaption,
         .mode = DialogMode::Modal,
@@ -75,7 +75,7 @@ DialogSpec MakeDialogSpec() {
 
 }  // namespace
 
-InfoDialog::InfoDialog(DialogHost& host, int commandId) : ToolDialogBase(host, MakeDialogSpec(), commandId) {
+InfoDialog::InfoDialog(DialogHost& host, int commandId) : ToolDialogBase(host, MakeDialogForm(), commandId) {
     setWindowTitle(QString::fromUtf8(kCoreInfoCaption));
     SetLabelBuddies(*this, Controls());
     for (const InfoEditDef& e : CoreInfoEdits())

@@ -21,7 +21,7 @@ constexpr CtrlDef kTitleControls[] = {
     {CtrlKind::DefaultButton, IDOK, "Finished", 2, 0, 1, 2},
 };
 
-constexpr DialogSpec kMainTitleSpec{
+constexpr DialogForm kMainTitleForm{
     .templateId = IDD_TITLE,
     .caption = kTitleDialogCaption,
     .mode = DialogMode::Tool,
@@ -29,7 +29,7 @@ constexpr DialogSpec kMainTitleSpec{
     .toolFlags = {&DisplayState::bMainTitleDialog},
     .bRecordsCurrent = false,
 };
-constexpr DialogSpec kSectionTitleSpec{
+constexpr DialogForm kSectionTitleForm{
     .templateId = IDD_TITLE,
     .caption = kTitleDialogCaption,
     .mode = DialogMode::Tool,
@@ -53,7 +53,7 @@ constexpr CtrlDef kTextFieldControls[] = {
     {CtrlKind::DefaultButton, IDOK, "Finished", 5, 0, 1, 2},
 };
 
-constexpr DialogSpec kTextFieldSpec{
+constexpr DialogForm kTextFieldForm{
     .templateId = IDD_TEXT_FIELD,
     .caption = kTextFieldDialogCaption,
     .mode = DialogMode::Tool,
@@ -122,9 +122,9 @@ constexpr CtrlDef kVLineControls[] = {
 
 #undef RADIO
 
-constexpr DialogSpec ItemSpec(int templateId, const char* caption, std::span<const CtrlDef> controls,
+constexpr DialogForm ItemForm(int templateId, const char* caption, std::span<const CtrlDef> controls,
                               ToolFlag a, ToolFlag b, bool bRecordsCurrent) {
-    DialogSpec s{};
+    DialogForm s{};
     s.templateId = templateId;
     s.caption = caption;
     s.mode = DialogMode::Tool;
@@ -148,23 +148,23 @@ ItemDialogKind KindOf(int commandId) {
     }
 }
 
-DialogSpec SpecOf(ItemDialogKind kind) {
+DialogForm FormOf(ItemDialogKind kind) {
     const ItemDialogInfo& info = ItemDialog(kind);
     const bool current = ItemDialogIsCurrentDialog(kind);
     switch (kind) {
         case ItemDialogKind::HRegion:
-            return ItemSpec(info.nTemplate, info.caption, kHRegionControls, &DisplayState::bDepthBandTool, nullptr,
+            return ItemForm(info.nTemplate, info.caption, kHRegionControls, &DisplayState::bDepthBandTool, nullptr,
                             current);
         case ItemDialogKind::VRegion:
-            return ItemSpec(info.nTemplate, info.caption, kVRegionControls, &DisplayState::bVerticalTool,
+            return ItemForm(info.nTemplate, info.caption, kVRegionControls, &DisplayState::bVerticalTool,
                             &DisplayState::bVRegionTool, current);
         case ItemDialogKind::HLine:
-            return ItemSpec(info.nTemplate, info.caption, kHLineControls, &DisplayState::bDepthLineTool, nullptr,
+            return ItemForm(info.nTemplate, info.caption, kHLineControls, &DisplayState::bDepthLineTool, nullptr,
                             current);
         case ItemDialogKind::VLine:
             break;
     }
-    return ItemSpec(info.nTemplate, info.caption, kVLineControls, &DisplayState::bVerticalTool, nullptr, current);
+    return ItemForm(info.nTemplate, info.caption, kVLineControls, &DisplayState::bVerticalTool, nullptr, current);
 }
 
 void FillList(QComboBox* box, std::span<const char* const> names) {
@@ -201,7 +201,7 @@ void StoreOnEdit(QDialog* d, QLineEdit* text, QComboBox* size, const std::functi
 }  // namespace
 
 TitleDialog::TitleDialog(DialogHost& host, int commandId)
-    : ToolDialogBase(host, commandId == IDM_SECTION_TITLE ? kSectionTitleSpec : kMainTitleSpec, commandId),
+    : ToolDialogBase(host, commandId == IDM_SECTION_TITLE ? kSectionTitleForm : kMainTitleForm, commandId),
       variant_(commandId == IDM_SECTION_TITLE ? TitleVariant::Section : TitleVariant::Main) {
     StoreOnEdit(this, Edit(IDC_ITEM_TEXT), Combo(IDC_FONT_SIZE), [this] { StoreText(); },
                 [this] { StoreFontSize(); });
@@ -231,7 +231,7 @@ void TitleDialog::OnClose() {
     CloseTitleDialog(model(), ui(), variant_);
 }
 
-TextFieldDialog::TextFieldDialog(DialogHost& host) : ToolDialogBase(host, kTextFieldSpec, IDM_TEXT) {
+TextFieldDialog::TextFieldDialog(DialogHost& host) : ToolDialogBase(host, kTextFieldForm, IDM_TEXT) {
     StoreOnEdit(this, Edit(IDC_ITEM_TEXT), Combo(IDC_FONT_SIZE), [this] { StoreText(); },
                 [this] { StoreFontSize(); });
 }
@@ -268,7 +268,7 @@ void TextFieldDialog::OnClose() {
 }
 
 ItemDialogQt::ItemDialogQt(DialogHost& host, int commandId)
-    : ToolDialogBase(host, SpecOf(KindOf(commandId)), commandId), kind_(KindOf(commandId)) {
+    : ToolDialogBase(host, FormOf(KindOf(commandId)), commandId), kind_(KindOf(commandId)) {
     const ItemDialogInfo& info = ItemDialog(kind_);
     FillList(Combo(info.listId), info.bLine ? LineFormatNames() : PatternNames());
 }

@@ -21,7 +21,7 @@ constexpr CtrlDef kOpticalSizeControls[] = {
     {CtrlKind::DefaultButton, IDOK, "Finished", 4, 0},
     {CtrlKind::Button, IDCANCEL, "Cancel", 4, 1},
 };
-constexpr DialogSpec kOpticalSizeSpec{
+constexpr DialogForm kOpticalSizeForm{
     .templateId = IDD_OPTICAL_SIZE,
     .caption = "Set Image Size and Offset",
     .mode = DialogMode::Tool,
@@ -39,7 +39,7 @@ constexpr CtrlDef kRadiographSizeControls[] = {
     {CtrlKind::DefaultButton, IDOK, "Finished", 4, 0},
     {CtrlKind::Button, IDCANCEL, "Cancel", 4, 1},
 };
-constexpr DialogSpec kRadiographSizeSpec{
+constexpr DialogForm kRadiographSizeForm{
     .templateId = IDD_RADIOGRAPH_SIZE,
     .caption = "Set Image Size and Offset",
     .mode = DialogMode::Tool,
@@ -59,7 +59,7 @@ constexpr CtrlDef kDataRegionControls[] = {
     {CtrlKind::DefaultButton, IDOK, "Finished", 4, 0},
     {CtrlKind::Button, IDCANCEL, "Cancel", 4, 1},
 };
-constexpr DialogSpec kDataRegionSpec{
+constexpr DialogForm kDataRegionForm{
     .templateId = IDD_DATA_REGION,
     .caption = "Define Region of Image to be used for Data Plot",
     .mode = DialogMode::Tool,
@@ -154,7 +154,7 @@ void SpinDialog::SetSpin(int spinId, const SpinSetting& s) {
 // ---- Optical size ----
 
 OpticalSizeDialog::OpticalSizeDialog(DialogHost& host, int commandId)
-    : SpinDialog(host, kOpticalSizeSpec, commandId) {
+    : SpinDialog(host, kOpticalSizeForm, commandId) {
     AddUpDown(IDC_TOP_SPIN, IDC_TOP_DEPTH, 0, 2);
     AddUpDown(IDC_BOTTOM_SPIN, IDC_BOTTOM_DEPTH, 1, 2);
     for (UpDown* u : {top_, bottom_}) u->onNotify = [this] { OpticalSizeSpinNotify(t_); };
@@ -179,7 +179,7 @@ void OpticalSizeDialog::OnCommand(int id) {
 // ---- Radiograph size ----
 
 RadiographSizeDialog::RadiographSizeDialog(DialogHost& host, int commandId)
-    : ToolDialogBase(host, kRadiographSizeSpec, commandId) {}
+    : ToolDialogBase(host, kRadiographSizeForm, commandId) {}
 
 bool RadiographSizeDialog::CanOpen(const Model& m) { return RadiographLoaded(m); }
 
@@ -198,7 +198,7 @@ void RadiographSizeDialog::OnCommand(int id) {
 // ---- Data region ----
 
 DataRegionDialog::DataRegionDialog(DialogHost& host, int commandId)
-    : SpinDialog(host, kDataRegionSpec, commandId) {
+    : SpinDialog(host, kDataRegionForm, commandId) {
     AddUpDown(IDC_TOP_SPIN, IDC_LEFT_POSITION, 0, 2);
     AddUpDown(IDC_BOTTOM_SPIN, IDC_RIGHT_POSITION, 1, 2);
     for (UpDown* u : {top_, bottom_}) u->onNotify = [this] { DataRegionSpinNotify(t_); };

@@ -19,7 +19,7 @@ constexpr CtrlDef kControls[] = {
 
 // Not a mouse tool: it keeps no flags, records itself nowhere and closes
 // without drawing the page anew.
-constexpr DialogSpec kSpec{
+constexpr DialogForm kForm{
     .templateId = IDD_Y_SCALE,
     .caption = kYScaleDialogTitle,
     .mode = DialogMode::Tool,
@@ -30,7 +30,7 @@ constexpr DialogSpec kSpec{
 
 }  // namespace
 
-YScaleDialog::YScaleDialog(DialogHost& host) : ToolDialogBase(host, kSpec, IDD_Y_SCALE) {}
+YScaleDialog::YScaleDialog(DialogHost& host) : ToolDialogBase(host, kForm, IDD_Y_SCALE) {}
 
 void YScaleDialog::ShowPlot() {
     OpenYScaleDialog(model(), *this);

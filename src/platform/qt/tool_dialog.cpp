@@ -25,14 +25,14 @@ QString FromView(std::string_view text) { return QString::fromUtf8(text.data(), 
 
 }  // namespace
 
-ToolDialogBase::ToolDialogBase(DialogHost& host, const DialogSpec& spec, int commandId)
-    : QDialog(host.dialogOwner()), host_(host), spec_(spec), commandId_(commandId) {
-    setObjectName(QString("dialog%1").arg(spec.templateId));
-    setWindowTitle(QString::fromUtf8(spec.caption));
+ToolDialogBase::ToolDialogBase(DialogHost& host, const DialogForm& form, int commandId)
+    : QDialog(host.dialogOwner()), host_(host), form_(form), commandId_(commandId) {
+    setObjectName(QString("dialog%1").arg(form.templateId));
+    setWindowTitle(QString::fromUtf8(form.caption));
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
-    if (spec.mode == DialogMode::Modal) setWindowModality(Qt::ApplicationModal);
-    setFont(DialogFont(spec.fontPoints));
+    if (form.mode == DialogMode::Modal) setWindowModality(Qt::ApplicationModal);
+    setFont(DialogFont(form.fontPoints));
     BuildControls();
 }
 
@@ -43,10 +43,10 @@ QString ToolDialogBase::ControlName(int id) {
 }
 
 void ToolDialogBase::BuildControls() {
-    if (spec_.controls.empty()) return;
+    if (form_.controls.empty()) return;
     auto* top = new QGridLayout(this);
     std::unordered_map<int, QGridLayout*> grids{{0, top}};
-    for (const CtrlDef& c : spec_.controls) {
+    for (const CtrlDef& c : form_.controls) {
         auto found = grids.find(c.in);
         QGridLayout* grid = found != grids.end() ? found->second : top;
         QWidget* parent = grid->parentWidget();
@@ -106,8 +106,8 @@ void ToolDialogBase::BuildControls() {
         }
         grid->addWidget(w, c.row, c.col, c.rowSpan, c.colSpan, c.align);
     }
-    if (spec_.widthDlu > 0 && spec_.heightDlu > 0)
-        setFixedSize(DialogUnitsToPixels(font(), spec_.widthDlu, spec_.heightDlu).expandedTo(sizeHint()));
+    if (form_.widthDlu > 0 && form_.heightDlu > 0)
+        setFixedSize(DialogUnitsToPixels(font(), form_.widthDlu, form_.heightDlu).expandedTo(sizeHint()));
 }
 
 QWidget* ToolDialogBase::Ctrl(int id) const {
@@ -197,7 +197,7 @@ void ToolDialogBase::OnCommand(int id) {
 }
 
 void ToolDialogBase::Place(const QRect& hostFrame) {
-    if (spec_.mode == DialogMode::Modal) {
+    if (form_.mode == DialogMode::Modal) {
         move(hostFrame.center() - rect().center());
         return;
     }
@@ -213,7 +213,7 @@ void ToolDialogBase::ShowFirst() {
 }
 
 void ToolDialogBase::BringForward() {
-    if (spec_.bRecordsCurrent) host_.SetCurrentDialog(this, this);
+    if (form_.bRecordsCurrent) host_.SetCurrentDialog(this, this);
     show();
     raise();
     activateWindow();
@@ -224,10 +224,10 @@ void ToolDialogBase::showEvent(QShowEvent* e) {
     if (bOpened_) return;
     bOpened_ = true;
     DisplayState& d = model().display;
-    if (spec_.bMouseTool) d.bMouseTool = 1;
-    for (ToolFlag f : spec_.toolFlags)
+    if (form_.bMouseTool) d.bMouseTool = 1;
+    for (ToolFlag f : form_.toolFlags)
         if (f) d.*f = 1;
-    if (spec_.bRecordsCurrent) host_.SetCurrentDialog(this, this);
+    if (form_.bRecordsCurrent) host_.SetCurrentDialog(this, this);
     OnOpen();
 }
 
@@ -241,18 +241,18 @@ void ToolDialogBase::RunClosePath() {
     bClosing_ = true;
     OnClose();
     DisplayState& d = model().display;
-    if (spec_.bMouseTool) {
+    if (form_.bMouseTool) {
         d.bMouseTool = 0;
         d.rcDrag = Rect{};
     }
-    for (ToolFlag f : spec_.toolFlags)
+    for (ToolFlag f : form_.toolFlags)
         if (f) d.*f = 0;
     if (host_.currentDialog() == this) host_.SetCurrentDialog(nullptr, nullptr);
-    if (spec_.bRepaintOnClose) ui().InvalidatePage();
+    if (form_.bRepaintOnClose) ui().InvalidatePage();
 }
 
 void ToolDialogBase::keyPressEvent(QKeyEvent* e) {
-    if (spec_.bEscapeIsCancel && e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+    if (form_.bEscapeIsCancel && e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
         OnCommand(IDCANCEL);
         return;
     }
@@ -283,5 +283,5 @@ ToolDialogBase* FindOpenDialog(QWidget* owner, int commandId) {
 void CloseOtherTools(QWidget* owner, int commandId) {
     if (!owner) return;
     for (ToolDialogBase* d : owner->findChildren<ToolDialogBase*>(Qt::FindDirectChildrenOnly))
-        if (d->commandId() != commandId && d->spec().mode == DialogMode::Tool && !d->IsClosing()) d->close();
+        if (d->commandId() != commandId && d->form().mode == DialogMode::Tool && !d->IsClosing()) d->close();
 }

@@ -1,5 +1,5 @@
 // The one way the program builds its dialogs. A dialog is a ToolDialogBase
-// with a DialogSpec: its template number and caption, a compact table of its
+// with a DialogForm: its template number and caption, a compact table of its
 // controls by the template's control ids, whether it is a modeless tool or a
 // modal dialog, and the DisplayState flags it holds while open. The base
 // owns the life every dialog shares:
@@ -13,7 +13,7 @@
 // - Ctrl(id) and the typed accessors find controls by id, and the ToolDialog
 //   seam (SetItemInt, SetItemText, ItemText) works on them generically;
 // - F1 opens the help page of the dialog's command; Escape closes the dialog,
-//   or runs its Cancel when the spec says so.
+//   or runs its Cancel when the form says so.
 #pragma once
 
 #include <QDialog>
@@ -73,7 +73,7 @@ enum class DialogMode {
 // The DisplayState flags a dialog sets on opening and clears on closing.
 using ToolFlag = int32_t DisplayState::*;
 
-struct DialogSpec {
+struct DialogForm {
     int templateId = 0;
     const char* caption = "";
     DialogMode mode = DialogMode::Tool;
@@ -96,10 +96,10 @@ class ToolDialogBase : public QDialog, public ToolDialog {
 public:
     // `commandId` is the menu command that opened the dialog: its kind, and
     // the help context of F1.
-    ToolDialogBase(DialogHost& host, const DialogSpec& spec, int commandId);
+    ToolDialogBase(DialogHost& host, const DialogForm& form, int commandId);
 
     int commandId() const { return commandId_; }
-    const DialogSpec& spec() const { return spec_; }
+    const DialogForm& form() const { return form_; }
     // True from the start of the close path on.
     bool IsClosing() const { return bClosing_; }
 
@@ -163,7 +163,7 @@ private:
     void RunClosePath();
 
     DialogHost& host_;
-    DialogSpec spec_;
+    DialogForm form_;
     int commandId_;
     std::unordered_map<int, QWidget*> ctrls_;
     bool bOpened_ = false;
@@ -194,7 +194,7 @@ D* OpenDialog(DialogHost& host, int commandId) {
         dlg = new D(host, commandId);
     else
         dlg = new D(host);
-    if (dlg->spec().mode == DialogMode::Tool) CloseOtherTools(owner, commandId);
+    if (dlg->form().mode == DialogMode::Tool) CloseOtherTools(owner, commandId);
     dlg->ShowFirst();
     return dlg;
 }

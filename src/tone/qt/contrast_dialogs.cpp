@@ -42,7 +42,7 @@ constexpr CtrlDef kRadiographControls[] = {
     {CtrlKind::Button, IDCANCEL, "Cancel", 8, 3},
 };
 
-constexpr DialogSpec kRadiographSpec{
+constexpr DialogForm kRadiographForm{
     .templateId = IDD_RADIOGRAPH_CONTRAST,
     .caption = "Radiograph Contrast Dialog",
     .mode = DialogMode::Tool,
@@ -66,7 +66,7 @@ constexpr CtrlDef kOpticalControls[] = {
     {CtrlKind::DefaultButton, IDC_CONTRAST_OK, "OK", 4, 4, 1, 2},
 };
 
-constexpr DialogSpec kOpticalSpec{
+constexpr DialogForm kOpticalForm{
     .templateId = IDD_OPTICAL_CONTRAST,
     .caption = "Optical Image Contrast Dialog",
     .mode = DialogMode::Tool,
@@ -80,9 +80,9 @@ QGridLayout* Grid(QWidget* w) { return static_cast<QGridLayout*>(w->layout()); }
 
 // ---- Shared ----
 
-ContrastDialogBase::ContrastDialogBase(DialogHost& host, const DialogSpec& spec, int commandId,
+ContrastDialogBase::ContrastDialogBase(DialogHost& host, const DialogForm& form, int commandId,
                                        bool bRadiograph)
-    : ToolDialogBase(host, spec, commandId) {
+    : ToolDialogBase(host, form, commandId) {
     window_ = ImageWindowOf(host, bRadiograph);
 }
 
@@ -133,7 +133,7 @@ void ContrastDialogBase::RepaintHistogram() {
 // ---- Radiograph contrast dialog ----
 
 RadiographContrastDialog::RadiographContrastDialog(DialogHost& host, int commandId)
-    : ContrastDialogBase(host, kRadiographSpec, commandId, true) {
+    : ContrastDialogBase(host, kRadiographForm, commandId, true) {
     AddHistogram(c_.frame, 0, 0, 1, 4, kHistogramW, kHistogramH);
     AddUpDowns(4, 5, 2);
     for (QLabel* l : findChildren<QLabel*>()) l->setWordWrap(true);
@@ -191,7 +191,7 @@ void RadiographContrastDialog::mouseReleaseEvent(QMouseEvent*) { DialogMouse(Mou
 // ---- Optical contrast dialog ----
 
 OpticalContrastDialog::OpticalContrastDialog(DialogHost& host, int commandId)
-    : ContrastDialogBase(host, kOpticalSpec, commandId, false) {
+    : ContrastDialogBase(host, kOpticalForm, commandId, false) {
     AddHistogram(c_.frame, 1, 0, 1, 3, 257, kHistogramH);
     AddUpDowns(2, 3, 2);
     Edit(IDC_LOWER_VALUE)->setMaxLength(15);

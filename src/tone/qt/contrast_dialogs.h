@@ -15,7 +15,7 @@ class UpDown;
 class ContrastDialogBase : public ToolDialogBase, public ContrastView {
     Q_OBJECT
 public:
-    ContrastDialogBase(DialogHost& host, const DialogSpec& spec, int commandId, bool bRadiograph);
+    ContrastDialogBase(DialogHost& host, const DialogForm& form, int commandId, bool bRadiograph);
 
     // ContrastView
     void SetTitle(std::string_view title) override;

@@ -78,12 +78,12 @@ constexpr CtrlDef kBandControls[] = {
 
 class BandDialog : public ToolDialogBase {
 public:
-    static constexpr DialogSpec kSpec{.templateId = 209,
+    static constexpr DialogForm kForm{.templateId = 209,
                                       .caption = "Band",
                                       .controls = kBandControls,
                                       .bMouseTool = true,
                                       .toolFlags = {&DisplayState::bDepthBandTool}};
-    explicit BandDialog(DialogHost& host) : ToolDialogBase(host, kSpec, kBandCommand) {}
+    explicit BandDialog(DialogHost& host) : ToolDialogBase(host, kForm, kBandCommand) {}
     int opens = 0, closes = 0;
     std::vector<int> commands;
     bool bFlagsSetAtOpen = false;
@@ -105,27 +105,27 @@ protected:
 // A second tool, opened under two commands, built with the command id.
 class LineDialog : public ToolDialogBase {
 public:
-    static constexpr DialogSpec kSpec{.templateId = 212,
+    static constexpr DialogForm kForm{.templateId = 212,
                                       .caption = "Line",
                                       .bMouseTool = true,
                                       .toolFlags = {&DisplayState::bVerticalTool, &DisplayState::bDepthLineTool}};
-    LineDialog(DialogHost& host, int id) : ToolDialogBase(host, kSpec, id) {}
+    LineDialog(DialogHost& host, int id) : ToolDialogBase(host, kForm, id) {}
 };
 
 class ModalDialog : public ToolDialogBase {
 public:
-    static constexpr DialogSpec kSpec{
+    static constexpr DialogForm kForm{
         .templateId = 219, .caption = "Modal", .mode = DialogMode::Modal, .bRecordsCurrent = false};
-    explicit ModalDialog(DialogHost& host) : ToolDialogBase(host, kSpec, kModalCommand) {}
+    explicit ModalDialog(DialogHost& host) : ToolDialogBase(host, kForm, kModalCommand) {}
     static bool CanOpen(const Model& m) { return m.display.bChangesMade == 0; }
 };
 
 // A tool whose Cancel puts the remembered values back before it closes.
 class CancellingDialog : public ToolDialogBase {
 public:
-    static constexpr DialogSpec kSpec{
+    static constexpr DialogForm kForm{
         .templateId = 209, .caption = "Cancelling", .controls = kBandControls, .bEscapeIsCancel = true};
-    explicit CancellingDialog(DialogHost& host) : ToolDialogBase(host, kSpec, kCancelCommand) {}
+    explicit CancellingDialog(DialogHost& host) : ToolDialogBase(host, kForm, kCancelCommand) {}
     std::vector<int> commands;
 
 protected:
