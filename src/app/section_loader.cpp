@@ -7,6 +7,7 @@
 #include "app/document.h"
 #include "app/recent_folders.h"
 #include "app/view.h"
+#include "input/file_bytes.h"
 #include "input/core_details.h"
 #include "input/raw_reader.h"
 #include "input/tiff_reader.h"
@@ -21,11 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
-}
-
 // The regular files of a folder sorted by name; scanners on other systems
 // may write the names in capitals, so callers match without case.
 std::vector<fs::path> FilesOf(const std::string& folder) {
@@ -39,13 +35,13 @@ std::vector<fs::path> FilesOf(const std::string& folder) {
 
 std::string FindNamed(const std::vector<fs::path>& files, const std::string& name) {
     for (const fs::path& f : files)
-        if (Lower(f.filename().string()) == name) return f.string();
+        if (LowerAscii(f.filename().string()) == name) return f.string();
     return {};
 }
 
 std::string FindFirstRaw(const std::vector<fs::path>& files) {
     for (const fs::path& f : files)
-        if (Lower(f.extension().string()) == ".raw") return f.string();
+        if (LowerAscii(f.extension().string()) == ".raw") return f.string();
     return {};
 }
 

@@ -80,18 +80,19 @@ bool FileBytes::LoadRows(uint64_t first, uint64_t rowBytes, uint64_t step, uint6
     return end == 0 || ReadAt(std::size_t(end - 1), 1) == 1;
 }
 
+std::string LowerAscii(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return s;
+}
+
 std::string FindFileNoCase(const std::string& folder, std::string_view name) {
-    auto lower = [](std::string s) {
-        std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-        return s;
-    };
     std::error_code ec;
     const fs::path exact = fs::path(folder) / std::string(name);
     if (fs::is_regular_file(exact, ec)) return exact.string();
-    const std::string wanted = lower(std::string(name));
+    const std::string wanted = LowerAscii(std::string(name));
     std::vector<fs::path> found;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        if (it->is_regular_file(ec) && lower(it->path().filename().string()) == wanted)
+        if (it->is_regular_file(ec) && LowerAscii(it->path().filename().string()) == wanted)
             found.push_back(it->path());
     if (found.empty()) return {};
     return std::min_element(found.begin(), found.end())->string();

@@ -54,6 +54,9 @@ private:
     int fd_ = -1;
 };
 
+// A file name in ASCII lower case, for matching names regardless of case.
+std::string LowerAscii(std::string s);
+
 // The regular file of a folder whose name is `name` regardless of case
 // (scanners on other systems may write the names in capitals): the exact
 // name first, else the first match by sorted name. Empty when there is none.

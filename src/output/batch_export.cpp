@@ -24,6 +24,7 @@
 #include <set>
 
 #include "app/document.h"
+#include "input/file_bytes.h"
 #include "input/core_details.h"
 #include "model/model.h"
 #include "output/command_line.h"
@@ -38,11 +39,6 @@ constexpr int kMaxFolderDepth = 64;
 constexpr std::size_t kMaxNameBytes = 200;
 // What a job reports of its messages; more would only repeat itself.
 constexpr std::size_t kMaxReportBytes = 4000;
-
-std::string Lower(std::string s) {
-    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 bool IsSectionImage(const std::string& lowerName) {
     return lowerName == "radiograph.tif" || lowerName == "optical.tif" ||
@@ -62,12 +58,12 @@ void Walk(const fs::path& root, const fs::path& dir, int depth, const fs::path& 
         std::error_code fec;
         if (e.is_symlink(fec)) {
             // A link to an image counts, a link to a folder is not followed.
-            if (e.is_regular_file(fec) && IsSectionImage(Lower(name))) image = true;
+            if (e.is_regular_file(fec) && IsSectionImage(LowerAscii(name))) image = true;
             continue;
         }
         if (e.is_directory(fec)) {
             if (!name.empty() && name[0] != '.') subfolders.push_back(e.path());
-        } else if (e.is_regular_file(fec) && IsSectionImage(Lower(name))) {
+        } else if (e.is_regular_file(fec) && IsSectionImage(LowerAscii(name))) {
             image = true;
         }
     }
@@ -345,7 +341,7 @@ bool ParseBatchArguments(int argc, char** argv, BatchOptions& o, std::string& er
         } else if (a == "--format") {
             const char* v = OptionValue(argc, argv, i, error);
             if (!v) return false;
-            const std::string f = Lower(v);
+            const std::string f = LowerAscii(v);
             if (f != "png" && f != "pdf") {
                 error = "--format wants png or pdf";
                 return false;
@@ -419,12 +415,12 @@ std::string PageBaseName(const std::string& relative, const std::string& rootNam
 
 void NamePages(std::vector<SectionFolder>& sections, const std::string& ext, const std::vector<std::string>& taken) {
     std::set<std::string> used;
-    for (const std::string& t : taken) used.insert(Lower(t));
+    for (const std::string& t : taken) used.insert(LowerAscii(t));
     for (SectionFolder& s : sections) {
         const std::string base = s.pageName.empty() ? std::string("section") : s.pageName;
         std::string name = base + ext;
-        for (int n = 2; used.count(Lower(name)); ++n) name = base + "-" + std::to_string(n) + ext;
-        used.insert(Lower(name));
+        for (int n = 2; used.count(LowerAscii(name)); ++n) name = base + "-" + std::to_string(n) + ext;
+        used.insert(LowerAscii(name));
         s.pageName = name;
     }
 }
