@@ -32,7 +32,8 @@ struct Tree {
     Tree() {
         dir = fs::temp_directory_path() / ("bench_batch_" + std::to_string(::getpid()));
         for (int i = 0; i < kSections; ++i) {
-            const fs::path folder = dir / "root" / ("core" + std::to_string(i / 8)) / ("sec" + std::to_string(i % 8));
+            const fs::path folder =
+                dir / "root" / ("core" + std::to_string(i / 8)) / ("sec" + std::to_string(i % 8));
             fs::create_directories(folder);
             sample::Options o;
             o.seed = uint64_t(i + 1);
@@ -85,8 +86,8 @@ double ExportAll(int jobs) {
     const fs::path out = TheTree().dir / ("out" + std::to_string(jobs));
     std::error_code ec;
     fs::remove_all(out, ec);
-    return RunProgram({"--export-all", out.string(), (TheTree().dir / "root").string(), "--jobs",
-                       std::to_string(jobs)});
+    return RunProgram(
+        {"--export-all", out.string(), (TheTree().dir / "root").string(), "--jobs", std::to_string(jobs)});
 }
 
 double ChildrenPeakMb() {
@@ -98,7 +99,8 @@ double ChildrenPeakMb() {
 void BM_ExportAll24_Jobs4_vs_Jobs1(benchmark::State& state) {
     TheTree();
     // One section's working set, before any batch ran in this process.
-    RunProgram({"--export", (TheTree().dir / "one.png").string(), (TheTree().dir / "root/core0/sec0").string()});
+    RunProgram(
+        {"--export", (TheTree().dir / "one.png").string(), (TheTree().dir / "root/core0/sec0").string()});
     const double oneSection = ChildrenPeakMb();
     double t1 = 0, t4 = 0;
     for (auto _ : state) {

@@ -14,8 +14,8 @@
 #include <memory>
 #include <vector>
 
-#include "bench_sample.h"
 #include "app/document.h"
+#include "bench_sample.h"
 #include "model/settings.h"
 #include "platform/qt/qt_device_context.h"
 #include "platform/silent_ui.h"

@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "bench_sample.h"
 #include "app/document.h"
+#include "bench_sample.h"
 #include "interact/mouse_tools.h"
 #include "model/settings.h"
 #include "platform/qt/qt_device_context.h"
@@ -82,8 +82,9 @@ void BM_BandDragMove1920(benchmark::State& state) {
         HandleMouseMove(c, kWidth / 2, (++k & 1) ? 703 : 700, true);
         QApplication::processEvents();
     }
-    const double moveUs = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() /
-                          double(state.iterations());
+    const double moveUs =
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() /
+        double(state.iterations());
     state.counters["move_us"] = moveUs;
     state.counters["drawpage_us"] = renderUs;
     state.counters["move_per_drawpage"] = moveUs / renderUs;
@@ -91,7 +92,6 @@ void BM_BandDragMove1920(benchmark::State& state) {
     d.rcDrag = Rect{};
 }
 BENCHMARK(BM_BandDragMove1920)->Unit(benchmark::kMicrosecond);
-
 
 }  // namespace
 

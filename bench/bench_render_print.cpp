@@ -16,9 +16,9 @@
 #include <memory>
 #include <string>
 
-#include "bench_sample.h"
 #include "app/document.h"
 #include "app/print_page.h"
+#include "bench_sample.h"
 #include "model/settings.h"
 #include "platform/printing.h"
 #include "platform/qt/qt_device_context.h"

@@ -2,8 +2,8 @@
 // section: its numbers flow into the depths, the titles and the page.
 #include <string>
 
-#include "fuzz_support.h"
 #include "app/document.h"
+#include "fuzz_support.h"
 #include "input/core_details.h"
 #include "input/tiff_reader.h"
 

@@ -1,7 +1,7 @@
 // The raw radiograph reader at HighRes or MaxRes (the first input byte
 // chooses), then the after-load step and a page.
-#include "fuzz_support.h"
 #include "app/document.h"
+#include "fuzz_support.h"
 #include "input/raw_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

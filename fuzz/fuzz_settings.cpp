@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <string>
 
-#include "fuzz_support.h"
 #include "app/document.h"
+#include "fuzz_support.h"
 #include "model/byte_order.h"
 #include "model/settings.h"
 

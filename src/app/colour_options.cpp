@@ -9,12 +9,13 @@
 namespace {
 
 constexpr std::array<const char*, kNamedColourSlots> kNamedEntries{
-    "Background", "Axis", "Text", "Shaded H/L Region", "Highlighted Region", "Horizontal Lines", "Vertical Lines"};
+    "Background",       "Axis",          "Text", "Shaded H/L Region", "Highlighted Region",
+    "Horizontal Lines", "Vertical Lines"};
 
 constexpr std::array<uint32_t, kSwatchCount> kSwatches{
-    MakeColour(128, 0, 0),   MakeColour(0, 128, 0),   MakeColour(0, 0, 128),     MakeColour(128, 128, 0),
-    MakeColour(0, 128, 128), MakeColour(128, 0, 128), MakeColour(255, 0, 0),     MakeColour(0, 255, 0),
-    MakeColour(0, 0, 255),   MakeColour(255, 255, 0), MakeColour(0, 255, 255),   MakeColour(255, 0, 255),
+    MakeColour(128, 0, 0),   MakeColour(0, 128, 0),     MakeColour(0, 0, 128),    MakeColour(128, 128, 0),
+    MakeColour(0, 128, 128), MakeColour(128, 0, 128),   MakeColour(255, 0, 0),    MakeColour(0, 255, 0),
+    MakeColour(0, 0, 255),   MakeColour(255, 255, 0),   MakeColour(0, 255, 255),  MakeColour(255, 0, 255),
     MakeColour(0, 0, 0),     MakeColour(192, 192, 192), MakeColour(255, 255, 255)};
 
 int PlotCount(const Model& m) { return std::clamp(m.display.nPlots, 0, kMaxPlots); }
@@ -28,7 +29,8 @@ std::vector<std::string> ColourListEntries(const Model& m) {
     for (int p = 0; p < PlotCount(m); ++p) {
         const int e = m.defaults.nPlotElement[std::size_t(p)] - 1;
         std::string name;
-        if (e >= 0 && e < kMaxElements) name = std::string(m.display.szElementName[e], TextLength(m.display.szElementName[e]));
+        if (e >= 0 && e < kMaxElements)
+            name = std::string(m.display.szElementName[e], TextLength(m.display.szElementName[e]));
         entries.push_back(name + " Data");
     }
     return entries;
@@ -37,14 +39,22 @@ std::vector<std::string> ColourListEntries(const Model& m) {
 uint32_t* SlotColourField(Model& m, int slot) {
     DefaultsRecord& d = m.defaults;
     switch (slot) {
-        case 0: return &d.crBackground;
-        case 1: return &d.crAxis;
-        case 2: return &d.crText;
-        case 3: return &d.crShadedRegion;
-        case 4: return &d.crHighlightRegion;
-        case 5: return &d.crHorizontalLines;
-        case 6: return &d.crVerticalLines;
-        default: break;
+        case 0:
+            return &d.crBackground;
+        case 1:
+            return &d.crAxis;
+        case 2:
+            return &d.crText;
+        case 3:
+            return &d.crShadedRegion;
+        case 4:
+            return &d.crHighlightRegion;
+        case 5:
+            return &d.crHorizontalLines;
+        case 6:
+            return &d.crVerticalLines;
+        default:
+            break;
     }
     const int p = slot - kNamedColourSlots;
     if (p >= 0 && p < PlotCount(m)) return &d.crPlot[std::size_t(p)];
@@ -62,15 +72,30 @@ void SetSlotColour(Model& m, uint32_t colour) {
 
 int ScrollColourComponent(int value, int code, int thumb) {
     switch (code) {
-        case SB_LINEUP: value += 1; break;
-        case SB_LINEDOWN: value -= 1; break;
-        case SB_PAGEUP: value += 16; break;
-        case SB_PAGEDOWN: value -= 16; break;
+        case SB_LINEUP:
+            value += 1;
+            break;
+        case SB_LINEDOWN:
+            value -= 1;
+            break;
+        case SB_PAGEUP:
+            value += 16;
+            break;
+        case SB_PAGEDOWN:
+            value -= 16;
+            break;
         case SB_THUMBPOSITION:
-        case SB_THUMBTRACK: value = kColourBarMax - thumb; break;
-        case SB_TOP: value = kColourBarMax; break;
-        case SB_BOTTOM: value = 0; break;
-        default: break;
+        case SB_THUMBTRACK:
+            value = kColourBarMax - thumb;
+            break;
+        case SB_TOP:
+            value = kColourBarMax;
+            break;
+        case SB_BOTTOM:
+            value = 0;
+            break;
+        default:
+            break;
     }
     return std::clamp(value, 0, kColourBarMax);
 }
@@ -80,7 +105,8 @@ DataOptions OpenColourDialog(Model& m) {
     m.crEditColour = GetSlotColour(m);
     SetEditComponents(m, m.crEditColour);
     m.backupDefaults = m.defaults;
-    return {m.defaults.bCorrectCameraSignal != 0, m.defaults.bCorrectCountTime != 0, m.defaults.bShowWarnings != 0};
+    return {m.defaults.bCorrectCameraSignal != 0, m.defaults.bCorrectCountTime != 0,
+            m.defaults.bShowWarnings != 0};
 }
 
 void SetEditComponents(Model& m, uint32_t colour) {

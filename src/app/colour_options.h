@@ -17,7 +17,7 @@ class DeviceContext;
 inline constexpr int IDD_COLOURS = 219;
 inline constexpr int IDC_COLOUR_LIST = 1002;
 inline constexpr int IDC_COLOUR_PREVIEW = 1178;
-inline constexpr int IDC_RED_BAR = 1181;  // green 1182, blue 1183
+inline constexpr int IDC_RED_BAR = 1181;   // green 1182, blue 1183
 inline constexpr int IDC_RED_EDIT = 1184;  // green 1185, blue 1186
 inline constexpr int IDC_FIRST_SWATCH = 1187;
 inline constexpr int IDC_LAST_SWATCH = 1201;

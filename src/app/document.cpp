@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/command_ids.h"
 #include "app/view.h"
 #include "model/settings.h"
+#include "platform/command_ids.h"
 #include "platform/printing.h"
 #include "platform/ui.h"
 

@@ -46,4 +46,5 @@ Rect PrintPageRect(const DefaultsRecord& d, int dpiX, int dpiY, int horzRes, int
 
 // "&Print" (bPdf false) and "Print as PDF file" (bPdf true). screen is the
 // main window's page (its scroll position is carried over to the sheet).
-void PrintPage(Model& m, Ui& ui, PrintSystem& printers, PrintProgressPort& port, const PageWindow& screen, bool bPdf);
+void PrintPage(Model& m, Ui& ui, PrintSystem& printers, PrintProgressPort& port, const PageWindow& screen,
+               bool bPdf);

@@ -10,10 +10,10 @@
 #include "model/model.h"
 
 struct ProfileRow {
-    int32_t nPoint = 0;      // index of the data point in the section
-    double dDepthMm = 0;     // section start plus the point's depth, in mm
-    float fStripSum = 0;     // column 1: the row sum over the data region
-    double dPlotted = 0;     // plot 0's value after the factors and smoothing
+    int32_t nPoint = 0;   // index of the data point in the section
+    double dDepthMm = 0;  // section start plus the point's depth, in mm
+    float fStripSum = 0;  // column 1: the row sum over the data region
+    double dPlotted = 0;  // plot 0's value after the factors and smoothing
 };
 
 struct ProfileTable {

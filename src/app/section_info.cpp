@@ -110,7 +110,8 @@ bool ScanInt(const char*& p, long long& out) {
 }
 
 int16_t ToInt16(int32_t v) {
-    return int16_t(std::clamp<int32_t>(v, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
+    return int16_t(
+        std::clamp<int32_t>(v, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
 }
 
 int32_t FontPoints(const std::string& text) { return std::clamp(DlgItemInt(text), 1, kMaxFontPoints); }
@@ -258,7 +259,8 @@ bool FinishCoreInfo(Model& m, Ui& ui, const CoreInfoValues& shown, const CoreInf
         const std::string dwell = Typed(typed, IDC_INFO_DWELL_TIME);
         const char* p = dwell.c_str();
         long long n = 0;
-        if (ScanInt(p, n) && n >= std::numeric_limits<int32_t>::min() && n <= std::numeric_limits<int32_t>::max()) {
+        if (ScanInt(p, n) && n >= std::numeric_limits<int32_t>::min() &&
+            n <= std::numeric_limits<int32_t>::max()) {
             s.nExposure = int32_t(n);
             while (*p && std::isspace(static_cast<unsigned char>(*p))) ++p;
             const char* w = p;
@@ -269,7 +271,8 @@ bool FinishCoreInfo(Model& m, Ui& ui, const CoreInfoValues& shown, const CoreInf
 
     overrides = {};
     const auto changed = [&](int id) { return Typed(typed, id) != Typed(shown, id); };
-    if (ReadFloat(Typed(typed, IDC_INFO_OPTICAL_WIDTH), s.fOpticalWidthLabel) && changed(IDC_INFO_OPTICAL_WIDTH)) {
+    if (ReadFloat(Typed(typed, IDC_INFO_OPTICAL_WIDTH), s.fOpticalWidthLabel) &&
+        changed(IDC_INFO_OPTICAL_WIDTH)) {
         overrides.bOpticalWidthLabel = true;
         overrides.fOpticalWidthLabel = s.fOpticalWidthLabel;
     }

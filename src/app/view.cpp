@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/main_window_port.h"
 #include "model/number_text.h"
 #include "platform/command_ids.h"
-#include "app/main_window_port.h"
 #include "platform/tool_ports.h"
 #include "platform/ui.h"
 
@@ -218,7 +218,8 @@ ExpandResult ApplyExpandInterval(Model& m, double top, double bottom) {
     const CoreSection& sec = *m.pCurSection;
     const double length = d.fSectionLength[d.nCurSection];
     // "nan" and "inf" read as numbers, and a float cannot hold every double.
-    if (!std::isfinite(top) || !std::isfinite(bottom) || std::fabs(top) > FLT_MAX) return ExpandResult::TooSmall;
+    if (!std::isfinite(top) || !std::isfinite(bottom) || std::fabs(top) > FLT_MAX)
+        return ExpandResult::TooSmall;
     if (bottom > length) bottom = length;
     if (bottom < -FLT_MAX) return ExpandResult::TooSmall;
     d.fExpandTop = float(top);

@@ -18,21 +18,39 @@ constexpr std::array<const char*, 8> kPatternNames{
 constexpr std::array<const char*, 5> kLineFormatNames{"Solid", "Dashes", "Dots", "Dash-Dot", "Dash-Dot-Dot"};
 constexpr std::array<const char*, 5> kFontSizeNames{"8", "10", "12", "14", "18"};
 
-constexpr ItemDialogInfo kHRegionDialog{IDD_HREGION, "Define Highlighted Horizontal Region", "Current Region",
-                                        "rectangle to define the required region", kMaxHRegions, IDC_PATTERN,
+constexpr ItemDialogInfo kHRegionDialog{IDD_HREGION,
+                                        "Define Highlighted Horizontal Region",
+                                        "Current Region",
+                                        "rectangle to define the required region",
+                                        kMaxHRegions,
+                                        IDC_PATTERN,
                                         false};
-constexpr ItemDialogInfo kVRegionDialog{IDD_VREGION, "Define Highlighted Vertical Region", "Current Region",
-                                        "rectangle to define the required region", kMaxVRegions, IDC_PATTERN,
+constexpr ItemDialogInfo kVRegionDialog{IDD_VREGION,
+                                        "Define Highlighted Vertical Region",
+                                        "Current Region",
+                                        "rectangle to define the required region",
+                                        kMaxVRegions,
+                                        IDC_PATTERN,
                                         false};
-constexpr ItemDialogInfo kHLineDialog{IDD_HLINE, "Define Horizontal Line", "Current Horizontal Line",
-                                      "horizontal line to the required position", kMaxHLines, IDC_LINE_FORMAT,
+constexpr ItemDialogInfo kHLineDialog{IDD_HLINE,
+                                      "Define Horizontal Line",
+                                      "Current Horizontal Line",
+                                      "horizontal line to the required position",
+                                      kMaxHLines,
+                                      IDC_LINE_FORMAT,
                                       true};
-constexpr ItemDialogInfo kVLineDialog{IDD_VLINE, "Define Vertical Line", "Current Vertical Line",
-                                      "vertical line to the required position", kMaxVLines, IDC_LINE_FORMAT,
+constexpr ItemDialogInfo kVLineDialog{IDD_VLINE,
+                                      "Define Vertical Line",
+                                      "Current Vertical Line",
+                                      "vertical line to the required position",
+                                      kMaxVLines,
+                                      IDC_LINE_FORMAT,
                                       true};
 
 // Blanks as the C library's number reading skips them.
-bool IsBlank(char ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\f' || ch == '\v'; }
+bool IsBlank(char ch) {
+    return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\f' || ch == '\v';
+}
 
 // The text a number is read from: at most maxChars characters, blanks and
 // a leading plus sign skipped. Empty when a second sign follows the plus.
@@ -94,7 +112,9 @@ int32_t& CurrentItemRef(Model& m, ItemDialogKind kind) {
     return d.nCurVLine;
 }
 
-float SectionLength(const Model& m) { return m.display.fSectionLength[std::size_t(CurrentSectionIndex(m.display))]; }
+float SectionLength(const Model& m) {
+    return m.display.fSectionLength[std::size_t(CurrentSectionIndex(m.display))];
+}
 
 // Page y of a depth below the section start, as the show routines place it.
 int32_t DepthY(const Model& m, double depth) {
@@ -467,7 +487,8 @@ void OpenTitleDialog(Model& m, TitleVariant v, ToolDialog& dlg) {
         d.bMainTitleDialog = 1;
         if (d.nMainTitleFontSize == 0) d.nMainTitleFontSize = 14;
         dlg.SetItemText(IDC_FONT_SIZE, std::to_string(d.nMainTitleFontSize));
-        dlg.SetItemText(IDC_ITEM_TEXT, std::string(d.szMainTitle, strnlen(d.szMainTitle, sizeof d.szMainTitle)));
+        dlg.SetItemText(IDC_ITEM_TEXT,
+                        std::string(d.szMainTitle, strnlen(d.szMainTitle, sizeof d.szMainTitle)));
     } else {
         CoreSection& cs = m.Section(CurrentSectionIndex(d));
         d.bSectionTitleDialog = 1;
@@ -512,7 +533,8 @@ void ShowTextField(Model& m, ToolDialog& dlg) {
     int32_t& size = d.nTextFieldFontSize[std::size_t(i)];
     if (size == 0) size = 10;
     dlg.SetItemText(IDC_FONT_SIZE, std::to_string(size));
-    dlg.SetItemText(IDC_ITEM_TEXT, std::string(d.szTextField[i], strnlen(d.szTextField[i], sizeof d.szTextField[i])));
+    dlg.SetItemText(IDC_ITEM_TEXT,
+                    std::string(d.szTextField[i], strnlen(d.szTextField[i], sizeof d.szTextField[i])));
 }
 
 }  // namespace

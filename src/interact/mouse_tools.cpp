@@ -242,10 +242,12 @@ void DropTextItem(MouseContext& c, Rect& box, int kind, int index) {
     const Rect dropped = d.rcDrag;
     EraseShown(c);
     const Rect shown = ShownPage(c);
-    c.canvas.DrawOnPage(shown, [&m, kind, index](DeviceContext& dc) { DrawTitleItem(m, dc, 0, kind, index); });
+    c.canvas.DrawOnPage(shown,
+                        [&m, kind, index](DeviceContext& dc) { DrawTitleItem(m, dc, 0, kind, index); });
     box.left = PageXToUnits(m, dropped.left);
     box.top = PageYToUnits(m, dropped.top);
-    c.canvas.DrawOnPage(shown, [&m, kind, index](DeviceContext& dc) { DrawTitleItem(m, dc, 1, kind, index); });
+    c.canvas.DrawOnPage(shown,
+                        [&m, kind, index](DeviceContext& dc) { DrawTitleItem(m, dc, 1, kind, index); });
     d.rcDrag = Rect{};
     d.bMouseTool = 0;
 }
@@ -350,7 +352,8 @@ void HandleButtonUp(MouseContext& c) {
         PageWindow window;
         window.rcClient = d.rcPage;
         window.nScrollPos = c.nScrollPos;
-        c.canvas.DrawOnPage(ShownPage(c), [&m, window](DeviceContext& dc) { DrawMovedRadiograph(m, dc, window); });
+        c.canvas.DrawOnPage(ShownPage(c),
+                            [&m, window](DeviceContext& dc) { DrawMovedRadiograph(m, dc, window); });
         d.rcDrag = Rect{};
         d.bMouseTool = 0;
         d.bDragRadiograph = 0;

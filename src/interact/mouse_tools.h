@@ -5,8 +5,8 @@
 // the depths under the pointer into the dialog's edits.
 #pragma once
 
-#include "platform/tool_ports.h"
 #include "model/model.h"
+#include "platform/tool_ports.h"
 
 class Ui;
 

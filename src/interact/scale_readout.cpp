@@ -12,7 +12,9 @@
 
 namespace {
 
-int ScalePlot(const DisplayState& d) { return d.nScalePlot >= 0 && d.nScalePlot < kMaxPlots ? d.nScalePlot : 0; }
+int ScalePlot(const DisplayState& d) {
+    return d.nScalePlot >= 0 && d.nScalePlot < kMaxPlots ? d.nScalePlot : 0;
+}
 
 // The name of a 1-based element number, empty outside the table.
 std::string ElementNameOf(const Model& m, int element) {
@@ -34,7 +36,8 @@ std::string YScaleCaption(const Model& m, int plot) {
     if (plot < 0 || plot >= kMaxPlots) plot = 0;
     const DefaultsRecord& def = m.defaults;
     std::string caption = "Set Scale for " + ElementNameOf(m, def.nPlotElement[std::size_t(plot)]);
-    if (def.bPlotRatio[std::size_t(plot)]) caption += "/" + ElementNameOf(m, def.nPlotDivisor[std::size_t(plot)]);
+    if (def.bPlotRatio[std::size_t(plot)])
+        caption += "/" + ElementNameOf(m, def.nPlotDivisor[std::size_t(plot)]);
     return caption;
 }
 
@@ -119,7 +122,8 @@ ReadoutText ComputeReadout(const Model& m, Point p) {
     const CoreSection& cs = *m.pCurSection;
     ReadoutText out;
     const float f = d.nAreaHeight != 0 ? float(p.y - d.nAreaTop) / float(d.nAreaHeight) : 0.0f;
-    const double kReal = d.bExpanded ? double(d.nLastIncrement - d.nFirstIncrement) * f : double(cs.nPoints) * f;
+    const double kReal =
+        d.bExpanded ? double(d.nLastIncrement - d.nFirstIncrement) * f : double(cs.nPoints) * f;
     // Far outside the page the point index is no point at all.
     const int k = std::fabs(kReal) < 1.0e9 ? RoundToInt(kReal) + (d.bExpanded ? d.nFirstIncrement : 0) : -1;
     float depth = d.fDisplaySpan * f + float(cs.nSectionStartDepth);
@@ -147,7 +151,8 @@ ReadoutText ComputeReadout(const Model& m, Point p) {
                     out.value = name + ":- " + std::to_string(RoundToInt(bounded));
                 }
             } else if (!m.pPlotValues.empty()) {
-                out.value = name + ":- " + FormatShortExponent(m.pPlotValues[qi * kPlotValueStride + std::size_t(k)]);
+                out.value =
+                    name + ":- " + FormatShortExponent(m.pPlotValues[qi * kPlotValueStride + std::size_t(k)]);
             }
             break;
         }

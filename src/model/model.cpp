@@ -51,8 +51,9 @@ bool AllocateZeroedDib(HeapArray<uint8_t>& dib, int32_t width, int32_t height, s
 
 bool AllocateDib(HeapArray<uint8_t>& dib, int32_t width, int32_t height) {
     if (width <= 0 || height <= 0) return false;
-    return AllocateZeroedDib(dib, width, height,
-                             std::size_t(kDibHeaderSize) + std::size_t(DibStride(width)) * std::size_t(height));
+    return AllocateZeroedDib(
+        dib, width, height,
+        std::size_t(kDibHeaderSize) + std::size_t(DibStride(width)) * std::size_t(height));
 }
 
 std::size_t RadiographDibBytes(int32_t width, int32_t height) {
@@ -64,11 +65,9 @@ bool AllocateRadiographDib(HeapArray<uint8_t>& dib, int32_t width, int32_t heigh
     return AllocateZeroedDib(dib, width, height, RadiographDibBytes(width, height));
 }
 
-bool MakeDisplayBitmap(const HeapArray<uint8_t>& dib, int32_t width, int32_t height,
-                       DisplayBitmap& out) {
+bool MakeDisplayBitmap(const HeapArray<uint8_t>& dib, int32_t width, int32_t height, DisplayBitmap& out) {
     const std::size_t stride = std::size_t(DibStride(width));
-    if (width <= 0 || height <= 0 || dib.size() < kDibHeaderSize + stride * std::size_t(height))
-        return false;
+    if (width <= 0 || height <= 0 || dib.size() < kDibHeaderSize + stride * std::size_t(height)) return false;
     if (out.nWidth != width || out.nHeight != height || out.bits.empty()) {
         if (!out.bits.allocate(std::size_t(width) * std::size_t(height))) {
             out.nWidth = out.nHeight = 0;
@@ -178,8 +177,8 @@ void GiveBackRadiographSlot(Model& m) {
     CoreSection& s = *m.pCurSection;
     s.nRadiographs = s.nRadiographs > 0 ? s.nRadiographs - 1 : 0;
     m.display.nCurRadiograph = s.nRadiographs;
-    m.pCurRadiograph = m.pRadiograph[std::size_t(s.nRadiographs < kMaxRadiographs ? s.nRadiographs
-                                                                                   : kMaxRadiographs - 1)];
+    m.pCurRadiograph =
+        m.pRadiograph[std::size_t(s.nRadiographs < kMaxRadiographs ? s.nRadiographs : kMaxRadiographs - 1)];
 }
 
 void SetLastFolder(Model& m, std::string_view folder) {

@@ -130,8 +130,7 @@ bool AllocateRadiographDib(HeapArray<uint8_t>& dib, int32_t width, int32_t heigh
 inline uint8_t* DibBits(HeapArray<uint8_t>& dib) { return dib.data() + kDibHeaderSize; }
 inline const uint8_t* DibBits(const HeapArray<uint8_t>& dib) { return dib.data() + kDibHeaderSize; }
 // Fills a display bitmap from a packed bitmap of the same size.
-bool MakeDisplayBitmap(const HeapArray<uint8_t>& dib, int32_t width, int32_t height,
-                       DisplayBitmap& out);
+bool MakeDisplayBitmap(const HeapArray<uint8_t>& dib, int32_t width, int32_t height, DisplayBitmap& out);
 
 struct OpticalImage {
     HeapArray<uint8_t> hDib;
@@ -422,8 +421,8 @@ struct Model {
     ElementTable elements;
 
     // Work buffers (allocated by AllocateModel).
-    HeapArray<double> pPlotValues;       // kMaxPlots x kPlotValueStride, [p * stride + k]
-    HeapArray<int16_t> pWorkBuffer5M;    // plot offset table
+    HeapArray<double> pPlotValues;        // kMaxPlots x kPlotValueStride, [p * stride + k]
+    HeapArray<int16_t> pWorkBuffer5M;     // plot offset table
     HeapArray<uint32_t> pWorkBuffer256K;  // histogram counters, one per sample value
     HeapArray<uint8_t> pReadBuffer;       // whole-file buffer of the readers, reused by the next read
     // The full folder of the last image read; szLastFolder keeps the copy

@@ -150,10 +150,10 @@ namespace {
 
 constexpr int kMinFontPoints = 6;
 constexpr int kMaxFontPoints = 200;
-constexpr int kMaxMarginMm = 100;        // more than a third of the sheet's long side
-constexpr int kMaxWindowCoord = 32767;   // the window system's coordinate range
-constexpr int kMaxRowsPerDataPoint = 10; // MaxRes raw files
-constexpr int kMaxLinesPerColumn = 2;    // HighRes raw files
+constexpr int kMaxMarginMm = 100;         // more than a third of the sheet's long side
+constexpr int kMaxWindowCoord = 32767;    // the window system's coordinate range
+constexpr int kMaxRowsPerDataPoint = 10;  // MaxRes raw files
+constexpr int kMaxLinesPerColumn = 2;     // HighRes raw files
 
 void BoundFont(int32_t& points, int32_t belowMinimum) {
     if (points < kMinFontPoints) points = belowMinimum;
@@ -344,8 +344,8 @@ void BoundSettings(DefaultsRecord& d, MiscDataBlock& misc) {
     for (uint32_t* c : {&d.crBackground, &d.crAxis, &d.crText, &d.crSpare1, &d.crSpare2, &d.crShadedRegion,
                         &d.crHighlightRegion, &d.crHorizontalLines, &d.crVerticalLines})
         *c &= 0x00FFFFFFu;
-    const bool placeOk = std::abs(int64_t(d.nWindowX)) <= kMaxWindowCoord &&
-                         std::abs(int64_t(d.nWindowY)) <= kMaxWindowCoord;
+    const bool placeOk =
+        std::abs(int64_t(d.nWindowX)) <= kMaxWindowCoord && std::abs(int64_t(d.nWindowY)) <= kMaxWindowCoord;
     const bool sizeOk = d.nWindowWidth > 0 && d.nWindowWidth <= kMaxWindowCoord && d.nWindowHeight > 0 &&
                         d.nWindowHeight <= kMaxWindowCoord;
     if (!placeOk || !sizeOk) {
@@ -357,10 +357,11 @@ void BoundSettings(DefaultsRecord& d, MiscDataBlock& misc) {
         d.nWindowHeight = first.nWindowHeight;
     }
 
-    for (float* f : {&misc.fXrfStartCoord, &misc.fXrfEndCoord, &misc.fOpticalStartCoord, &misc.fOpticalEndCoord,
-                     &misc.fOpticalStepSize})
+    for (float* f : {&misc.fXrfStartCoord, &misc.fXrfEndCoord, &misc.fOpticalStartCoord,
+                     &misc.fOpticalEndCoord, &misc.fOpticalStepSize})
         if (!std::isfinite(*f)) *f = 0;
-    if (misc.nRowsPerDataPoint < 1 || misc.nRowsPerDataPoint > kMaxRowsPerDataPoint) misc.nRowsPerDataPoint = 5;
+    if (misc.nRowsPerDataPoint < 1 || misc.nRowsPerDataPoint > kMaxRowsPerDataPoint)
+        misc.nRowsPerDataPoint = 5;
     if (misc.nLinesPerColumn < 1 || misc.nLinesPerColumn > kMaxLinesPerColumn) misc.nLinesPerColumn = 2;
 }
 

@@ -33,8 +33,8 @@ void SetFirstRunDefaults(DefaultsRecord& r);
 // What reading the settings came to.
 enum class SettingsResult {
     kOk,
-    kCouldNotOpenDefaults,   // defaults.def missing or not readable
-    kErrorReadingDefaults,   // defaults.def short or its checksum wrong
+    kCouldNotOpenDefaults,  // defaults.def missing or not readable
+    kErrorReadingDefaults,  // defaults.def short or its checksum wrong
 };
 
 // The message to show for a result (empty for kOk); it goes with

@@ -1,9 +1,5 @@
 #include "output/batch_export.h"
 
-#include <QGuiApplication>
-#include <QImage>
-#include <QPainter>
-#include <QPdfWriter>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
@@ -11,6 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -24,8 +24,8 @@
 #include <set>
 
 #include "app/document.h"
-#include "input/file_bytes.h"
 #include "input/core_details.h"
+#include "input/file_bytes.h"
 #include "model/model.h"
 #include "output/command_line.h"
 #include "output/page_export.h"
@@ -151,7 +151,10 @@ struct StartState {
     DisplayState display;
     std::string title;
     explicit StartState(const Model& m)
-        : defaults(m.defaults), misc(m.misc), elements(m.elements), display(m.display),
+        : defaults(m.defaults),
+          misc(m.misc),
+          elements(m.elements),
+          display(m.display),
           title(m.szTitle, strnlen(m.szTitle, sizeof m.szTitle)) {}
     // The section read that follows clears the model first (New).
     void Restore(Model& m) const {
@@ -189,7 +192,8 @@ void PageJob(Model& m, const BatchOptions& b, const SectionFolder& s, int fd) {
         ui.MessageBox("could not write '" + final + "'", "", MB_OK);
         return Report(fd, JobStatus::Refused, ui.lines);
     }
-    Report(fd, load == ExportLoad::ReadWithRefusal ? JobStatus::WrittenWithRefusal : JobStatus::Written, ui.lines);
+    Report(fd, load == ExportLoad::ReadWithRefusal ? JobStatus::WrittenWithRefusal : JobStatus::Written,
+           ui.lines);
 }
 
 // The Section key of a folder's document.txt, read by the core details
@@ -207,8 +211,8 @@ std::string SectionKey(Model& m, const StartState& start, const std::string& fol
 }
 
 // All sections on the pages of one PDF, in the order of their keys.
-void CombineJob(Model& m, const StartState& start, const BatchOptions& b, const std::vector<SectionFolder>& sections,
-                int fd) {
+void CombineJob(Model& m, const StartState& start, const BatchOptions& b,
+                const std::vector<SectionFolder>& sections, int fd) {
     const std::unique_ptr<QGuiApplication> app = MakeExportApplication();
     std::vector<KeyedSection> keyed;
     std::vector<std::size_t> order(sections.size());
@@ -221,7 +225,8 @@ void CombineJob(Model& m, const StartState& start, const BatchOptions& b, const 
 
     const fs::path target(b.combinePath);
     const std::string partial =
-        (target.parent_path() / (".~" + std::to_string(::getpid()) + "-" + target.filename().string())).string();
+        (target.parent_path() / (".~" + std::to_string(::getpid()) + "-" + target.filename().string()))
+            .string();
     CollectingUi ui;
     ExportOptions o;
     o.dpi = 600;  // as a PDF page of its own
@@ -413,7 +418,8 @@ std::string PageBaseName(const std::string& relative, const std::string& rootNam
     return out;
 }
 
-void NamePages(std::vector<SectionFolder>& sections, const std::string& ext, const std::vector<std::string>& taken) {
+void NamePages(std::vector<SectionFolder>& sections, const std::string& ext,
+               const std::vector<std::string>& taken) {
     std::set<std::string> used;
     for (const std::string& t : taken) used.insert(LowerAscii(t));
     for (SectionFolder& s : sections) {
@@ -559,8 +565,9 @@ int RunBatchExport(int argc, char** argv) {
             continue;
         }
         auto it = running.begin();
-        while (it != running.end() &&
-               !std::any_of(fds.begin(), fds.end(), [&](const pollfd& p) { return p.fd == it->second.fd && p.revents; }))
+        while (it != running.end() && !std::any_of(fds.begin(), fds.end(), [&](const pollfd& p) {
+                   return p.fd == it->second.fd && p.revents;
+               }))
             ++it;
         if (it == running.end()) continue;
         const pid_t pid = it->first;
@@ -579,8 +586,9 @@ int RunBatchExport(int argc, char** argv) {
             out.text = text.substr(1);
         } else {
             out.status = JobStatus::Refused;
-            out.text = WIFSIGNALED(status) ? "the export stopped (signal " + std::to_string(WTERMSIG(status)) + ")"
-                                           : "the export stopped";
+            out.text = WIFSIGNALED(status)
+                           ? "the export stopped (signal " + std::to_string(WTERMSIG(status)) + ")"
+                           : "the export stopped";
         }
         if (job.item != total) ++done;
         ShowProgress(tty, done, total, current, Seconds(started));
@@ -600,14 +608,16 @@ int RunBatchExport(int argc, char** argv) {
             lines += "refused: " + rel + ": " + o.text + " (page written without it)\n";
         } else {
             ++refused;
-            lines += "refused: " + rel + ": " + (o.text.empty() ? std::string("could not be read") : o.text) + "\n";
+            lines += "refused: " + rel + ": " + (o.text.empty() ? std::string("could not be read") : o.text) +
+                     "\n";
         }
     }
     for (const auto& [rel, why] : scan.unreadable) {
         ++refused;
         lines += "refused: " + rel + ": " + why + "\n";
     }
-    for (const std::string& rel : scan.skipped) lines += "skipped: " + rel + ": no radiograph or optical image\n";
+    for (const std::string& rel : scan.skipped)
+        lines += "skipped: " + rel + ": no radiograph or optical image\n";
     if (combine) {
         if (combined.status == JobStatus::Written)
             lines += "combined: " + b.combinePath + ": " + combined.text + " pages\n";
@@ -615,13 +625,13 @@ int RunBatchExport(int argc, char** argv) {
             lines += "combined: " + b.combinePath + ": " + combined.text + "\n";
     }
     std::printf("%s", lines.c_str());
-    std::printf("%zu written, %zu refused, %zu skipped in %.1f s (%d job%s, peak memory of a job %ld MB)\n", written,
-                refused, scan.skipped.size(), Seconds(started), b.jobs, b.jobs == 1 ? "" : "s",
+    std::printf("%zu written, %zu refused, %zu skipped in %.1f s (%d job%s, peak memory of a job %ld MB)\n",
+                written, refused, scan.skipped.size(), Seconds(started), b.jobs, b.jobs == 1 ? "" : "s",
                 (peakKb + 512) / 1024);
     if (total == 0 && scan.unreadable.empty())
         std::fprintf(stderr, "vorda-plot: no section folder below '%s'\n", b.root.c_str());
     std::fflush(stdout);
-    const bool ok = total > 0 && refused == 0 && written == total &&
-                    (!combine || combined.status == JobStatus::Written);
+    const bool ok =
+        total > 0 && refused == 0 && written == total && (!combine || combined.status == JobStatus::Written);
     return ok ? 0 : 1;
 }

@@ -18,11 +18,11 @@
 #include "app/profile_data.h"
 #include "app/view.h"
 #include "input/file_bytes.h"
+#include "model/model.h"
+#include "model/settings.h"
 #include "output/batch_export.h"
 #include "output/command_line.h"
 #include "output/page_output.h"
-#include "model/model.h"
-#include "model/settings.h"
 #include "platform/qt/qt_device_context.h"
 #include "platform/silent_ui.h"
 
@@ -330,7 +330,8 @@ bool WriteProfileCsv(Model& m, Ui& ui, const std::string& path) {
 
 int WriteExportFiles(Model& m, Ui& ui, const ExportOptions& o, QImage& page) {
     int rc = 0;
-    if (!o.outPath.empty()) rc = EndsWithNoCase(o.outPath, ".pdf") ? WritePdf(m, ui, o) : WritePng(m, ui, o, page);
+    if (!o.outPath.empty())
+        rc = EndsWithNoCase(o.outPath, ".pdf") ? WritePdf(m, ui, o) : WritePng(m, ui, o, page);
     // After the page, so the plot data are those of its last layout.
     if (!o.profileCsvPath.empty() && !WriteProfileCsv(m, ui, o.profileCsvPath)) rc = 1;
     return rc;

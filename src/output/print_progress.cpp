@@ -39,9 +39,7 @@ void PrintProgressDialog::OnCommand(int id) {
     }
 }
 
-void PrintProgressDialog::Place(const QRect& hostFrame) {
-    move(hostFrame.center() - rect().center());
-}
+void PrintProgressDialog::Place(const QRect& hostFrame) { move(hostFrame.center() - rect().center()); }
 
 QtPrintProgress::~QtPrintProgress() { DestroyProgressDialog(); }
 

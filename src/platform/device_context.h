@@ -145,6 +145,8 @@ public:
     // The part of the page the target shows, in page coordinates (the
     // target's rectangle moved by the window origin). Targets of unknown
     // size show everything.
-    virtual Rect GetClipBox() const { return Rect{-kUnboundedClip, -kUnboundedClip, kUnboundedClip, kUnboundedClip}; }
+    virtual Rect GetClipBox() const {
+        return Rect{-kUnboundedClip, -kUnboundedClip, kUnboundedClip, kUnboundedClip};
+    }
     static constexpr int32_t kUnboundedClip = 1 << 30;
 };

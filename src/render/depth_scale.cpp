@@ -49,7 +49,8 @@ int64_t EndOfData(Model& m) {
         if (k > 0) step = std::max(step + 1, boundary);
         const CoreSection& cs = m.Section(k);
         if (cs.nPoints > 0) {
-            const double last = std::trunc(double(cs.fPointDepth[std::size_t(std::min(cs.nPoints, kMaxPoints) - 1)]));
+            const double last =
+                std::trunc(double(cs.fPointDepth[std::size_t(std::min(cs.nPoints, kMaxPoints) - 1)]));
             boundary += int64_t(std::clamp(last, -1e15, 1e15));
         }
     }

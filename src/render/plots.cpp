@@ -157,9 +157,7 @@ void PreparePlotData(Model& m) {
     d.bRecalcPlots = 0;
 }
 
-int16_t PlotOffset(const Model& m, int p, int j) {
-    return m.pWorkBuffer5M[std::size_t(p + kMaxPlots * j)];
-}
+int16_t PlotOffset(const Model& m, int p, int j) { return m.pWorkBuffer5M[std::size_t(p + kMaxPlots * j)]; }
 
 void DrawPlotPoint(Model& m, DeviceContext& dc, int32_t x, int32_t y, int32_t px, int32_t py, int p) {
     if (m.defaults.bDisplayRadiographData && px >= 0) {
@@ -309,8 +307,8 @@ std::string PlotHeading(const Model& m, int p) {
         const int norm = def.nPlotNorm[std::size_t(p)];
         const int divisor = def.nPlotDivisor[std::size_t(p)] - 1;
         // A ratio without a divisor column plots the element alone.
-        const std::string below = norm == 1   ? "Inc"
-                                  : norm == 2 ? "Coh"
+        const std::string below = norm == 1                 ? "Inc"
+                                  : norm == 2               ? "Coh"
                                   : ValidColumn(m, divisor) ? ElementName(m, divisor)
                                                             : std::string();
         if (!below.empty()) text += "/" + below;

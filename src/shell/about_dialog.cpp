@@ -8,8 +8,8 @@ namespace {
 constexpr CtrlDef kControls[] = {
     {CtrlKind::Text, 0, "Vorda-PLOT-Lite", 0, 0, 1, 1, 0, Qt::AlignCenter},
     {CtrlKind::Text, 0,
-     "Composes the photograph, X-radiograph and grey-level profile of a sediment core section on one page", 1, 0,
-     1, 1, 0, Qt::AlignCenter},
+     "Composes the photograph, X-radiograph and grey-level profile of a sediment core section on one page", 1,
+     0, 1, 1, 0, Qt::AlignCenter},
     {CtrlKind::Text, IDC_ABOUT_VERSION, "", 2, 0, 1, 1, 0, Qt::AlignCenter},
     {CtrlKind::DefaultButton, IDOK, "&OK", 3, 0, 1, 1, 0, Qt::AlignCenter},
 };

@@ -14,8 +14,8 @@
 
 #include "app/colour_options.h"
 #include "platform/command_ids.h"
-#include "shell/dialog_labels.h"
 #include "platform/qt/qt_device_context.h"
+#include "shell/dialog_labels.h"
 
 namespace {
 
@@ -62,8 +62,9 @@ DialogForm MakeDialogForm() {
 }
 
 QString Css(uint32_t colour) {
-    return QStringLiteral("QPushButton { background-color: rgb(%1, %2, %3); border: 1px solid black; "
-                          "min-width: 16px; min-height: 12px; }")
+    return QStringLiteral(
+               "QPushButton { background-color: rgb(%1, %2, %3); border: 1px solid black; "
+               "min-width: 16px; min-height: 12px; }")
         .arg(ColourRed(colour))
         .arg(ColourGreen(colour))
         .arg(ColourBlue(colour));
@@ -72,20 +73,29 @@ QString Css(uint32_t colour) {
 // A bar's action as the scroll code of the colour logic (the bar has 255 at the top).
 int ScrollCodeOf(int action) {
     switch (action) {
-        case QAbstractSlider::SliderSingleStepAdd: return SB_LINEUP;
-        case QAbstractSlider::SliderSingleStepSub: return SB_LINEDOWN;
-        case QAbstractSlider::SliderPageStepAdd: return SB_PAGEUP;
-        case QAbstractSlider::SliderPageStepSub: return SB_PAGEDOWN;
-        case QAbstractSlider::SliderToMaximum: return SB_TOP;
-        case QAbstractSlider::SliderToMinimum: return SB_BOTTOM;
-        case QAbstractSlider::SliderMove: return SB_THUMBTRACK;
-        default: return -1;
+        case QAbstractSlider::SliderSingleStepAdd:
+            return SB_LINEUP;
+        case QAbstractSlider::SliderSingleStepSub:
+            return SB_LINEDOWN;
+        case QAbstractSlider::SliderPageStepAdd:
+            return SB_PAGEUP;
+        case QAbstractSlider::SliderPageStepSub:
+            return SB_PAGEDOWN;
+        case QAbstractSlider::SliderToMaximum:
+            return SB_TOP;
+        case QAbstractSlider::SliderToMinimum:
+            return SB_BOTTOM;
+        case QAbstractSlider::SliderMove:
+            return SB_THUMBTRACK;
+        default:
+            return -1;
     }
 }
 
 }  // namespace
 
-ColourDialog::ColourDialog(DialogHost& host, int commandId) : ToolDialogBase(host, MakeDialogForm(), commandId) {
+ColourDialog::ColourDialog(DialogHost& host, int commandId)
+    : ToolDialogBase(host, MakeDialogForm(), commandId) {
     setWindowTitle(QString());
     Label(IDC_COLOUR_PREVIEW)->setFixedSize(kPreviewWidth, kPreviewHeight);
     SetLabelBuddies(*this, Controls());
@@ -95,11 +105,14 @@ ColourDialog::ColourDialog(DialogHost& host, int commandId) : ToolDialogBase(hos
         bar->setRange(0, kColourBarMax);
         bar->setSingleStep(1);
         bar->setPageStep(16);
-        connect(bar, &QAbstractSlider::actionTriggered, this, [this, k](int action) { OnBarAction(k, action); });
+        connect(bar, &QAbstractSlider::actionTriggered, this,
+                [this, k](int action) { OnBarAction(k, action); });
     }
     const auto& swatches = SwatchColours();
-    for (int i = 0; i < kSwatchCount; ++i) Button(IDC_FIRST_SWATCH + i)->setStyleSheet(Css(swatches[std::size_t(i)]));
-    connect(List(IDC_COLOUR_LIST), &QListWidget::currentRowChanged, this, [this](int row) { OnSelection(row); });
+    for (int i = 0; i < kSwatchCount; ++i)
+        Button(IDC_FIRST_SWATCH + i)->setStyleSheet(Css(swatches[std::size_t(i)]));
+    connect(List(IDC_COLOUR_LIST), &QListWidget::currentRowChanged, this,
+            [this](int row) { OnSelection(row); });
 }
 
 void ColourDialog::OnOpen() {

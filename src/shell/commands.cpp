@@ -2,14 +2,14 @@
 
 #include <array>
 
-#include "platform/command_ids.h"
 #include "app/document.h"
 #include "app/profile_command.h"
 #include "app/view.h"
-#include "platform/qt/qt_device_context.h"
-#include "output/print_progress.h"
 #include "interact/qt/annotation_dialogs.h"
 #include "interact/qt/placement_dialogs.h"
+#include "output/print_progress.h"
+#include "platform/command_ids.h"
+#include "platform/qt/qt_device_context.h"
 #include "shell/about_dialog.h"
 #include "shell/colour_dialog.h"
 #include "shell/info_dialog.h"

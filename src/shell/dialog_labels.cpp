@@ -10,7 +10,8 @@ void SetLabelBuddies(ToolDialogBase& dialog, std::span<const CtrlDef> controls) 
         if (c.kind != CtrlKind::Text || !std::strchr(c.text, '&')) continue;
         QWidget* buddy = nullptr;
         for (std::size_t j = i + 1; j < controls.size() && !buddy; ++j)
-            if (controls[j].kind != CtrlKind::Text && controls[j].id != 0) buddy = dialog.Ctrl(controls[j].id);
+            if (controls[j].kind != CtrlKind::Text && controls[j].id != 0)
+                buddy = dialog.Ctrl(controls[j].id);
         if (!buddy) continue;
         for (QLabel* l : labels)
             if (!l->buddy() && l->text() == QString::fromUtf8(c.text)) {

@@ -8,8 +8,8 @@
 #include <QMenu>
 #include <QWidget>
 
-#include "platform/command_ids.h"
 #include "model/model.h"
+#include "platform/command_ids.h"
 #include "platform/ui.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -312,9 +312,9 @@ void MainWindow::OpenYScaleDialog() {
 }
 
 void MainWindow::PostReleaseToRadiographWindow() {
-    QCoreApplication::postEvent(hRadImageWnd_, new QMouseEvent(QEvent::MouseButtonRelease, QPointF(0, 0),
-                                                               QPointF(0, 0), Qt::LeftButton, Qt::NoButton,
-                                                               Qt::NoModifier));
+    QCoreApplication::postEvent(hRadImageWnd_,
+                                new QMouseEvent(QEvent::MouseButtonRelease, QPointF(0, 0), QPointF(0, 0),
+                                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
 }
 
 void MainWindow::OpenRadiographContrastDialog() { OpenRadiographContrastTool(*this); }

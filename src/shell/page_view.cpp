@@ -99,7 +99,8 @@ void XorFocusDots(QImage& image, const Rect& rc, int originY) {
     auto row = [&](long long y) {
         if (y < 0 || y >= h) return;
         QRgb* line = reinterpret_cast<QRgb*>(bits + y * bpl);
-        for (long long x = FirstEvenStepFrom(l, 0), end = std::min(r, w - 1); x <= end; x += 2) line[x] ^= kFlip;
+        for (long long x = FirstEvenStepFrom(l, 0), end = std::min(r, w - 1); x <= end; x += 2)
+            line[x] ^= kFlip;
     };
     row(t);
     if (b != t) row(b);

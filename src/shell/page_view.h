@@ -7,8 +7,8 @@
 #include <QWidget>
 #include <functional>
 
-#include "platform/tool_ports.h"
 #include "model/model.h"
+#include "platform/tool_ports.h"
 
 // XORs the focus rectangle's dots (page pixels, shown at y - originY) into an
 // RGB32 image, the same dots as the renderer's DrawFocusRect, without a painter.

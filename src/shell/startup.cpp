@@ -1,9 +1,9 @@
 #include "shell/startup.h"
 
-#include <QApplication>
-#include <QImage>
 #include <stdlib.h>
 
+#include <QApplication>
+#include <QImage>
 #include <cstdio>
 #include <filesystem>
 #include <new>

@@ -118,7 +118,9 @@ RadiographSettings SaveRadiographSettings(const RadiographImage& r) {
     return s;
 }
 
-void RestoreRadiographSettings(RadiographImage& r, const RadiographSettings& s) { CopyRadiographSettings(s, r); }
+void RestoreRadiographSettings(RadiographImage& r, const RadiographSettings& s) {
+    CopyRadiographSettings(s, r);
+}
 
 std::optional<int32_t> ParseDialogInt(std::string_view text) {
     text = text.substr(0, 15);

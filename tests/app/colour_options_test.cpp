@@ -22,9 +22,9 @@ struct ColourDialogTest : ::testing::Test {
 };
 
 TEST_F(ColourDialogTest, ListHasSevenEntriesWithoutAnImageAndOnePerPlotAfterALoad) {
-    const std::vector<std::string> seven{"Background",         "Axis",          "Text",
-                                         "Shaded H/L Region",  "Highlighted Region", "Horizontal Lines",
-                                         "Vertical Lines"};
+    const std::vector<std::string> seven{
+        "Background",       "Axis",          "Text", "Shaded H/L Region", "Highlighted Region",
+        "Horizontal Lines", "Vertical Lines"};
     EXPECT_EQ(ColourListEntries(*m), seven);
     EXPECT_EQ(SlotColourField(*m, 7), nullptr);
 
@@ -48,9 +48,18 @@ TEST(ColourBars, ScrollCodesMoveTheComponentWithinItsRange) {
     struct Case {
         int value, code, thumb, expected;
     } cases[] = {
-        {250, SB_PAGEUP, 0, 255},  {10, SB_PAGEDOWN, 0, 0},   {100, SB_PAGEUP, 0, 116}, {100, SB_PAGEDOWN, 0, 84},
-        {255, SB_LINEUP, 0, 255},  {0, SB_LINEDOWN, 0, 0},    {7, SB_LINEUP, 0, 8},     {7, SB_LINEDOWN, 0, 6},
-        {7, SB_THUMBTRACK, 0, 255}, {7, SB_THUMBPOSITION, 200, 55}, {7, SB_TOP, 0, 255}, {7, SB_BOTTOM, 0, 0},
+        {250, SB_PAGEUP, 0, 255},
+        {10, SB_PAGEDOWN, 0, 0},
+        {100, SB_PAGEUP, 0, 116},
+        {100, SB_PAGEDOWN, 0, 84},
+        {255, SB_LINEUP, 0, 255},
+        {0, SB_LINEDOWN, 0, 0},
+        {7, SB_LINEUP, 0, 8},
+        {7, SB_LINEDOWN, 0, 6},
+        {7, SB_THUMBTRACK, 0, 255},
+        {7, SB_THUMBPOSITION, 200, 55},
+        {7, SB_TOP, 0, 255},
+        {7, SB_BOTTOM, 0, 0},
         {7, 8 /* SB_ENDSCROLL */, 0, 7},
     };
     for (const Case& c : cases)

@@ -5,18 +5,16 @@
 #include <limits>
 #include <memory>
 
-#include "platform/command_ids.h"
 #include "app/view.h"
 #include "app_fakes.h"
+#include "platform/command_ids.h"
 #include "platform/fake/fake_ui.h"
 #include "test_support.h"
 
 namespace {
 
 struct DocumentTest : ::testing::Test {
-    void SetUp() override {
-        m = NewClearedModel();
-    }
+    void SetUp() override { m = NewClearedModel(); }
 
     // A radiograph of the given height, as a reader leaves it.
     void GiveRadiograph(int height, int rowsPerPoint) {
@@ -144,9 +142,11 @@ TEST(TickSpacingTest, ByLength) {
 
 TEST_F(DocumentTest, StoredStartCoordinateIsHeldToTheScannerTrack) {
     // miscdata.def carries the coordinate between runs; it is not checked there.
-    const std::pair<float, float> cases[] = {
-        {1e11f, 100000.0f}, {2147483520.0f, 100000.0f}, {-3e9f, -100000.0f},
-        {std::numeric_limits<float>::quiet_NaN(), 0.0f}, {1203.6f, 1203.6f}};
+    const std::pair<float, float> cases[] = {{1e11f, 100000.0f},
+                                             {2147483520.0f, 100000.0f},
+                                             {-3e9f, -100000.0f},
+                                             {std::numeric_limits<float>::quiet_NaN(), 0.0f},
+                                             {1203.6f, 1203.6f}};
     for (auto [stored, start] : cases) {
         SCOPED_TRACE(stored);
         SetUp();

@@ -67,7 +67,8 @@ TEST(FuzzRegression, DocumentFilesReadWithBoundedNumbers) {
     for (const DocumentCase& c : cases) {
         SCOPED_TRACE(std::string(c.file) + ": " + c.showed);
         SmallSection section;
-        fs::copy_file(Fixture(c.file), section.dir.file("document.txt"), fs::copy_options::overwrite_existing);
+        fs::copy_file(Fixture(c.file), section.dir.file("document.txt"),
+                      fs::copy_options::overwrite_existing);
         auto m = NewClearedModel();
         FakeUi ui;
         ASSERT_TRUE(ReadTiffPath(*m, ui, ImageKind::Radiograph, section.dir.file("radiograph.tif")));

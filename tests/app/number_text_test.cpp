@@ -1,3 +1,5 @@
+#include "model/number_text.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -7,7 +9,6 @@
 
 #include "../interact/tool_fakes.h"
 #include "app/view.h"
-#include "model/number_text.h"
 #include "platform/command_ids.h"
 #include "platform/fake/fake_ui.h"
 #include "test_support.h"
@@ -20,9 +21,9 @@ TEST(ScanDecimal, ReadsAsPercentFDoes) {
         bool ok;
         double value;
     } cases[] = {
-        {"123.5", true, 123.5},   {"  -7.25mm", true, -7.25}, {"+4", true, 4},        {"1e3", true, 1000},
-        {"\t.5", true, 0.5},      {"abc", false, 0},          {"", false, 0},         {"-", false, 0},
-        {"1e-400", true, 0},      {"12,5", true, 12},
+        {"123.5", true, 123.5}, {"  -7.25mm", true, -7.25}, {"+4", true, 4}, {"1e3", true, 1000},
+        {"\t.5", true, 0.5},    {"abc", false, 0},          {"", false, 0},  {"-", false, 0},
+        {"1e-400", true, 0},    {"12,5", true, 12},
     };
     for (const auto& c : cases) {
         double v = -99;
@@ -43,7 +44,8 @@ TEST(ScanDecimal, ReadsAsPercentFDoes) {
 class CommaLocale {
 public:
     CommaLocale() {
-        const std::string cmd = "localedef -i de_DE -f UTF-8 '" + dir_.file("de_DE.UTF-8") + "' >/dev/null 2>&1";
+        const std::string cmd =
+            "localedef -i de_DE -f UTF-8 '" + dir_.file("de_DE.UTF-8") + "' >/dev/null 2>&1";
         if (std::system(cmd.c_str()) != 0) return;
         const char* old = std::getenv("LOCPATH");
         if (old) oldLocPath_ = old, hadLocPath_ = true;

@@ -47,7 +47,7 @@ TEST(PrintPageRect, MarginsInDevicePixelsAt25Point4MmPerInch) {
         {7, 10, 5, 10, 600, {165, 118, 7016 - 236, 4960 - 236}},
         {10, 10, 10, 10, 300, {118, 118, 7016 - 118, 4960 - 118}},
         {0, 0, 0, 0, 600, {0, 0, 7016, 4960}},
-        {-5, 0, 0, 0, 600, {0, 0, 7016, 4960}},                 // no negative margin
+        {-5, 0, 0, 0, 600, {0, 0, 7016, 4960}},                           // no negative margin
         {32767, 0, 0, 32767, 600, {7016 / 3, 0, 7016, 4960 - 4960 / 3}},  // none takes more than a third
     };
     for (const Case& c : cases) {
@@ -106,8 +106,8 @@ struct PrintPageTest : ::testing::Test {
 TEST_F(PrintPageTest, PrintsOnePageThroughTheDialogWithTheMarginsAndTheFlags) {
     m->display.bRecalcPlots = 0;
     PrintPage(*m, ui, printers, progress, screen, false);
-    EXPECT_EQ(printers.log, (std::vector<std::string>{"dialog", "open Office", "StartDoc Vorda Plot", "StartPage",
-                                                      "EndPage", "EndDoc", "close"}));
+    EXPECT_EQ(printers.log, (std::vector<std::string>{"dialog", "open Office", "StartDoc Vorda Plot",
+                                                      "StartPage", "EndPage", "EndDoc", "close"}));
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(progress.shownCount, 1);
     EXPECT_EQ(m->display.rcPage.left, 165);
@@ -160,8 +160,9 @@ TEST_F(PrintPageTest, CancelWhileDrawingAbortsTheJobAndStopsTheDrawing) {
     FakeProgress progress2;
     progress2.cancelAt = 2;  // after the first drawing step
     PrintPage(*m, ui2, printers2, progress2, screen, false);
-    EXPECT_EQ(printers2.log, (std::vector<std::string>{"dialog", "open Office", "StartDoc Vorda Plot", "StartPage",
-                                                       "AbortDoc", "EndPage failed", "AbortDoc", "close"}));
+    EXPECT_EQ(printers2.log,
+              (std::vector<std::string>{"dialog", "open Office", "StartDoc Vorda Plot", "StartPage",
+                                        "AbortDoc", "EndPage failed", "AbortDoc", "close"}));
     EXPECT_EQ(progress2.events, 2) << "nothing more was drawn after Cancel";
     EXPECT_LT(printers2.lastPageBlits, fullBlits);
     EXPECT_LT(progress2.events, fullEvents);
@@ -188,13 +189,22 @@ TEST_F(PrintPageTest, EveryFailingStepTellsTheUserAndCleansUp) {
         std::vector<std::string> messages;
         std::vector<std::string> log;
     } cases[] = {
-        {"StartDoc", false, {"StartDoc failed, error:- 1804\r\nno such device", "Could not finish printing"},
+        {"StartDoc",
+         false,
+         {"StartDoc failed, error:- 1804\r\nno such device", "Could not finish printing"},
          {"dialog", "open Office", "StartDoc failed Vorda Plot", "close"}},
-        {"StartPage", false, {"StartPage failed", "Could not finish printing"},
+        {"StartPage",
+         false,
+         {"StartPage failed", "Could not finish printing"},
          {"dialog", "open Office", "StartDoc Vorda Plot", "StartPage failed", "AbortDoc", "close"}},
-        {"EndPage", false, {"EndPage failed, error:- 1804\r\nno such device", "Could not finish printing"},
-         {"dialog", "open Office", "StartDoc Vorda Plot", "StartPage", "EndPage failed", "AbortDoc", "close"}},
-        {"EndDoc", false, {"EndDoc failed, error:- 1804\r\nno such device", "Could not finish printing"},
+        {"EndPage",
+         false,
+         {"EndPage failed, error:- 1804\r\nno such device", "Could not finish printing"},
+         {"dialog", "open Office", "StartDoc Vorda Plot", "StartPage", "EndPage failed", "AbortDoc",
+          "close"}},
+        {"EndDoc",
+         false,
+         {"EndDoc failed, error:- 1804\r\nno such device", "Could not finish printing"},
          {"dialog", "open Office", "StartDoc Vorda Plot", "StartPage", "EndPage", "EndDoc failed", "AbortDoc",
           "close"}},
         {"Open", true, {"Could not finish printing"}, {"open PDF failed"}},

@@ -21,7 +21,8 @@ TEST(ParseDate, TableOfDates) {
         {"29/02/04", 1, 29, 2, 2004, nullptr},
         {"29/02/00", 1, 29, 2, 2000, nullptr},
         {"29/02/2000", 1, 29, 2, 2000, nullptr},
-        {"29/02/1900", 0, 0, 0, 0, kDateInvalidMessage},  // a century year is a leap year only every 400 years
+        {"29/02/1900", 0, 0, 0, 0,
+         kDateInvalidMessage},  // a century year is a leap year only every 400 years
         {"29/02/05", 0, 0, 0, 0, kDateInvalidMessage},
         {"28/02/1900", 1, 28, 2, 1900, nullptr},
         {"31/04/05", 0, 0, 0, 0, kDateInvalidMessage},

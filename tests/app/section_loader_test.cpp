@@ -4,10 +4,10 @@
 #include <string>
 
 #include "../../tools/sample_section.h"
-#include "platform/command_ids.h"
 #include "app/document.h"
 #include "app_fakes.h"
 #include "metric_dc.h"
+#include "platform/command_ids.h"
 #include "platform/fake/fake_ui.h"
 #include "render/geometry.h"
 #include "test_support.h"
@@ -146,9 +146,12 @@ TEST_F(ReadCommandTest, MainTitleSitsInTheTopMarginOnEveryPath) {
         const char* name;
         bool optical, radiograph, folder;
     } cases[] = {
-        {"menu: radiograph", false, true, false},   {"menu: optical", true, false, false},
-        {"menu: radiograph then optical", true, true, false}, {"folder: both", true, true, true},
-        {"folder: radiograph only", false, true, true},       {"folder: optical only", true, false, true},
+        {"menu: radiograph", false, true, false},
+        {"menu: optical", true, false, false},
+        {"menu: radiograph then optical", true, true, false},
+        {"folder: both", true, true, true},
+        {"folder: radiograph only", false, true, true},
+        {"folder: optical only", true, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -206,7 +209,8 @@ TEST_F(ReadCommandTest, MissingDetailsLeaveAPlacedMainTitleWhereItIs) {
 
 TEST_F(ReadCommandTest, RawReadShowsTheImageAt100Percent) {
     TempDir raw;
-    WriteBytes(raw.file("scan.raw"), std::vector<uint8_t>{'1', '\t', '2', '\t', '\n', '3', '\t', '4', '\t', '\n'});
+    WriteBytes(raw.file("scan.raw"),
+               std::vector<uint8_t>{'1', '\t', '2', '\t', '\n', '3', '\t', '4', '\t', '\n'});
     for (int command : {IDM_READ_RAW_HIGHRES, IDM_READ_RAW_MAXRES}) {
         SCOPED_TRACE(command);
         m->display.nZoom = 8;

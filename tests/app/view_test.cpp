@@ -5,17 +5,15 @@
 #include <memory>
 
 #include "../interact/tool_fakes.h"
-#include "platform/command_ids.h"
 #include "app_fakes.h"
+#include "platform/command_ids.h"
 #include "platform/fake/fake_ui.h"
 #include "test_support.h"
 
 namespace {
 
 struct ViewTest : ::testing::Test {
-    void SetUp() override {
-        m = NewClearedModel();
-    }
+    void SetUp() override { m = NewClearedModel(); }
     // A loaded section of the given length in mm with one point per mm.
     void GiveSection(int points) {
         m->pCurSection->nPoints = points;
@@ -163,11 +161,9 @@ TEST_F(ViewTest, ZoomingOutAndInAgainCentresTheSamePoint) {
     const struct {
         int command, pos;
     } steps[] = {
-        {IDM_ZOOM_3200, 32 * 300 - 300},
-        {IDM_ZOOM_100, 0},
+        {IDM_ZOOM_3200, 32 * 300 - 300}, {IDM_ZOOM_100, 0},
         {IDM_ZOOM_200, 2 * 300 - 300},  // not the bottom of the page
-        {IDM_ZOOM_1600, 16 * 300 - 300},
-        {IDM_EXPAND_REGION, 0},
+        {IDM_ZOOM_1600, 16 * 300 - 300}, {IDM_EXPAND_REGION, 0},
         {IDM_ZOOM_400, 4 * 300 - 300},
     };
     for (const auto& s : steps) {
@@ -321,15 +317,11 @@ TEST_F(ExpandTest, NonFiniteAndHugeEdgesAreRefusedOrKeptInTheSection) {
         bool applied;
         int first, last;
     } cases[] = {
-        {"nan", "500", false, 0, 1000},
-        {"100", "nan", false, 0, 1000},
-        {"inf", "500", false, 0, 1000},
-        {"-inf", "500", false, 0, 1000},
-        {"0", "inf", false, 0, 1000},
-        {"1e300", "500", false, 0, 1000},
-        {"-1e300", "500", false, 0, 1000},
-        {"-1e10", "500", true, 0, 2500},  // a top far above the section start
-        {"0", "1e10", true, 0, 5000},     // cut to the section end
+        {"nan", "500", false, 0, 1000},    {"100", "nan", false, 0, 1000},  {"inf", "500", false, 0, 1000},
+        {"-inf", "500", false, 0, 1000},   {"0", "inf", false, 0, 1000},    {"1e300", "500", false, 0, 1000},
+        {"-1e300", "500", false, 0, 1000}, {"-1e10", "500", true, 0, 2500},  // a top far above the section
+                                                                             // start
+        {"0", "1e10", true, 0, 5000},                                        // cut to the section end
         {"100", "-1e10", false, 0, 1000},
     };
     for (const auto& c : cases) {
@@ -357,10 +349,8 @@ TEST_F(ExpandTest, TheIntervalRuleWithoutTheDialog) {
         float span;
     } cases[] = {
         {0, 5000, ExpandResult::Applied, 1000},  // cut to the 1000 mm section
-        {0, 10, ExpandResult::TooSmall, 0},
-        {0, 49.9, ExpandResult::TooSmall, 0},
-        {0, 50, ExpandResult::Applied, 50},
-        {300, 100, ExpandResult::TooSmall, 0},
+        {0, 10, ExpandResult::TooSmall, 0},     {0, 49.9, ExpandResult::TooSmall, 0},
+        {0, 50, ExpandResult::Applied, 50},     {300, 100, ExpandResult::TooSmall, 0},
     };
     for (const auto& c : cases) {
         m->display.fDisplaySpan = 0;

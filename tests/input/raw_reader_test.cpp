@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "../../tools/sample_section.h"
-#include "platform/command_ids.h"
 #include "input/core_details.h"
 #include "input/tiff_reader.h"
+#include "platform/command_ids.h"
 #include "platform/fake/fake_ui.h"
 #include "test_support.h"
 

@@ -122,7 +122,8 @@ TEST(SectionFiles, RawImageIsBoundedByItsFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        const std::string text = std::string(std::size_t(c.tabs), '\t') + "\n" + std::string(std::size_t(c.emptyLines), '\n');
+        const std::string text =
+            std::string(std::size_t(c.tabs), '\t') + "\n" + std::string(std::size_t(c.emptyLines), '\n');
         WriteBytes(dir.file("tiny.raw"), Bytes(text));
         Reader r;
         EXPECT_EQ(ReadRawPath(*r.m, r.ui, c.maxRes, dir.file("tiny.raw")), 0);

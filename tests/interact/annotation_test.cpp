@@ -1,10 +1,11 @@
+#include "interact/annotation.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
 #include <string>
 
-#include "interact/annotation.h"
 #include "interact/scale_readout.h"
 #include "platform/command_ids.h"
 #include "platform/fake/fake_ui.h"
@@ -87,12 +88,11 @@ TEST_F(AnnotationTest, HorizontalRegionDepthEditsFallBackWhenNoNumber) {
         float storedTop, storedBottom;
     };
     const Case cases[] = {
-        {"1100", "1150", 100, 150},
-        {"1123.4", "1150", 123.4f, 150},
-        {"abc", "1150", -1000, 150},       // a top that is no number reads as 0
-        {"1120", "xyz", 120, 120},         // a bottom that is no number takes the top just read
-        {"nan", "inf", -1000, -1000},      // neither is a finite number
-        {"1e30", "1200", -1000, 200},      // beyond any depth
+        {"1100", "1150", 100, 150},   {"1123.4", "1150", 123.4f, 150},
+        {"abc", "1150", -1000, 150},   // a top that is no number reads as 0
+        {"1120", "xyz", 120, 120},     // a bottom that is no number takes the top just read
+        {"nan", "inf", -1000, -1000},  // neither is a finite number
+        {"1e30", "1200", -1000, 200},  // beyond any depth
         {"1100", "", 100, 100},
     };
     OpenItemDialog(*m, ItemDialogKind::HRegion, dlg, canvas);
@@ -331,8 +331,8 @@ TEST_F(AnnotationTest, TitleAndTextFieldsStoreOnFocusLoss) {
         const char* text;
         int size;
     };
-    for (const SizeCase& c : {SizeCase{"24", 24}, SizeCase{"big", 24}, SizeCase{"99999", kMaxFontSize},
-                              SizeCase{" 10 pt", 10}}) {
+    for (const SizeCase& c :
+         {SizeCase{"24", 24}, SizeCase{"big", 24}, SizeCase{"99999", kMaxFontSize}, SizeCase{" 10 pt", 10}}) {
         StoreTitleFontSize(*m, TitleVariant::Main, c.text);
         EXPECT_EQ(d().nMainTitleFontSize, c.size) << c.text;
     }
@@ -394,8 +394,8 @@ TEST_F(AnnotationTest, YScaleApplyRules) {
         {"300", "10", false, 300, 10, 1},
         {"100", "100", false, 101, 100, 1},  // offset not below the maximum
         {"100", "150", false, 151, 150, 1},
-        {"500", "0", true, 500, 0, 0},      // typed values kept, the plot scales itself
-        {"lots", "x", false, 500, 0, 1},    // no numbers: unchanged
+        {"500", "0", true, 500, 0, 0},    // typed values kept, the plot scales itself
+        {"lots", "x", false, 500, 0, 1},  // no numbers: unchanged
         {"nan", "-inf", false, 500, 0, 1},
         {"2.5e3", "-1", false, 2500, -1, 1},
     };

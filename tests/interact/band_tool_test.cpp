@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "platform/command_ids.h"
 #include "interact/mouse_tools.h"
+#include "platform/command_ids.h"
 #include "platform/fake/fake_ui.h"
 #include "tool_fakes.h"
 

@@ -1,3 +1,5 @@
+#include "interact/mouse_tools.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "interact/mouse_tools.h"
 #include "platform/command_ids.h"
 #include "platform/fake/fake_ui.h"
 #include "platform/fake/recording_dc.h"
@@ -60,8 +61,8 @@ struct Step {
     int x2 = 0, y2 = 0;
 };
 Step P(int x, int y) { return {Step::Press, x, y}; }
-Step M(int x, int y) { return {Step::Move, x, y}; }   // button up
-Step H(int x, int y) { return {Step::Hold, x, y}; }   // button held
+Step M(int x, int y) { return {Step::Move, x, y}; }  // button up
+Step H(int x, int y) { return {Step::Hold, x, y}; }  // button held
 // Held moves from (x, y) to (x2, y2) in steps of at most 3 pixels, as a
 // real pointer reports its way.
 Step HP(int x, int y, int x2, int y2) { return {Step::HoldPath, x, y, x2, y2}; }
@@ -141,17 +142,28 @@ void SetTool(Model& m, int32_t DisplayState::*flag, Rect drag = {}) {
 }
 
 std::string Show(const Rect& r) {
-    return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.right) + ", " +
-           std::to_string(r.bottom) + ")";
+    return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.right) +
+           ", " + std::to_string(r.bottom) + ")";
 }
 
 const MouseCase kMouseCases[] = {
     // Idle presses: the first rule that applies.
-    {"press inside the main title starts its drag and moves move it", nullptr,
-     {P(200, 160), H(250, 200)}, {180, 190, 380, 220}, 1, kTitle, {}, std::nullopt},
+    {"press inside the main title starts its drag and moves move it",
+     nullptr,
+     {P(200, 160), H(250, 200)},
+     {180, 190, 380, 220},
+     1,
+     kTitle,
+     {},
+     std::nullopt},
     {"press on the title's edge is not inside it", nullptr, {P(130, 160)}, {}, 0, 0, {}, std::nullopt},
     {"with the title dialog open a press anywhere picks the title up",
-     [](Model& m) { m.display.bMainTitleDialog = 1; }, {P(600, 700)}, {600, 684, 800, 700}, 1, kTitle, {},
+     [](Model& m) { m.display.bMainTitleDialog = 1; },
+     {P(600, 700)},
+     {600, 684, 800, 700},
+     1,
+     kTitle,
+     {},
      std::nullopt},
     {"title dialog rule wins over a text field under the pointer",
      [](Model& m) {
@@ -159,96 +171,220 @@ const MouseCase kMouseCases[] = {
          std::strcpy(m.display.szTextField[0], "abc");
          m.display.rcTextField[0] = Rect{500, 500, 600, 540};
      },
-     {P(600, 620)}, {600, 604, 800, 620}, 1, kTitle, {}, std::nullopt},
+     {P(600, 620)},
+     {600, 604, 800, 620},
+     1,
+     kTitle,
+     {},
+     std::nullopt},
     {"section title dialog: a box of the title's length at the pointer",
      [](Model& m) {
          m.display.bSectionTitleDialog = 1;
          std::strcpy(m.pCurSection->szSectionTitle, "Core 5");
      },
-     {P(600, 700)}, {600, 684, 660, 700}, 1, kSection, {}, std::nullopt},
+     {P(600, 700)},
+     {600, 684, 660, 700},
+     1,
+     kSection,
+     {},
+     std::nullopt},
     {"press inside the section title's box",
-     [](Model& m) { m.pCurSection->rcSectionTitle = Rect{500, 300, 600, 320}; },
-     {P(550, 410), H(560, 400)}, {540, 390, 640, 410}, 1, kSection, {}, std::nullopt},
+     [](Model& m) {
+         m.pCurSection->rcSectionTitle = Rect{500, 300, 600, 320};
+     },
+     {P(550, 410), H(560, 400)},
+     {540, 390, 640, 410},
+     1,
+     kSection,
+     {},
+     std::nullopt},
     {"text field dialog: a box of the current field's length",
      [](Model& m) {
          m.display.bTextFieldDialog = 1;
          m.display.nCurTextField = 2;
          std::strcpy(m.display.szTextField[2], "abc");
      },
-     {P(600, 700)}, {600, 684, 630, 700}, 1, kText, {}, std::nullopt},
+     {P(600, 700)},
+     {600, 684, 630, 700},
+     1,
+     kText,
+     {},
+     std::nullopt},
     {"press inside a text field; a field without text is no target",
      [](Model& m) {
          m.display.rcTextField[1] = Rect{500, 500, 600, 540};  // stale box, empty text
          m.display.rcTextField[3] = Rect{500, 500, 600, 540};
          std::strcpy(m.display.szTextField[3], "xyz");
      },
-     {P(550, 620)}, {530, 600, 630, 640}, 1, kText, {}, std::nullopt},
+     {P(550, 620)},
+     {530, 600, 630, 640},
+     1,
+     kText,
+     {},
+     std::nullopt},
     {"title wins over the radiograph under it",
-     [](Model& m) { m.display.rcMainTitle = Rect{370, 400, 420, 420}; }, {P(420, 510)}, {400, 500, 450, 520}, 1,
-     kTitle, {}, std::nullopt},
-    {"press on the radiograph drags it horizontally, keeping its width", nullptr,
-     {P(420, 500), HP(420, 500, 520, 520)}, {500, 100, 540, 1100}, 1, kRadiograph, {}, std::nullopt},
+     [](Model& m) {
+         m.display.rcMainTitle = Rect{370, 400, 420, 420};
+     },
+     {P(420, 510)},
+     {400, 500, 450, 520},
+     1,
+     kTitle,
+     {},
+     std::nullopt},
+    {"press on the radiograph drags it horizontally, keeping its width",
+     nullptr,
+     {P(420, 500), HP(420, 500, 520, 520)},
+     {500, 100, 540, 1100},
+     1,
+     kRadiograph,
+     {},
+     std::nullopt},
     {"an odd radiograph width is dragged rounded down to even",
-     [](Model& m) { m.pCurRadiograph->rcRadiographMark = Rect{400, 100, 441, 1100}; },
-     {P(420, 500), HP(420, 500, 520, 500)}, {500, 100, 540, 1100}, 1, kRadiograph, {}, std::nullopt},
+     [](Model& m) {
+         m.pCurRadiograph->rcRadiographMark = Rect{400, 100, 441, 1100};
+     },
+     {P(420, 500), HP(420, 500, 520, 500)},
+     {500, 100, 540, 1100},
+     1,
+     kRadiograph,
+     {},
+     std::nullopt},
     {"radiograph above the core area is no target", nullptr, {P(420, 90)}, {}, 0, 0, {}, std::nullopt},
-    {"release of the radiograph drag ends it", nullptr, {P(420, 500), H(600, 500), U()}, {}, 0, 0, {},
+    {"release of the radiograph drag ends it",
+     nullptr,
+     {P(420, 500), H(600, 500), U()},
+     {},
+     0,
+     0,
+     {},
      std::nullopt},
     // Tool presses and moves.
     {"vertical line tool: a 2-pixel band over the core area; moves near it follow",
      [](Model& m) { SetTool(m, &DisplayState::bVerticalTool); },
-     {P(1100, 500), H(1115, 500), H(1130, 500), H(1150, 500), M(1150, 400)}, {1149, 100, 1151, 1150}, 1, 0, {},
+     {P(1100, 500), H(1115, 500), H(1130, 500), H(1150, 500), M(1150, 400)},
+     {1149, 100, 1151, 1150},
+     1,
+     0,
+     {},
      CursorKind::SizeWE},
     {"vertical line tool: a move far from the band changes nothing and shows the arrow",
-     [](Model& m) { SetTool(m, &DisplayState::bVerticalTool); }, {P(1100, 500), H(1130, 500), M(1130, 500)},
-     {1099, 100, 1101, 1150}, 1, 0, {}, CursorKind::Arrow},
+     [](Model& m) { SetTool(m, &DisplayState::bVerticalTool); },
+     {P(1100, 500), H(1130, 500), M(1130, 500)},
+     {1099, 100, 1101, 1150},
+     1,
+     0,
+     {},
+     CursorKind::Arrow},
     {"vertical region: the right edge follows to the right, then the left edge to the left",
      [](Model& m) {
          SetTool(m, &DisplayState::bVerticalTool);
          m.display.bVRegionTool = 1;
      },
      {P(1100, 500), H(1110, 500), H(1120, 500), H(1130, 500), H(1103, 500), H(1090, 500)},
-     {1090, 100, 1130, 1150}, 1, 0, {}, std::nullopt},
+     {1090, 100, 1130, 1150},
+     1,
+     0,
+     {},
+     std::nullopt},
     {"horizontal line tool: a new line and the depth under the pointer",
-     [](Model& m) { SetTool(m, &DisplayState::bDepthLineTool); }, {P(400, 300), H(400, 320)},
-     {30, 319, 1580, 321}, 1, 0, {{IDC_BOTTOM_DEPTH, 1110}}, std::nullopt},
+     [](Model& m) { SetTool(m, &DisplayState::bDepthLineTool); },
+     {P(400, 300), H(400, 320)},
+     {30, 319, 1580, 321},
+     1,
+     0,
+     {{IDC_BOTTOM_DEPTH, 1110}},
+     std::nullopt},
     {"optical tool: the lower third changes the length, the edits follow",
-     [](Model& m) { SetTool(m, &DisplayState::bOpticalPlaceTool, Rect{200, 100, 260, 1100}); },
-     {P(230, 1000), H(230, 1010), M(230, 1010)}, {200, 100, 260, 1110}, 1, 0,
-     {{IDC_TOP_DEPTH, 1000}, {IDC_BOTTOM_DEPTH, 1505}}, CursorKind::SizeNS},
+     [](Model& m) {
+         SetTool(m, &DisplayState::bOpticalPlaceTool, Rect{200, 100, 260, 1100});
+     },
+     {P(230, 1000), H(230, 1010), M(230, 1010)},
+     {200, 100, 260, 1110},
+     1,
+     0,
+     {{IDC_TOP_DEPTH, 1000}, {IDC_BOTTOM_DEPTH, 1505}},
+     CursorKind::SizeNS},
     {"optical tool: the upper third moves the image",
-     [](Model& m) { SetTool(m, &DisplayState::bOpticalPlaceTool, Rect{200, 100, 260, 1100}); },
-     {P(230, 150), H(230, 170)}, {200, 120, 260, 1120}, 1, 0, {{IDC_TOP_DEPTH, 1010}, {IDC_BOTTOM_DEPTH, 1510}},
+     [](Model& m) {
+         SetTool(m, &DisplayState::bOpticalPlaceTool, Rect{200, 100, 260, 1100});
+     },
+     {P(230, 150), H(230, 170)},
+     {200, 120, 260, 1120},
+     1,
+     0,
+     {{IDC_TOP_DEPTH, 1010}, {IDC_BOTTOM_DEPTH, 1510}},
      std::nullopt},
     {"optical tool: the middle third does nothing",
-     [](Model& m) { SetTool(m, &DisplayState::bOpticalPlaceTool, Rect{200, 100, 260, 1100}); },
-     {P(230, 600), H(230, 620), M(230, 620)}, {200, 100, 260, 1100}, 1, 0,
-     {{IDC_TOP_DEPTH, 1000}, {IDC_BOTTOM_DEPTH, 1500}}, CursorKind::Arrow},
+     [](Model& m) {
+         SetTool(m, &DisplayState::bOpticalPlaceTool, Rect{200, 100, 260, 1100});
+     },
+     {P(230, 600), H(230, 620), M(230, 620)},
+     {200, 100, 260, 1100},
+     1,
+     0,
+     {{IDC_TOP_DEPTH, 1000}, {IDC_BOTTOM_DEPTH, 1500}},
+     CursorKind::Arrow},
     {"optical tool at zoom: the edges reshape, the edits stay",
      [](Model& m) {
          SetTool(m, &DisplayState::bOpticalPlaceTool, Rect{200, 100, 260, 1100});
          m.display.nZoom = 2;
      },
-     {P(230, 1098), H(230, 1110), H(230, 1125)}, {200, 100, 260, 1125}, 1, 0, {}, std::nullopt},
+     {P(230, 1098), H(230, 1110), H(230, 1125)},
+     {200, 100, 260, 1125},
+     1,
+     0,
+     {},
+     std::nullopt},
     {"optical tool in the expanded display: likewise",
      [](Model& m) {
          SetTool(m, &DisplayState::bOpticalPlaceTool, Rect{200, 100, 260, 1100});
          m.display.bExpanded = 1;
      },
-     {P(230, 1000), H(230, 1010)}, {200, 100, 260, 1100}, 1, 0, {}, std::nullopt},
+     {P(230, 1000), H(230, 1010)},
+     {200, 100, 260, 1100},
+     1,
+     0,
+     {},
+     std::nullopt},
     {"radiograph width tool: the top edge moves the whole box",
-     [](Model& m) { SetTool(m, &DisplayState::bRadiographWidthTool, Rect{400, 100, 440, 1100}); },
-     {P(420, 100), HP(420, 100, 420, 150)}, {400, 150, 440, 1150}, 1, 0, {}, std::nullopt},
+     [](Model& m) {
+         SetTool(m, &DisplayState::bRadiographWidthTool, Rect{400, 100, 440, 1100});
+     },
+     {P(420, 100), HP(420, 100, 420, 150)},
+     {400, 150, 440, 1150},
+     1,
+     0,
+     {},
+     std::nullopt},
     {"radiograph width tool: the right edge sets the width",
-     [](Model& m) { SetTool(m, &DisplayState::bRadiographWidthTool, Rect{400, 100, 440, 1100}); },
-     {P(420, 600), M(438, 600), H(455, 600), H(470, 600)}, {400, 100, 470, 1100}, 1, 0, {}, CursorKind::SizeWE},
+     [](Model& m) {
+         SetTool(m, &DisplayState::bRadiographWidthTool, Rect{400, 100, 440, 1100});
+     },
+     {P(420, 600), M(438, 600), H(455, 600), H(470, 600)},
+     {400, 100, 470, 1100},
+     1,
+     0,
+     {},
+     CursorKind::SizeWE},
     {"band tool: the right-edge zone is no edge without the width tool",
-     [](Model& m) { SetTool(m, &DisplayState::bDepthBandTool, Rect{30, 300, 1580, 400}); },
-     {M(1578, 350), H(1590, 350)}, {30, 300, 1580, 400}, 1, 0, {{IDC_TOP_DEPTH, 1100}, {IDC_BOTTOM_DEPTH, 1150}},
+     [](Model& m) {
+         SetTool(m, &DisplayState::bDepthBandTool, Rect{30, 300, 1580, 400});
+     },
+     {M(1578, 350), H(1590, 350)},
+     {30, 300, 1580, 400},
+     1,
+     0,
+     {{IDC_TOP_DEPTH, 1100}, {IDC_BOTTOM_DEPTH, 1150}},
      CursorKind::SizeWE},
     {"a release does not end a tool",
-     [](Model& m) { SetTool(m, &DisplayState::bDepthBandTool); }, {P(400, 300), HP(400, 300, 400, 350), U()},
-     {30, 299, 1580, 350}, 1, 0, {{IDC_TOP_DEPTH, 1100}, {IDC_BOTTOM_DEPTH, 1125}}, std::nullopt},
+     [](Model& m) { SetTool(m, &DisplayState::bDepthBandTool); },
+     {P(400, 300), HP(400, 300, 400, 350), U()},
+     {30, 299, 1580, 350},
+     1,
+     0,
+     {{IDC_TOP_DEPTH, 1100}, {IDC_BOTTOM_DEPTH, 1125}},
+     std::nullopt},
     {"no tool: a move shows the arrow", nullptr, {M(500, 500)}, {}, 0, 0, {}, CursorKind::Arrow},
 };
 
@@ -365,7 +501,9 @@ TEST(MouseToolTest, DroppedRadiographIsDrawnThereAndStaysMoved) {
 }
 
 TEST(MouseToolTest, RadiographWidthReleaseSetsTheImageAndKeepsTheTool) {
-    MouseRun run([](Model& m) { SetTool(m, &DisplayState::bRadiographWidthTool, Rect{400, 100, 440, 1100}); });
+    MouseRun run([](Model& m) {
+        SetTool(m, &DisplayState::bRadiographWidthTool, Rect{400, 100, 440, 1100});
+    });
     // The bottom edge up by 50, then the top edge (with the whole box) down by 50.
     run.Run({P(420, 1100), HP(420, 1100, 420, 1050), HP(420, 100, 420, 150), U()});
     EXPECT_EQ(Show(run.m->display.rcDrag), Show(Rect{400, 150, 440, 1100}));

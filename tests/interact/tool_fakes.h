@@ -38,7 +38,9 @@ public:
         shown.push_back(r);
     }
     void RedrawPageRect(const Rect& r) override { redraws.push_back(r); }
-    void DrawOnPage(const Rect& r, const std::function<void(DeviceContext&)>&) override { drawsOnPage.push_back(r); }
+    void DrawOnPage(const Rect& r, const std::function<void(DeviceContext&)>&) override {
+        drawsOnPage.push_back(r);
+    }
     static bool Same(const Rect& a, const Rect& b) {
         return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
     }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+
 #include "test_support.h"
 
 TEST(ClearModel, WhatSurvivesNew) {

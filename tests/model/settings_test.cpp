@@ -1,12 +1,11 @@
 #include "model/settings.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <grp.h>
-#include <sys/stat.h>
 
 #include <cmath>
 #include <csignal>
@@ -125,14 +124,41 @@ TEST(DefaultsLayout, EveryFieldAtItsOffset) {
     std::vector<uint8_t> b(kDefaultsSize);
     EncodeDefaults(r, b.data());
     EXPECT_EQ(std::string(reinterpret_cast<char*>(b.data())), "C:/cores/A1");
-    const std::vector<std::pair<int, uint32_t>> words = {
-        {576, 0x01020304}, {580, 0x05060708}, {584, 0x0a0b0c0d}, {588, 0x11}, {592, 0x12},
-        {596, 0x13},       {600, 0x14},       {604, 0x15},       {608, 0x16}, {612, 100},
-        {648, 109},        {652, 21},         {656, 22},         {660, 23},   {668, 24},
-        {672, 200},        {708, 209},        {712, 300},        {752, 400},  {788, 409},
-        {800, 31},         {804, 32},         {808, 33},         {812, 500},  {848, 509},
-        {860, uint32_t(-600)}, {896, uint32_t(-609)}, {900, 0x700}, {936, 0x709}, {940, 34},
-        {976, uint32_t(-41)}, {980, 42},      {984, 43},         {988, 44},   {1012, 0xCAFE}};
+    const std::vector<std::pair<int, uint32_t>> words = {{576, 0x01020304},
+                                                         {580, 0x05060708},
+                                                         {584, 0x0a0b0c0d},
+                                                         {588, 0x11},
+                                                         {592, 0x12},
+                                                         {596, 0x13},
+                                                         {600, 0x14},
+                                                         {604, 0x15},
+                                                         {608, 0x16},
+                                                         {612, 100},
+                                                         {648, 109},
+                                                         {652, 21},
+                                                         {656, 22},
+                                                         {660, 23},
+                                                         {668, 24},
+                                                         {672, 200},
+                                                         {708, 209},
+                                                         {712, 300},
+                                                         {752, 400},
+                                                         {788, 409},
+                                                         {800, 31},
+                                                         {804, 32},
+                                                         {808, 33},
+                                                         {812, 500},
+                                                         {848, 509},
+                                                         {860, uint32_t(-600)},
+                                                         {896, uint32_t(-609)},
+                                                         {900, 0x700},
+                                                         {936, 0x709},
+                                                         {940, 34},
+                                                         {976, uint32_t(-41)},
+                                                         {980, 42},
+                                                         {984, 43},
+                                                         {988, 44},
+                                                         {1012, 0xCAFE}};
     for (auto [off, v] : words) EXPECT_EQ(Le32(b, off), v) << "offset " << off;
     EXPECT_EQ(b[1000] | (b[1001] << 8), 51);
     EXPECT_EQ(int16_t(b[1002] | (b[1003] << 8)), -52);
@@ -220,8 +246,8 @@ TEST(ReadSettings, FirstRunFilesReadBack) {
 TEST(ReadSettings, DamagedOrMissingDefaultsRefused) {
     struct Case {
         const char* name;
-        int truncateTo;     // -1: keep length
-        int flipOffset;     // -1: no change
+        int truncateTo;  // -1: keep length
+        int flipOffset;  // -1: no change
         uint8_t flipMask;
         bool remove;
         SettingsResult expected;
@@ -300,8 +326,8 @@ TEST(ReadSettings, MissingOrShortOptionalFiles) {
     EXPECT_EQ(m->misc.bShowOptical, 1);
     EXPECT_EQ(m->misc.bShowCoreName, 1);
     EXPECT_EQ(m->misc.bShowSectionName, 1);
-    EXPECT_EQ(m->misc.image[20], 9);           // what the short file delivered
-    EXPECT_EQ(m->misc.nLinesPerColumn, 2);    // beyond it: as it was
+    EXPECT_EQ(m->misc.image[20], 9);        // what the short file delivered
+    EXPECT_EQ(m->misc.nLinesPerColumn, 2);  // beyond it: as it was
 
     std::remove(dir.file("miscdata.def").c_str());
     auto m2 = NewClearedModel();
@@ -365,16 +391,19 @@ TEST(ReadSettings, UnreadableDefaultsIsNoFirstRunAndStaysAsItIs) {
              ASSERT_EQ(symlink("defaults.def", d.file("defaults.def").c_str()), 0);
          },
          false, false},
-        {"a folder", [](const TempDir& d) {
+        {"a folder",
+         [](const TempDir& d) {
              std::remove(d.file("defaults.def").c_str());
              mkdir(d.file("defaults.def").c_str(), 0755);
-         }, false, false},
+         },
+         false, false},
         {"missing", [](const TempDir& d) { std::remove(d.file("defaults.def").c_str()); }, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.needsRoot && geteuid() != 0) {
-            std::printf("[ SKIPPED  ] %s: needs a file of another user, the tests do not run as root\n", c.name);
+            std::printf("[ SKIPPED  ] %s: needs a file of another user, the tests do not run as root\n",
+                        c.name);
             continue;
         }
         TempDir dir;
@@ -443,7 +472,9 @@ TEST(WriteSettings, KeepsWhatTheTargetIs) {
              EXPECT_EQ(ModeOf(d.file("defaults.def")), 0640u);
          }},
         {"hard link",
-         [](const TempDir& d) { ASSERT_EQ(link(d.file("defaults.def").c_str(), d.file("backup.def").c_str()), 0); },
+         [](const TempDir& d) {
+             ASSERT_EQ(link(d.file("defaults.def").c_str(), d.file("backup.def").c_str()), 0);
+         },
          [&](const TempDir& d) {
              EXPECT_EQ(StoredWindowX(d.file("defaults.def")), 300);
              EXPECT_EQ(StoredWindowX(d.file("backup.def")), 300);
@@ -487,7 +518,8 @@ TEST(ReadSettings, FieldsOutOfRangeAreBounded) {
     const Case cases[] = {
         {"element INT_MIN", [](DefaultsRecord& d, MiscDataBlock&) { d.nPlotElement[0] = kMin; },
          [](const DefaultsRecord& d, const MiscDataBlock&) { EXPECT_EQ(d.nPlotElement[0], 0); }},
-        {"element past the table", [](DefaultsRecord& d, MiscDataBlock&) { d.nPlotElement[9] = kMaxElements + 1; },
+        {"element past the table",
+         [](DefaultsRecord& d, MiscDataBlock&) { d.nPlotElement[9] = kMaxElements + 1; },
          [](const DefaultsRecord& d, const MiscDataBlock&) { EXPECT_EQ(d.nPlotElement[9], 0); }},
         {"last element kept", [](DefaultsRecord& d, MiscDataBlock&) { d.nPlotElement[2] = kMaxElements; },
          [](const DefaultsRecord& d, const MiscDataBlock&) { EXPECT_EQ(d.nPlotElement[2], kMaxElements); }},

@@ -102,19 +102,15 @@ TEST(BatchExport, NamesPagesSafelyAndUniquely) {
         const char* relative;
         const char* base;
     } cases[] = {
-        {"core1/sec3", "core1_sec3"},
-        {".", "rootname"},
-        {"../up", "_._up"},
-        {".hidden", "_hidden"},
-        {"a b:c\\d", "a_b_c_d"},
-        {"kärn/1", "kärn_1"},
+        {"core1/sec3", "core1_sec3"}, {".", "rootname"},       {"../up", "_._up"},
+        {".hidden", "_hidden"},       {"a b:c\\d", "a_b_c_d"}, {"kärn/1", "kärn_1"},
     };
     for (const Case& c : cases) EXPECT_EQ(PageBaseName(c.relative, "rootname"), c.base) << c.relative;
     EXPECT_EQ(PageBaseName(".", ""), "section");
     EXPECT_LE(PageBaseName(std::string(300, 'x'), "r").size(), 200u);
 
-    std::vector<SectionFolder> s = {{"", "a/b_c", "a_b_c"}, {"", "a_b/c", "a_b_c"}, {"", "A_B_C", "A_B_C"},
-                                    {"", "core", "core"}};
+    std::vector<SectionFolder> s = {
+        {"", "a/b_c", "a_b_c"}, {"", "a_b/c", "a_b_c"}, {"", "A_B_C", "A_B_C"}, {"", "core", "core"}};
     NamePages(s, ".png", {"core.png"});
     EXPECT_EQ(s[0].pageName, "a_b_c.png");
     EXPECT_EQ(s[1].pageName, "a_b_c-2.png");
@@ -123,12 +119,13 @@ TEST(BatchExport, NamesPagesSafelyAndUniquely) {
 }
 
 TEST(BatchExport, OrdersSectionsByKeyThenFolder) {
-    std::vector<KeyedSection> s = {{"10", "a"}, {"2", "b"}, {"", "c"}, {"1a", "d"}, {"2", "a"},
-                                   {"B", "e"},  {"", "a"}, {" 3 ", "f"}, {"A", "g"}};
+    std::vector<KeyedSection> s = {{"10", "a"}, {"2", "b"}, {"", "c"},    {"1a", "d"}, {"2", "a"},
+                                   {"B", "e"},  {"", "a"},  {" 3 ", "f"}, {"A", "g"}};
     std::sort(s.begin(), s.end(), SectionOrderLess);
     std::vector<std::string> order;
     for (const KeyedSection& k : s) order.push_back(k.key + "/" + k.relative);
-    const std::vector<std::string> expected = {"2/a", "2/b", " 3 /f", "10/a", "1a/d", "A/g", "B/e", "/a", "/c"};
+    const std::vector<std::string> expected = {"2/a", "2/b", " 3 /f", "10/a", "1a/d",
+                                               "A/g", "B/e", "/a",    "/c"};
     EXPECT_EQ(order, expected);
 }
 
@@ -181,14 +178,17 @@ TEST_F(BatchTree, WritesEveryPageReportsTheRestAndIsTheSameWithFourJobs) {
     EXPECT_EQ(one.err.find('\r'), std::string::npos);  // no progress line off a terminal
     EXPECT_FALSE(FileExists(work.file("defaults.def")));
 
-    const ProgramRun four = RunProgram(work.path(), {"--jobs", "4", "--export-all", out.file("four"), root.path()});
+    const ProgramRun four =
+        RunProgram(work.path(), {"--jobs", "4", "--export-all", out.file("four"), root.path()});
     EXPECT_EQ(four.status, 1);
     EXPECT_NE(four.out.find("4 written, 1 refused, 1 skipped"), std::string::npos) << four.out;
 
     std::vector<std::string> pages;
-    for (const auto& e : fs::directory_iterator(out.file("one"))) pages.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(out.file("one")))
+        pages.push_back(e.path().filename().string());
     std::sort(pages.begin(), pages.end());
-    EXPECT_EQ(pages, (std::vector<std::string>{"core1_sec1.png", "core1_sec10.png", "core1_sec2.png", "core2.png"}));
+    EXPECT_EQ(pages,
+              (std::vector<std::string>{"core1_sec1.png", "core1_sec10.png", "core1_sec2.png", "core2.png"}));
     for (const std::string& p : pages) {
         const std::vector<uint8_t> a = ReadBytes(out.file("one/" + p));
         ASSERT_GT(a.size(), 1000u) << p;
@@ -204,7 +204,8 @@ TEST_F(BatchTree, WritesEveryPageReportsTheRestAndIsTheSameWithFourJobs) {
 
     // Without the damaged section every folder is written.
     fs::remove_all(root.file("core3/damaged"));
-    const ProgramRun clean = RunProgram(work.path(), {"--export-all", out.file("clean"), root.path(), "--jobs", "3"});
+    const ProgramRun clean =
+        RunProgram(work.path(), {"--export-all", out.file("clean"), root.path(), "--jobs", "3"});
     EXPECT_EQ(clean.status, 0) << clean.out << clean.err;
     EXPECT_NE(clean.out.find("4 written, 0 refused, 1 skipped"), std::string::npos) << clean.out;
 }
@@ -213,8 +214,8 @@ TEST_F(BatchTree, CombinesThePagesInSectionOrder) {
     if (std::system("pdfinfo -v >/dev/null 2>&1") != 0 || std::system("pdftotext -v >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "pdfinfo and pdftotext (poppler-utils) are not installed";
     const std::string combined = out.file("core.pdf");
-    const ProgramRun r = RunProgram(work.path(), {"--export-all", out.file("pages"), root.path(), "--format", "pdf",
-                                           "--jobs", "4", "--combine", combined});
+    const ProgramRun r = RunProgram(work.path(), {"--export-all", out.file("pages"), root.path(), "--format",
+                                                  "pdf", "--jobs", "4", "--combine", combined});
     EXPECT_EQ(r.status, 1) << r.out << r.err;  // the damaged section
     EXPECT_NE(r.out.find("combined: " + combined + ": 4 pages"), std::string::npos) << r.out;
     EXPECT_NE(Capture("pdfinfo " + Quote(combined)).find("Pages:           4"), std::string::npos);
@@ -222,8 +223,8 @@ TEST_F(BatchTree, CombinesThePagesInSectionOrder) {
     // Each page names its section in the information box.
     std::vector<std::string> sections;
     for (int p = 1; p <= 4; ++p) {
-        const std::string text =
-            Capture("pdftotext -f " + std::to_string(p) + " -l " + std::to_string(p) + " " + Quote(combined) + " -");
+        const std::string text = Capture("pdftotext -f " + std::to_string(p) + " -l " + std::to_string(p) +
+                                         " " + Quote(combined) + " -");
         const std::size_t at = text.find("Section: ");
         ASSERT_NE(at, std::string::npos) << text;
         sections.push_back(text.substr(at + 9, text.find_first_of(" \n", at + 9) - at - 9));
@@ -251,15 +252,18 @@ TEST(BatchExport, ShowsProgressOnATerminal) {
 
 TEST(BatchExport, UsageErrorsAndMissingRoots) {
     TempDir work;
-    const ProgramRun bad = RunProgram(work.path(), {"--export-all", work.file("out"), work.path(), "--bogus"});
+    const ProgramRun bad =
+        RunProgram(work.path(), {"--export-all", work.file("out"), work.path(), "--bogus"});
     EXPECT_EQ(bad.status, 2);
     EXPECT_NE(bad.err.find("unknown option --bogus"), std::string::npos);
     EXPECT_NE(bad.err.find("--export-all OUTDIR ROOT"), std::string::npos);
-    const ProgramRun missing = RunProgram(work.path(), {"--export-all", work.file("out"), work.file("nothing")});
+    const ProgramRun missing =
+        RunProgram(work.path(), {"--export-all", work.file("out"), work.file("nothing")});
     EXPECT_EQ(missing.status, 1);
     EXPECT_FALSE(fs::exists(work.file("out")));
     fs::create_directories(work.file("emptyroot"));
-    const ProgramRun none = RunProgram(work.path(), {"--export-all", work.file("out2"), work.file("emptyroot")});
+    const ProgramRun none =
+        RunProgram(work.path(), {"--export-all", work.file("out2"), work.file("emptyroot")});
     EXPECT_EQ(none.status, 1);
     EXPECT_NE(none.err.find("no section folder"), std::string::npos) << none.err;
 }

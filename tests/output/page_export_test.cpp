@@ -8,10 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "../../tools/sample_section.h"
 #include "app/document.h"
 #include "model/settings.h"
-
-#include "../../tools/sample_section.h"
 #include "run_export.h"
 #include "test_support.h"
 
@@ -182,10 +181,12 @@ TEST(PageExport, StartsFromTheStateTheWindowStartsFrom) {
         {"photograph off", [](Model& m) { m.misc.bShowOptical = 0; }, true},
         {"radiograph off", [](Model& m) { m.misc.bShowRadiograph = 0; }, true},
         {"stored divisor", [](Model& m) { m.defaults.nPlotDivisor.fill(1); }, true},
-        {"stored norm and element", [](Model& m) {
+        {"stored norm and element",
+         [](Model& m) {
              m.defaults.nPlotNorm.fill(1);
              m.defaults.nPlotElement.fill(1);
-         }, true},
+         },
+         true},
         {"no settings files", nullptr, false},
     };
     for (const Case& c : cases) {
@@ -208,7 +209,8 @@ TEST(PageExport, ExpandGoesThroughTheExpandRule) {
     ASSERT_FALSE(whole.isNull());
     EXPECT_TRUE(whole == beyond);
 
-    for (const char* interval : {"0:9", "100:105", "300:100", "nan:100", "0:nan", "inf:100", "0:-inf", "-1e300:100"}) {
+    for (const char* interval :
+         {"0:9", "100:105", "300:100", "nan:100", "0:nan", "inf:100", "0:-inf", "-1e300:100"}) {
         const std::string out = outDir.file("refused.png");
         testing::internal::CaptureStderr();
         EXPECT_EQ(RunExport({"--export", out, "--expand", interval, folder}), 1) << interval;
@@ -219,7 +221,8 @@ TEST(PageExport, ExpandGoesThroughTheExpandRule) {
 }
 
 TEST(PageExport, PdfImagesAreLossless) {
-    if (std::system("pdfimages -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdfimages (poppler-utils) is not installed";
+    if (std::system("pdfimages -v >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "pdfimages (poppler-utils) is not installed";
     TempDir dir, outDir, work;
     const std::string folder = WriteSample(dir);
     ScopedWorkingFolder cwd(work.path());

@@ -2,9 +2,9 @@
 // scripts/test starts, into its CUPS-PDF queues, and checking the PDF.
 #include <cups/cups.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <unistd.h>
-#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDateTime>
@@ -14,8 +14,10 @@
 #include <QImage>
 #include <QPrintDialog>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTest>
 #include <QTimer>
 #include <QTransform>
 #include <cstdlib>
@@ -26,15 +28,13 @@
 #include "app/document.h"
 #include "app/print_page.h"
 #include "model/settings.h"
-#include "platform/qt/qt_device_context.h"
-#include "platform/qt/qt_printing.h"
-#include "platform/fake/fake_ui.h"
 #include "output/print_progress.h"
 #include "platform/command_ids.h"
+#include "platform/fake/fake_ui.h"
+#include "platform/qt/qt_device_context.h"
+#include "platform/qt/qt_printing.h"
 #include "shell/main_window.h"
 #include "test_support.h"
-#include <QPushButton>
-#include <QTest>
 
 namespace {
 
@@ -83,13 +83,15 @@ struct PrintCupsTest : ::testing::Test {
     void SetUp() override {
         if (!std::getenv("VORDA_TEST_CUPS") || !std::getenv("VORDA_TEST_PDF_OUT"))
             GTEST_SKIP() << "no private CUPS daemon with a CUPS-PDF queue (scripts/test starts one)";
-        if (QStandardPaths::findExecutable("pdfinfo").isEmpty() || QStandardPaths::findExecutable("pdftoppm").isEmpty())
+        if (QStandardPaths::findExecutable("pdfinfo").isEmpty() ||
+            QStandardPaths::findExecutable("pdftoppm").isEmpty())
             GTEST_SKIP() << "poppler-utils (pdfinfo, pdftoppm) not installed";
         outDir = QString::fromLocal8Bit(std::getenv("VORDA_TEST_PDF_OUT"));
         // ctest runs the cases side by side: one at a time on the daemon, so
         // each sees only its own jobs in the queues.
         if (const char* server = std::getenv("CUPS_SERVER")) {
-            const std::string lock = QFileInfo(QString::fromLocal8Bit(server)).absolutePath().toStdString() + "/tests.lock";
+            const std::string lock =
+                QFileInfo(QString::fromLocal8Bit(server)).absolutePath().toStdString() + "/tests.lock";
             lockFd = ::open(lock.c_str(), O_CREAT | O_RDWR, 0600);
             if (lockFd >= 0) ::flock(lockFd, LOCK_EX);
         }
@@ -142,7 +144,8 @@ struct PrintCupsTest : ::testing::Test {
         EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+1\\n"))) << info.toStdString();
 
         TempDir png;
-        RunTool("pdftoppm", {"-png", "-r", "60", "-singlefile", pdf, QString::fromStdString(png.file("page"))});
+        RunTool("pdftoppm",
+                {"-png", "-r", "60", "-singlefile", pdf, QString::fromStdString(png.file("page"))});
         QImage page(QString::fromStdString(png.file("page.png")));
         ASSERT_FALSE(page.isNull());
         // CUPS-PDF hands a landscape job back as a rotated portrait sheet.
@@ -155,7 +158,8 @@ struct PrintCupsTest : ::testing::Test {
             int n = 0;
             for (int dy = -r; dy <= r; ++dy)
                 for (int dx = -r; dx <= r; ++dx) {
-                    const QRgb c = img.pixel(std::clamp(x + dx, 0, img.width() - 1), std::clamp(y + dy, 0, img.height() - 1));
+                    const QRgb c = img.pixel(std::clamp(x + dx, 0, img.width() - 1),
+                                             std::clamp(y + dy, 0, img.height() - 1));
                     s[0] += qRed(c), s[1] += qGreen(c), s[2] += qBlue(c), ++n;
                 }
             return std::array<int, 3>{int(s[0] / n), int(s[1] / n), int(s[2] / n)};
@@ -174,7 +178,8 @@ struct PrintCupsTest : ::testing::Test {
                 // bitmap holds what the photograph shows there.
                 const int y = od.top + (od.bottom - od.top) * k / 5;
                 const int x = (od.left + od.right) / 2;
-                const int row = o.nFirstRow + int(int64_t(o.nLastRow - o.nFirstRow) * (y - od.top) / (od.bottom - od.top));
+                const int row = o.nFirstRow +
+                                int(int64_t(o.nLastRow - o.nFirstRow) * (y - od.top) / (od.bottom - od.top));
                 long s[3] = {0, 0, 0};
                 int n = 0;
                 for (int rr = std::max(0, row - 5); rr <= std::min(o.hBitmap.nHeight - 1, row + 5); ++rr)

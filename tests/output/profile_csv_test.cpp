@@ -8,13 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "../../tools/sample_section.h"
 #include "app/document.h"
 #include "model/settings.h"
 #include "output/page_export.h"
 #include "platform/qt/qt_device_context.h"
 #include "platform/silent_ui.h"
-
-#include "../../tools/sample_section.h"
 #include "run_export.h"
 #include "test_support.h"
 
@@ -90,7 +89,8 @@ TEST_F(ProfileCsv, RowsAreTheStripSumsAndThePlottedValuesAtTheirDepths) {
     EXPECT_EQ(csv.header[1], "depth (mm)");
     const std::string region = "columns 1-" + std::to_string(rad.nWidth - 1) + " of 0-" +
                                std::to_string(rad.nWidth - 1) + " grey limits " +
-                               std::to_string(rad.rgRegion[0].nLower) + "-" + std::to_string(rad.rgRegion[0].nUpper);
+                               std::to_string(rad.rgRegion[0].nLower) + "-" +
+                               std::to_string(rad.rgRegion[0].nUpper);
     EXPECT_EQ(csv.header[2], "strip sum [16-bit grey] " + region);
     EXPECT_EQ(csv.header[3], "plotted value [16-bit grey] 5 pt smooth");
     EXPECT_EQ(csv.header[4], "plot mode");
@@ -107,7 +107,9 @@ TEST_F(ProfileCsv, RowsAreTheStripSumsAndThePlottedValuesAtTheirDepths) {
         for (int c = 1; c < rad.nWidth; ++c) sum += rad.pSamples[std::size_t(r) * rad.nWidth + c];
         return float(sum);
     };
-    auto value = [&](int k, int col) { return std::strtod(csv.rows[std::size_t(k)][std::size_t(col)].c_str(), nullptr); };
+    auto value = [&](int k, int col) {
+        return std::strtod(csv.rows[std::size_t(k)][std::size_t(col)].c_str(), nullptr);
+    };
     const int start = cs.nSectionStartDepth;
     EXPECT_EQ(start, 14);  // the document's start coordinate
     for (int k : {0, 1, 2, 3, 250, n - 3, n - 2, n - 1}) {
@@ -122,15 +124,17 @@ TEST_F(ProfileCsv, RowsAreTheStripSumsAndThePlottedValuesAtTheirDepths) {
         if (k < 2 || k >= n - 2)
             EXPECT_EQ(value(k, 3), value(k, 2));
         else
-            EXPECT_NEAR(value(k, 3),
-                        (value(k - 2, 3) + value(k - 1, 3) + value(k, 2) + value(k + 1, 2) + value(k + 2, 2)) / 5,
-                        1e-6 * value(k, 2));
+            EXPECT_NEAR(
+                value(k, 3),
+                (value(k - 2, 3) + value(k - 1, 3) + value(k, 2) + value(k + 1, 2) + value(k + 2, 2)) / 5,
+                1e-6 * value(k, 2));
     }
     if (std::system("python3 -c 'import csv' 2>/dev/null") == 0) {
-        const std::string check = "python3 -c \"import csv,sys; r=list(csv.reader(open(sys.argv[1]))); "
-                                  "sys.exit(0 if len(r)==" + std::to_string(n + 1) +
-                                  " and all(len(x)==5 for x in r) and float(r[2][1])==14.2 else 1)\" '" + csvPath +
-                                  "'";
+        const std::string check =
+            "python3 -c \"import csv,sys; r=list(csv.reader(open(sys.argv[1]))); "
+            "sys.exit(0 if len(r)==" +
+            std::to_string(n + 1) + " and all(len(x)==5 for x in r) and float(r[2][1])==14.2 else 1)\" '" +
+            csvPath + "'";
         EXPECT_EQ(std::system(check.c_str()), 0);
     }
 }

@@ -1,5 +1,6 @@
-#include <algorithm>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "platform/fake/recording_dc.h"
 #include "render/page.h"
@@ -124,7 +125,8 @@ TEST(PlotData, OffsetsFollowTheColumnWidth) {
         const char* name;
         Rect client;
         int zoom;
-    } cases[] = {{"narrower window", {0, 0, 600, 700}, 1}, {"zoom 8", {0, 0, 600, 700}, 8},
+    } cases[] = {{"narrower window", {0, 0, 600, 700}, 1},
+                 {"zoom 8", {0, 0, 600, 700}, 8},
                  {"wider again", {0, 0, 1000, 700}, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

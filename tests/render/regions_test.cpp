@@ -80,9 +80,7 @@ TEST(RegionPattern, StippleIsDrawnOnlyWhereTheTargetShowsThePage) {
     const Rect region{7, 5, 500, 20000};  // a region down a page at 3200 %
     RecordingDC whole(96, 600, 30000);
     FillRegionPattern(*m, whole, region, kPatternStipple);
-    const struct {
-        int ox, oy;
-    } views[] = {{0, 0}, {0, 9000}, {0, 19990}, {100, 4001}};
+    const struct { int ox, oy; } views[] = {{0, 0}, {0, 9000}, {0, 19990}, {100, 4001}};
     for (const auto& v : views) {
         SCOPED_TRACE(v.oy);
         RecordingDC dc(96, 300, 700);
@@ -91,7 +89,8 @@ TEST(RegionPattern, StippleIsDrawnOnlyWhereTheTargetShowsThePage) {
         std::set<std::pair<int, int>> shown, expected;
         for (const auto& p : dc.pixels) shown.insert({p.x, p.y});
         for (const auto& p : whole.pixels)
-            if (p.x >= v.ox && p.x < v.ox + 300 && p.y >= v.oy && p.y < v.oy + 700) expected.insert({p.x, p.y});
+            if (p.x >= v.ox && p.x < v.ox + 300 && p.y >= v.oy && p.y < v.oy + 700)
+                expected.insert({p.x, p.y});
         EXPECT_FALSE(shown.empty());
         EXPECT_EQ(dc.pixels.size(), shown.size());  // each dot once
         EXPECT_EQ(shown, expected);

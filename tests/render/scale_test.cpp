@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "platform/fake/recording_dc.h"
-#include "render/page.h"
 #include "render/depth_scale.h"
+#include "render/page.h"
 #include "render/plots.h"
 #include "render_fixture.h"
 

@@ -5,14 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QDir>
 #include <QApplication>
+#include <QDir>
 #include <QKeyEvent>
 #include <QTest>
 #include <filesystem>
 
-#include "platform/command_ids.h"
 #include "model/settings.h"
+#include "platform/command_ids.h"
 #include "platform/fake/fake_ui.h"
 #include "shell/main_window.h"
 #include "test_support.h"
@@ -49,8 +49,8 @@ TEST(HelpTest, ContextIdsOpenTheirManualPage) {
     EXPECT_EQ(HelpUrlForContext(folder, 0).fileName().toStdString(), "index.html");
     EXPECT_EQ(HelpUrlForContext(folder, 123456).fileName().toStdString(), "index.html");
     EXPECT_FALSE(zoom.toLocalFile().contains('\\'));
-    for (int id : {IDM_HREGION, IDM_VREGION, IDM_HLINE, IDM_VLINE, IDM_MAIN_TITLE, IDM_SECTION_TITLE, IDM_TEXT,
-                   IDD_Y_SCALE})
+    for (int id : {IDM_HREGION, IDM_VREGION, IDM_HLINE, IDM_VLINE, IDM_MAIN_TITLE, IDM_SECTION_TITLE,
+                   IDM_TEXT, IDD_Y_SCALE})
         EXPECT_EQ(HelpUrlForContext(folder, id).fileName().toStdString(), "annotating.html") << id;
 
     fs::remove(dir.file("docs/manual/menus.html"));

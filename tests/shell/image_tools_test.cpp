@@ -320,7 +320,8 @@ TEST_F(ImageToolsTest, ADoubleClickOnAnImageOpensItsContrastDialog) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.image);
         ASSERT_LT(c.rc.left + 2, c.rc.right);
-        const QPoint at((c.rc.left + c.rc.right) / 2, std::max(m->display.nAreaTop + 20, (c.rc.top + c.rc.bottom) / 2));
+        const QPoint at((c.rc.left + c.rc.right) / 2,
+                        std::max(m->display.nAreaTop + 20, (c.rc.top + c.rc.bottom) / 2));
         QTest::mouseDClick(w->page(), Qt::LeftButton, Qt::NoModifier, at);
         Settle();
         QWidget* dlg = w->currentDialog();

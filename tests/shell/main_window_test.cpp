@@ -12,19 +12,19 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QTest>
 #include <memory>
 #include <string>
 
 #include "../../tools/sample_section.h"
-#include "platform/command_ids.h"
 #include "app/view.h"
 #include "model/settings.h"
-#include "platform/fake/fake_ui.h"
+#include "platform/command_ids.h"
 #include "platform/device_context.h"
+#include "platform/fake/fake_ui.h"
 #include "platform/printing.h"
 #include "render/page.h"
 #include "shell/expand_dialog.h"
@@ -381,27 +381,27 @@ TEST_F(MainWindowTest, AScrollLeavesNothingStaleOnScreen) {
     // After each scroll the shown page, the band above the scrolled part
     // included, is the page drawn whole at the new position.
     for (int zoom : {IDM_ZOOM_200, IDM_ZOOM_400, IDM_ZOOM_3200})
-    for (Qt::Key key : {Qt::Key_PageDown, Qt::Key_Down, Qt::Key_PageDown, Qt::Key_Up, Qt::Key_Home}) {
-        if (key == Qt::Key_PageDown && m->display.nZoom != ZoomFactorOf(zoom)) {
-            Command(zoom);
-            ASSERT_TRUE(w->vScrollBar()->isVisible());
+        for (Qt::Key key : {Qt::Key_PageDown, Qt::Key_Down, Qt::Key_PageDown, Qt::Key_Up, Qt::Key_Home}) {
+            if (key == Qt::Key_PageDown && m->display.nZoom != ZoomFactorOf(zoom)) {
+                Command(zoom);
+                ASSERT_TRUE(w->vScrollBar()->isVisible());
+            }
+            const int clipTop = m->display.nAreaTop + m->display.rcPage.top + 7;
+            ASSERT_GT(clipTop, 0);
+            Page();  // the page is on screen before the scroll
+            QTest::keyClick(w.get(), key);
+            Settle();
+            const QImage scrolled = Page().copy();
+            w->page()->Invalidate();
+            const QImage& fresh = Page();
+            ASSERT_EQ(scrolled.size(), fresh.size());
+            int staleBand = 0, staleBelow = 0;
+            for (int y = 0; y < fresh.height(); ++y)
+                for (int x = 0; x < fresh.width(); ++x)
+                    if (scrolled.pixel(x, y) != fresh.pixel(x, y)) ++(y < clipTop ? staleBand : staleBelow);
+            EXPECT_EQ(staleBand, 0) << zoom << " " << key;
+            EXPECT_EQ(staleBelow, 0) << zoom << " " << key;
         }
-        const int clipTop = m->display.nAreaTop + m->display.rcPage.top + 7;
-        ASSERT_GT(clipTop, 0);
-        Page();  // the page is on screen before the scroll
-        QTest::keyClick(w.get(), key);
-        Settle();
-        const QImage scrolled = Page().copy();
-        w->page()->Invalidate();
-        const QImage& fresh = Page();
-        ASSERT_EQ(scrolled.size(), fresh.size());
-        int staleBand = 0, staleBelow = 0;
-        for (int y = 0; y < fresh.height(); ++y)
-            for (int x = 0; x < fresh.width(); ++x)
-                if (scrolled.pixel(x, y) != fresh.pixel(x, y)) ++(y < clipTop ? staleBand : staleBelow);
-        EXPECT_EQ(staleBand, 0) << zoom << " " << key;
-        EXPECT_EQ(staleBelow, 0) << zoom << " " << key;
-    }
 }
 
 TEST_F(MainWindowTest, ToolsDrawPartsOfThePageWithoutDrawingItWhole) {
@@ -425,8 +425,10 @@ TEST_F(MainWindowTest, ToolsDrawPartsOfThePageWithoutDrawingItWhole) {
     for (int y = 0; y < drawn.height(); ++y)
         for (int x = 0; x < drawn.width(); ++x) {
             const bool in = x >= 100 && x < 200 && y >= 50 && y < 120;
-            if (in) inside += drawn.pixel(x, y) == qRgb(255, 0, 0);
-            else outside += drawn.pixel(x, y) != framed.pixel(x, y);
+            if (in)
+                inside += drawn.pixel(x, y) == qRgb(255, 0, 0);
+            else
+                outside += drawn.pixel(x, y) != framed.pixel(x, y);
         }
     EXPECT_EQ(inside, 100 * 70);
     EXPECT_EQ(outside, 0);

@@ -146,7 +146,8 @@ TEST_F(PageToolsTest, TheOpticalThirdsMoveAndLengthenThePhotographOnThePage) {
     EXPECT_EQ(o.rcOpticalDrawn.bottom - o.rcOpticalDrawn.top,
               (lengthKept - 2 * int64_t(topKept)) * (area.bottom - area.top) / ls);
     EXPECT_EQ(Painted(x, drawn0.top + 5, drawn0.top + 55), 0);
-    EXPECT_GT(Painted(x, drawn0.top + 70, o.rcOpticalDrawn.bottom - 5), o.rcOpticalDrawn.bottom - drawn0.top - 100);
+    EXPECT_GT(Painted(x, drawn0.top + 70, o.rcOpticalDrawn.bottom - 5),
+              o.rcOpticalDrawn.bottom - drawn0.top - 100);
     EXPECT_EQ(Painted(x, o.rcOpticalDrawn.bottom + 3, area.bottom - 3), 0);
 
     // Cancel on a second go puts the kept placement back.
@@ -172,7 +173,8 @@ TEST_F(PageToolsTest, TheRadiographWidthToolWidensMovesAndHeightensTheRadiograph
     w->OnCommand(IDM_EDIT_INFO);
     auto* info = w->findChild<InfoDialog*>();
     ASSERT_NE(info, nullptr);
-    info->findChild<QCheckBox*>(ToolDialogBase::ControlName(IDC_INFO_ALLOW_RADIOGRAPH_SIZING))->setChecked(true);
+    info->findChild<QCheckBox*>(ToolDialogBase::ControlName(IDC_INFO_ALLOW_RADIOGRAPH_SIZING))
+        ->setChecked(true);
     QTest::mouseClick(info->findChild<QPushButton*>(ToolDialogBase::ControlName(IDC_INFO_FINISHED)),
                       Qt::LeftButton);
     Settle();

@@ -1,5 +1,7 @@
 // The page view's feedback frame: what reaches the window after an XOR frame
 // is drawn or moved, and how little of it is painted again.
+#include "shell/page_view.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "model/settings.h"
-#include "shell/page_view.h"
 #include "test_support.h"
 
 namespace {

@@ -1,5 +1,7 @@
 // F1 in the print progress dialog opens the printing page of the manual,
 // for each of the two print commands, while the page is being printed.
+#include "output/print_progress.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,7 +12,6 @@
 
 #include "../../tools/sample_section.h"
 #include "model/settings.h"
-#include "output/print_progress.h"
 #include "platform/command_ids.h"
 #include "platform/fake/fake_printing.h"
 #include "platform/fake/fake_ui.h"
@@ -61,8 +62,9 @@ TEST(PrintProgressDialog, F1OpensThePrintingPageWhileThePageIsPrinted) {
                     pressed = true;
                     QTest::keyClick(d, Qt::Key_F1);
                     // Cancel ends the job at once: no need to draw all of it.
-                    QTest::mouseClick(d->findChild<QPushButton*>(ToolDialogBase::ControlName(IDC_PRINT_CANCEL)),
-                                      Qt::LeftButton);
+                    QTest::mouseClick(
+                        d->findChild<QPushButton*>(ToolDialogBase::ControlName(IDC_PRINT_CANCEL)),
+                        Qt::LeftButton);
                 }
         });
         poll.start(0);

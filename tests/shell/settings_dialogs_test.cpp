@@ -20,13 +20,13 @@
 #include "app/print_page.h"
 #include "app/section_info.h"
 #include "model/settings.h"
+#include "output/print_progress.h"
 #include "platform/command_ids.h"
 #include "platform/fake/fake_printing.h"
 #include "platform/fake/fake_ui.h"
 #include "shell/colour_dialog.h"
 #include "shell/info_dialog.h"
 #include "shell/main_window.h"
-#include "output/print_progress.h"
 #include "test_support.h"
 #include "window_fixture.h"
 
@@ -108,11 +108,13 @@ TEST_F(SettingsDialogsTest, SwatchThenCancelWithYesPutsTheColoursBack) {
     ASSERT_NE(d, nullptr);
     auto* list = d->findChild<QListWidget*>(ToolDialogBase::ControlName(IDC_COLOUR_LIST));
     EXPECT_EQ(list->count(), 8);
-    QTest::mouseClick(d->findChild<QPushButton*>(ToolDialogBase::ControlName(IDC_FIRST_SWATCH + 6)), Qt::LeftButton);
+    QTest::mouseClick(d->findChild<QPushButton*>(ToolDialogBase::ControlName(IDC_FIRST_SWATCH + 6)),
+                      Qt::LeftButton);
     list->setCurrentRow(2);  // the swatch colour goes into Background
     EXPECT_EQ(m->defaults.crBackground, MakeColour(255, 0, 0));
     ui.answers = {IDYES};
-    QTest::mouseClick(d->findChild<QPushButton*>(ToolDialogBase::ControlName(IDC_COLOUR_CANCEL)), Qt::LeftButton);
+    QTest::mouseClick(d->findChild<QPushButton*>(ToolDialogBase::ControlName(IDC_COLOUR_CANCEL)),
+                      Qt::LeftButton);
     QTRY_VERIFY(Gone<ColourDialog>());
     ASSERT_FALSE(ui.messages.empty());
     EXPECT_EQ(ui.messages.back().text, kResetColoursQuestion);

@@ -4,6 +4,9 @@
 #include "shell/startup.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
@@ -13,10 +16,6 @@
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QTimer>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -25,8 +24,8 @@
 #include <string>
 
 #include "../../tools/sample_section.h"
-#include "platform/command_ids.h"
 #include "model/settings.h"
+#include "platform/command_ids.h"
 #include "platform/fake/fake_ui.h"
 #include "render/text_boxes.h"
 #include "shell/about_dialog.h"
@@ -447,8 +446,9 @@ TEST(StartupTest, ScannerCoordinatesOfTheLastReadPersist) {
 TEST(StartupTest, CommandLineExportWithoutRuntimeFolderPrintsNothing) {
     TempDir dir;
     ASSERT_TRUE(WriteSectionFolder(dir));
-    const std::string command = "cd '" + dir.path() + "' && env -u XDG_RUNTIME_DIR -u QT_QPA_PLATFORM TMPDIR='" +
-                                dir.path() + "' '" VORDA_PLOT_BINARY "' --export out.png section 2> err.txt";
+    const std::string command = "cd '" + dir.path() +
+                                "' && env -u XDG_RUNTIME_DIR -u QT_QPA_PLATFORM TMPDIR='" + dir.path() +
+                                "' '" VORDA_PLOT_BINARY "' --export out.png section 2> err.txt";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
@@ -456,5 +456,6 @@ TEST(StartupTest, CommandLineExportWithoutRuntimeFolderPrintsNothing) {
     const std::vector<uint8_t> err = ReadBytes(dir.file("err.txt"));
     EXPECT_EQ(std::string(err.begin(), err.end()), "");
     for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-        EXPECT_EQ(e.path().filename().string().rfind("vorda-plot-runtime-", 0), std::string::npos) << e.path();
+        EXPECT_EQ(e.path().filename().string().rfind("vorda-plot-runtime-", 0), std::string::npos)
+            << e.path();
 }

@@ -11,28 +11,28 @@
 #include <QTest>
 
 #undef QVERIFY
-#define QVERIFY(statement)                                                        \
-    do {                                                                          \
-        if (!static_cast<bool>(statement)) {                                      \
+#define QVERIFY(statement)                                                          \
+    do {                                                                            \
+        if (!static_cast<bool>(statement)) {                                        \
             ADD_FAILURE_AT(__FILE__, __LINE__) << "QVERIFY(" #statement ") failed"; \
-            return;                                                               \
-        }                                                                         \
+            return;                                                                 \
+        }                                                                           \
     } while (false)
 
 #undef QCOMPARE
-#define QCOMPARE(actual, expected)                                               \
-    do {                                                                         \
-        const auto& qtest_actual_ = (actual);                                    \
-        const auto& qtest_expected_ = (expected);                                \
-        if (!(qtest_actual_ == qtest_expected_)) {                               \
+#define QCOMPARE(actual, expected)                                                               \
+    do {                                                                                         \
+        const auto& qtest_actual_ = (actual);                                                    \
+        const auto& qtest_expected_ = (expected);                                                \
+        if (!(qtest_actual_ == qtest_expected_)) {                                               \
             EXPECT_EQ(qtest_actual_, qtest_expected_) << "QCOMPARE(" #actual ", " #expected ")"; \
-            return;                                                              \
-        }                                                                        \
+            return;                                                                              \
+        }                                                                                        \
     } while (false)
 
 #undef QFAIL
-#define QFAIL(message)                                                \
-    do {                                                              \
+#define QFAIL(message)                                                           \
+    do {                                                                         \
         ADD_FAILURE_AT(__FILE__, __LINE__) << static_cast<const char*>(message); \
-        return;                                                       \
+        return;                                                                  \
     } while (false)

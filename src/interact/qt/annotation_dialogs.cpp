@@ -38,12 +38,19 @@ constexpr DialogForm kSectionTitleForm{
     .bRecordsCurrent = false,
 };
 
-#define RADIO(k, text) {CtrlKind::Radio, IDC_ITEM_FIRST + (k), text, 0, (k), 1, 1, kItemGroup}
+#define RADIO(k, text) \
+    { CtrlKind::Radio, IDC_ITEM_FIRST + (k), text, 0, (k), 1, 1, kItemGroup }
 
 constexpr CtrlDef kTextFieldControls[] = {
     {CtrlKind::Group, kItemGroup, "Current Text Field", 0, 0, 1, 2},
-    RADIO(0, "1"), RADIO(1, "2"), RADIO(2, "3"), RADIO(3, "4"),
-    RADIO(4, "5"), RADIO(5, "6"), RADIO(6, "7"), RADIO(7, "8"),
+    RADIO(0, "1"),
+    RADIO(1, "2"),
+    RADIO(2, "3"),
+    RADIO(3, "4"),
+    RADIO(4, "5"),
+    RADIO(5, "6"),
+    RADIO(6, "7"),
+    RADIO(7, "8"),
     {CtrlKind::Text, 0, "Text: -", 1, 0},
     {CtrlKind::Edit, IDC_ITEM_TEXT, "", 1, 1},
     {CtrlKind::Text, 0, "Font Size: -", 2, 0},
@@ -64,8 +71,14 @@ constexpr DialogForm kTextFieldForm{
 
 constexpr CtrlDef kHRegionControls[] = {
     {CtrlKind::Group, kItemGroup, "Current Region", 0, 0, 1, 2},
-    RADIO(0, "1"), RADIO(1, "2"), RADIO(2, "3"), RADIO(3, "4"),
-    RADIO(4, "5"), RADIO(5, "6"), RADIO(6, "7"), RADIO(7, "8"),
+    RADIO(0, "1"),
+    RADIO(1, "2"),
+    RADIO(2, "3"),
+    RADIO(3, "4"),
+    RADIO(4, "5"),
+    RADIO(5, "6"),
+    RADIO(6, "7"),
+    RADIO(7, "8"),
     {CtrlKind::Text, 0, "Top Depth: -", 1, 0},
     {CtrlKind::Edit, IDC_TOP_DEPTH, "", 1, 1},
     {CtrlKind::Text, 0, "Bottom Depth: -", 2, 0},
@@ -80,8 +93,14 @@ constexpr CtrlDef kHRegionControls[] = {
 
 constexpr CtrlDef kVRegionControls[] = {
     {CtrlKind::Group, kItemGroup, "Current Region", 0, 0, 1, 2},
-    RADIO(0, "1"), RADIO(1, "2"), RADIO(2, "3"), RADIO(3, "4"),
-    RADIO(4, "5"), RADIO(5, "6"), RADIO(6, "7"), RADIO(7, "8"),
+    RADIO(0, "1"),
+    RADIO(1, "2"),
+    RADIO(2, "3"),
+    RADIO(3, "4"),
+    RADIO(4, "5"),
+    RADIO(5, "6"),
+    RADIO(6, "7"),
+    RADIO(7, "8"),
     {CtrlKind::Text, 0, "Pattern: -", 1, 0},
     {CtrlKind::Combo, IDC_PATTERN, "", 1, 1},
     {CtrlKind::Text, 0, "Click, and then drag the", 2, 0, 1, 2},
@@ -92,8 +111,14 @@ constexpr CtrlDef kVRegionControls[] = {
 
 constexpr CtrlDef kHLineControls[] = {
     {CtrlKind::Group, kItemGroup, "Current Horizontal Line", 0, 0, 1, 2},
-    RADIO(0, "1"), RADIO(1, "2"), RADIO(2, "3"), RADIO(3, "4"),
-    RADIO(4, "5"), RADIO(5, "6"), RADIO(6, "7"), RADIO(7, "8"),
+    RADIO(0, "1"),
+    RADIO(1, "2"),
+    RADIO(2, "3"),
+    RADIO(3, "4"),
+    RADIO(4, "5"),
+    RADIO(5, "6"),
+    RADIO(6, "7"),
+    RADIO(7, "8"),
     {CtrlKind::Text, 0, "Current Depth: -", 1, 0},
     {CtrlKind::Edit, IDC_BOTTOM_DEPTH, "", 1, 1},
     {CtrlKind::Text, 0, "Line Format: -", 2, 0},
@@ -108,8 +133,16 @@ constexpr CtrlDef kHLineControls[] = {
 
 constexpr CtrlDef kVLineControls[] = {
     {CtrlKind::Group, kItemGroup, "Current Vertical Line", 0, 0, 1, 2},
-    RADIO(0, "1"), RADIO(1, "2"), RADIO(2, "3"), RADIO(3, "4"), RADIO(4, "5"),
-    RADIO(5, "6"), RADIO(6, "7"), RADIO(7, "8"), RADIO(8, "9"), RADIO(9, "10"),
+    RADIO(0, "1"),
+    RADIO(1, "2"),
+    RADIO(2, "3"),
+    RADIO(3, "4"),
+    RADIO(4, "5"),
+    RADIO(5, "6"),
+    RADIO(6, "7"),
+    RADIO(7, "8"),
+    RADIO(8, "9"),
+    RADIO(9, "10"),
     {CtrlKind::Text, 0, "Line Format: -", 1, 0},
     {CtrlKind::Combo, IDC_LINE_FORMAT, "", 1, 1},
     {CtrlKind::Text, 0, "Line Width (1-...): -", 2, 0},
@@ -153,18 +186,19 @@ DialogForm FormOf(ItemDialogKind kind) {
     const bool current = ItemDialogIsCurrentDialog(kind);
     switch (kind) {
         case ItemDialogKind::HRegion:
-            return ItemForm(info.nTemplate, info.caption, kHRegionControls, &DisplayState::bDepthBandTool, nullptr,
-                            current);
+            return ItemForm(info.nTemplate, info.caption, kHRegionControls, &DisplayState::bDepthBandTool,
+                            nullptr, current);
         case ItemDialogKind::VRegion:
             return ItemForm(info.nTemplate, info.caption, kVRegionControls, &DisplayState::bVerticalTool,
                             &DisplayState::bVRegionTool, current);
         case ItemDialogKind::HLine:
-            return ItemForm(info.nTemplate, info.caption, kHLineControls, &DisplayState::bDepthLineTool, nullptr,
-                            current);
+            return ItemForm(info.nTemplate, info.caption, kHLineControls, &DisplayState::bDepthLineTool,
+                            nullptr, current);
         case ItemDialogKind::VLine:
             break;
     }
-    return ItemForm(info.nTemplate, info.caption, kVLineControls, &DisplayState::bVerticalTool, nullptr, current);
+    return ItemForm(info.nTemplate, info.caption, kVLineControls, &DisplayState::bVerticalTool, nullptr,
+                    current);
 }
 
 void FillList(QComboBox* box, std::span<const char* const> names) {
@@ -203,8 +237,9 @@ void StoreOnEdit(QDialog* d, QLineEdit* text, QComboBox* size, const std::functi
 TitleDialog::TitleDialog(DialogHost& host, int commandId)
     : ToolDialogBase(host, commandId == IDM_SECTION_TITLE ? kSectionTitleForm : kMainTitleForm, commandId),
       variant_(commandId == IDM_SECTION_TITLE ? TitleVariant::Section : TitleVariant::Main) {
-    StoreOnEdit(this, Edit(IDC_ITEM_TEXT), Combo(IDC_FONT_SIZE), [this] { StoreText(); },
-                [this] { StoreFontSize(); });
+    StoreOnEdit(
+        this, Edit(IDC_ITEM_TEXT), Combo(IDC_FONT_SIZE), [this] { StoreText(); },
+        [this] { StoreFontSize(); });
 }
 
 void TitleDialog::StoreText() { StoreTitleText(model(), variant_, Latin1(Edit(IDC_ITEM_TEXT))); }
@@ -232,8 +267,9 @@ void TitleDialog::OnClose() {
 }
 
 TextFieldDialog::TextFieldDialog(DialogHost& host) : ToolDialogBase(host, kTextFieldForm, IDM_TEXT) {
-    StoreOnEdit(this, Edit(IDC_ITEM_TEXT), Combo(IDC_FONT_SIZE), [this] { StoreText(); },
-                [this] { StoreFontSize(); });
+    StoreOnEdit(
+        this, Edit(IDC_ITEM_TEXT), Combo(IDC_FONT_SIZE), [this] { StoreText(); },
+        [this] { StoreFontSize(); });
 }
 
 void TextFieldDialog::StoreText() { StoreTextFieldText(model(), Latin1(Edit(IDC_ITEM_TEXT))); }

@@ -257,9 +257,9 @@ void QtDeviceContext::LineTo(int32_t x, int32_t y) {
         auto run = [&](int32_t from, int32_t length) {
             const int32_t ax = x0 + from * sx, ay = y0 + from * sy;
             const int32_t bx = x0 + (from + length - 1) * sx, by = y0 + (from + length - 1) * sy;
-            painter_->fillRect(QRect(QPoint(std::min(ax, bx), std::min(ay, by)),
-                                     QPoint(std::max(ax, bx), std::max(ay, by))),
-                               colour);
+            painter_->fillRect(
+                QRect(QPoint(std::min(ax, bx), std::min(ay, by)), QPoint(std::max(ax, bx), std::max(ay, by))),
+                colour);
         };
         if (dashes.isEmpty()) {
             run(0, n);

@@ -21,7 +21,8 @@ constexpr int kErrorWriteFailed = 29;
 
 class QtPrinterJob : public PrinterJob {
 public:
-    QtPrinterJob(const QString& printer, const QString& outputFile) : printer_(printer), outputFile_(outputFile) {}
+    QtPrinterJob(const QString& printer, const QString& outputFile)
+        : printer_(printer), outputFile_(outputFile) {}
     ~QtPrinterJob() override { AbortDoc(); }
 
     bool StartDoc(std::string_view docName) override {
@@ -49,7 +50,9 @@ public:
         return true;
     }
 
-    bool StartPage() override { return aborted_ ? Fail(kErrorCancelled, "The print job was cancelled") : true; }
+    bool StartPage() override {
+        return aborted_ ? Fail(kErrorCancelled, "The print job was cancelled") : true;
+    }
 
     DeviceContext& Dc() override { return *dc_; }
 
@@ -61,7 +64,8 @@ public:
         const bool written = painter_.end();
         writer_.reset();
         ended_ = true;
-        if (!written || !QFile::exists(path_)) return Fail(kErrorWriteFailed, "Could not write the print file");
+        if (!written || !QFile::exists(path_))
+            return Fail(kErrorWriteFailed, "Could not write the print file");
         if (!outputFile_.isEmpty()) return true;
         const QByteArray name = printer_.toUtf8(), file = path_.toUtf8(), title = title_.toUtf8();
         const int job = cupsPrintFile(name.constData(), file.constData(), title.constData(), 0, nullptr);

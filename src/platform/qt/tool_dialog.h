@@ -82,7 +82,7 @@ struct DialogForm {
     // The template's size in dialog units; 0 lets the layout choose.
     int widthDlu = 0;
     int heightDlu = 0;
-    bool bMouseTool = false;                  // sets bMouseTool (and clears rcDrag on closing)
+    bool bMouseTool = false;                 // sets bMouseTool (and clears rcDrag on closing)
     std::array<ToolFlag, 2> toolFlags = {};  // the dialog's own flags; null entries unused
     bool bRecordsCurrent = true;             // records itself in hCurrentDialog
     bool bRepaintOnClose = true;             // the page is drawn anew on closing

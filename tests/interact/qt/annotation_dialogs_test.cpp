@@ -2,6 +2,8 @@
 // main window under the offscreen platform, driven with the dialogs' controls
 // and mouse events on the page; the results are read from the model and the
 // page's pixels.
+#include "interact/qt/annotation_dialogs.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -19,14 +21,13 @@
 
 #include "../../../tools/sample_section.h"
 #include "interact/mouse_tools.h"
-#include "interact/qt/annotation_dialogs.h"
-#include "render/geometry.h"
 #include "interact/qt/y_scale_dialog.h"
 #include "model/settings.h"
 #include "platform/command_ids.h"
 #include "platform/fake/fake_ui.h"
 #include "platform/printing.h"
 #include "platform/qt/qt_device_context.h"
+#include "render/geometry.h"
 #include "shell/main_window.h"
 #include "shell/page_view.h"
 #include "test_support.h"
@@ -97,7 +98,8 @@ struct AnnotationDialogsTest : MainWindowFixture {
     // Page y of an absolute depth.
     int DepthY(double depth) const {
         const DisplayState& d = m->display;
-        return d.nAreaTop + int((depth - m->pCurSection->nSectionStartDepth) * d.nAreaHeight / d.fDisplaySpan + 0.5);
+        return d.nAreaTop +
+               int((depth - m->pCurSection->nSectionStartDepth) * d.nAreaHeight / d.fDisplaySpan + 0.5);
     }
     // Colour counts in a page rectangle.
     int Count(const Rect& r, QRgb colour) {
@@ -261,8 +263,9 @@ TEST_F(AnnotationDialogsTest, TitleIsTypedPickedUpAndDropped) {
     EXPECT_EQ(m->display.bMainTitleDialog, 0);
 
     // The page shows the title's text at its new place.
-    const Rect box{UnitsToPageX(*m, m->display.rcMainTitle.left), UnitsToPageY(*m, m->display.rcMainTitle.top),
-                   UnitsToPageX(*m, m->display.rcMainTitle.right), UnitsToPageY(*m, m->display.rcMainTitle.bottom)};
+    const Rect box{
+        UnitsToPageX(*m, m->display.rcMainTitle.left), UnitsToPageY(*m, m->display.rcMainTitle.top),
+        UnitsToPageX(*m, m->display.rcMainTitle.right), UnitsToPageY(*m, m->display.rcMainTitle.bottom)};
     EXPECT_GT(box.right - box.left, 100);  // 24-point text
     EXPECT_GT(Count(box, Rgb(m->defaults.crText)), 50);
 }
@@ -529,7 +532,8 @@ TEST_F(AnnotationDialogsTest, RadiographIsDraggedAsideUntilAZoom) {
 
 TEST(PageViewFeedback, DirectFrameMatchesTheRenderersFrame) {
     // Either one removes the other's frame: the page is as it was.
-    for (const Rect& r : {Rect{10, 20, 200, 120}, Rect{11, 21, 12, 22}, Rect{5, 30, 6, 90}, Rect{-4, 280, 50, 330}}) {
+    for (const Rect& r :
+         {Rect{10, 20, 200, 120}, Rect{11, 21, 12, 22}, Rect{5, 30, 6, 90}, Rect{-4, 280, 50, 330}}) {
         QImage img(100 + 150, 300, QImage::Format_RGB32);
         img.fill(qRgb(10, 120, 200));
         const QImage before = img.copy();
@@ -544,4 +548,4 @@ TEST(PageViewFeedback, DirectFrameMatchesTheRenderersFrame) {
     }
 }
 
-}  // namespace}  // namespace
+}  // namespace

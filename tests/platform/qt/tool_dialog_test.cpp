@@ -91,8 +91,8 @@ public:
 protected:
     void OnOpen() override {
         ++opens;
-        bFlagsSetAtOpen = model().display.bMouseTool && model().display.bDepthBandTool &&
-                          host().currentDialog() == this;
+        bFlagsSetAtOpen =
+            model().display.bMouseTool && model().display.bDepthBandTool && host().currentDialog() == this;
         model().display.rcDrag = Rect{1, 2, 3, 4};
     }
     void OnCommand(int id) override {
@@ -105,10 +105,11 @@ protected:
 // A second tool, opened under two commands, built with the command id.
 class LineDialog : public ToolDialogBase {
 public:
-    static constexpr DialogForm kForm{.templateId = 212,
-                                      .caption = "Line",
-                                      .bMouseTool = true,
-                                      .toolFlags = {&DisplayState::bVerticalTool, &DisplayState::bDepthLineTool}};
+    static constexpr DialogForm kForm{
+        .templateId = 212,
+        .caption = "Line",
+        .bMouseTool = true,
+        .toolFlags = {&DisplayState::bVerticalTool, &DisplayState::bDepthLineTool}};
     LineDialog(DialogHost& host, int id) : ToolDialogBase(host, kForm, id) {}
 };
 

@@ -76,8 +76,8 @@ TEST(QtDeviceContext, LinesHoldTheStartAndLeaveOutTheEndInEveryDirection) {
     for (const int style : {PS_SOLID, PS_DOT}) {
         for (const auto& c : cases) {
             if (style != PS_SOLID && c.x0 != c.x1 && c.y0 != c.y1) continue;
-            SCOPED_TRACE(testing::Message() << style << ": " << c.x0 << "," << c.y0 << " -> " << c.x1 << ","
-                                            << c.y1);
+            SCOPED_TRACE(testing::Message()
+                         << style << ": " << c.x0 << "," << c.y0 << " -> " << c.x1 << "," << c.y1);
             QImage img = Page(40, 40);
             {
                 QtDeviceContext dc(img);
