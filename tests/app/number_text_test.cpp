@@ -71,7 +71,7 @@ private:
 
 TEST(ScanDecimal, DialogsReadADecimalPointUnderACommaLocale) {
     CommaLocale comma;
-    if (!comma.active()) GTEST_SKIP() << "localedef could not build a de_DE locale here";
+    if (!comma.active()) VORDA_SKIP_MISSING("localedef could not build a de_DE locale here");
     // The locale is really in force: the C library now stops at the point.
     ASSERT_EQ(std::strtod("123.5", nullptr), 123.0);
 

@@ -144,7 +144,7 @@ const std::set<std::string> kLayoutMessages = {
 
 TEST(TiffCorpus, EachFileIsReadOrRefusedAsTheManifestSays) {
     const std::string dir = CorpusDir();
-    if (!std::filesystem::exists(dir + "/MANIFEST.md")) GTEST_SKIP() << "no corpus at " << dir;
+    if (!std::filesystem::exists(dir + "/MANIFEST.md")) VORDA_SKIP_MISSING("no corpus at " << dir);
     const std::vector<ManifestRow> rows = ReadManifest(dir + "/MANIFEST.md");
     ASSERT_GE(rows.size(), 40u);
     const bool libtiff = HaveTiffinfo();
@@ -188,7 +188,7 @@ TEST(TiffCorpus, EachFileIsReadOrRefusedAsTheManifestSays) {
         }
     }
     EXPECT_GE(reads, 15);
-    if (!libtiff) GTEST_SKIP() << "tiffinfo (libtiff-tools) not installed: pixels not compared";
+    if (!libtiff) VORDA_SKIP_MISSING("tiffinfo (libtiff-tools) not installed: pixels not compared");
     EXPECT_EQ(compared, reads);
 }
 

@@ -212,7 +212,7 @@ TEST_F(BatchTree, WritesEveryPageReportsTheRestAndIsTheSameWithFourJobs) {
 
 TEST_F(BatchTree, CombinesThePagesInSectionOrder) {
     if (std::system("pdfinfo -v >/dev/null 2>&1") != 0 || std::system("pdftotext -v >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "pdfinfo and pdftotext (poppler-utils) are not installed";
+        VORDA_SKIP_MISSING("pdfinfo and pdftotext (poppler-utils) are not installed");
     const std::string combined = out.file("core.pdf");
     const ProgramRun r = RunProgram(work.path(), {"--export-all", out.file("pages"), root.path(), "--format",
                                                   "pdf", "--jobs", "4", "--combine", combined});
@@ -233,7 +233,8 @@ TEST_F(BatchTree, CombinesThePagesInSectionOrder) {
 }
 
 TEST(BatchExport, ShowsProgressOnATerminal) {
-    if (std::system("script -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "script (util-linux) is not installed";
+    if (std::system("script -V >/dev/null 2>&1") != 0)
+        VORDA_SKIP_MISSING("script (util-linux) is not installed");
     TempDir root, work;
     WriteSection(root.file("core/sec1"), "1", 1);
     WriteSection(root.file("core/sec2"), "2", 2);

@@ -222,7 +222,7 @@ TEST(PageExport, ExpandGoesThroughTheExpandRule) {
 
 TEST(PageExport, PdfImagesAreLossless) {
     if (std::system("pdfimages -v >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "pdfimages (poppler-utils) is not installed";
+        VORDA_SKIP_MISSING("pdfimages (poppler-utils) is not installed");
     TempDir dir, outDir, work;
     const std::string folder = WriteSample(dir);
     ScopedWorkingFolder cwd(work.path());

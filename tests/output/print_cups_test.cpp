@@ -82,10 +82,10 @@ QString RunTool(const QString& program, const QStringList& args) {
 struct PrintCupsTest : ::testing::Test {
     void SetUp() override {
         if (!std::getenv("VORDA_TEST_CUPS") || !std::getenv("VORDA_TEST_PDF_OUT"))
-            GTEST_SKIP() << "no private CUPS daemon with a CUPS-PDF queue (scripts/test starts one)";
+            VORDA_SKIP_MISSING("no private CUPS daemon with a CUPS-PDF queue (scripts/test starts one)");
         if (QStandardPaths::findExecutable("pdfinfo").isEmpty() ||
             QStandardPaths::findExecutable("pdftoppm").isEmpty())
-            GTEST_SKIP() << "poppler-utils (pdfinfo, pdftoppm) not installed";
+            VORDA_SKIP_MISSING("poppler-utils (pdfinfo, pdftoppm) not installed");
         outDir = QString::fromLocal8Bit(std::getenv("VORDA_TEST_PDF_OUT"));
         // ctest runs the cases side by side: one at a time on the daemon, so
         // each sees only its own jobs in the queues.

@@ -60,3 +60,8 @@ std::unique_ptr<Model> NewClearedModel() {
     ClearModel(*m);
     return m;
 }
+
+bool RequireAllTests() {
+    const char* v = std::getenv("VORDA_REQUIRE_ALL_TESTS");
+    return v && std::string(v) == "1";
+}

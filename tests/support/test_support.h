@@ -1,6 +1,8 @@
 // Helpers shared by the tests: temporary folders and whole-file access.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -42,3 +44,14 @@ std::string CorpusDir();
 
 // A model with its store and work buffers allocated and cleared as at start-up.
 std::unique_ptr<Model> NewClearedModel();
+
+// True when the environment asks that no test be skipped (VORDA_REQUIRE_ALL_TESTS=1, as CI sets it).
+bool RequireAllTests();
+
+// Skips a test whose tool, daemon, corpus or locale is missing, or fails it when every test is required,
+// so that a missing package cannot hide a test. `why` may chain with <<.
+#define VORDA_SKIP_MISSING(why)                                           \
+    do {                                                                  \
+        if (RequireAllTests()) FAIL() << "required but missing: " << why; \
+        GTEST_SKIP() << why;                                              \
+    } while (0)

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "test_support.h"
+
 namespace {
 
 QImage Page(int w, int h, int dpi = 96) {
@@ -303,7 +305,7 @@ TEST(QtDeviceContext, PdfPagesEmbedImagesLosslessly) {
         painter.end();
     }
     const QString tool = QStandardPaths::findExecutable("pdfimages");
-    if (tool.isEmpty()) GTEST_SKIP() << "pdfimages is not installed";
+    if (tool.isEmpty()) VORDA_SKIP_MISSING("pdfimages is not installed");
     QProcess p;
     p.start(tool, {"-list", file});
     ASSERT_TRUE(p.waitForFinished(30000));
