@@ -76,15 +76,48 @@ void PlaceMainTitle(Model& m, DeviceContext& dc);
 // by its last paint. Returns 1 when the command ran to its end.
 int RunReadCommand(Model& m, Ui& ui, PrinterList& printers, DeviceContext& dc, int command);
 
+// A file of a section folder that a folder read did not take.
+struct FolderFileProblem {
+    enum class Kind { NotFound, CannotOpen, Refused };
+    Kind kind = Kind::NotFound;
+    // The file's name in the folder; "radiograph.tif (or a *.raw file)" for a
+    // radiograph that is not there.
+    std::string name;
+    // "not found", why the file could not be opened, or the reader's message.
+    std::string reason;
+};
+
+// What reading the files of a section folder gave.
+struct SectionFolderRead {
+    std::string folder;                       // absolute, without a trailing '/'
+    bool bLoaded = false;                     // at least one image was read
+    std::vector<FolderFileProblem> problems;  // radiograph, photograph, core details
+    // A file that is there could not be opened or was refused.
+    bool AnyRefused() const;
+};
+
+// What a path given as a section folder is: a folder (with or without
+// images), nothing, a file, or a folder with no image of its own whose
+// subfolders (to two levels, hidden ones left out) hold section images.
+enum class FolderKind { Section, Missing, File, HoldsSections };
+FolderKind CheckSectionFolder(const std::string& folder);
+
 // Reads a section folder as the menu commands would: radiograph.tif, else the
 // first *.raw (by name) at HighRes, then optical.tif, each followed by the
 // core details, the main title placement on dc and the after-load step. The
-// model is cleared first. Returns 1 when at least one image was read, 0 when
-// the folder holds none or the radiograph was refused (the user was told).
-int LoadSectionFolder(Model& m, Ui& ui, DeviceContext& dc, const std::string& folder);
+// model is cleared first. A refused radiograph stops only its own step; the
+// photograph is read all the same, and the section's file label then names
+// the photograph. The readers' messages go to ui; a missing document.txt is
+// no message but one of the problems. Returns 1 when at least one image was
+// read; 0 when none was (the user was told). `read`, when given, receives
+// what each file gave.
+int LoadSectionFolder(Model& m, Ui& ui, DeviceContext& dc, const std::string& folder,
+                      SectionFolderRead* read = nullptr);
 
 // The files of a section folder the folder commands read (full paths, empty
-// when missing; names matched without case, the first *.raw by name).
+// when missing; names matched without case, the first *.raw by name). A name
+// there that is no folder counts, even when it cannot be opened (a link whose
+// target is gone): its read then tells why.
 struct SectionFolderFiles {
     std::string radiographTif, raw, optical, document;
 };
@@ -95,12 +128,12 @@ inline constexpr const char* kSectionFolderCaption = "Open Section Folder";
 struct RecentFolderList;
 
 // "Open Section Folder" on a chosen folder (also the folder named on the
-// command line): New with its question (declined: 0, nothing changed), then
-// the radiograph (radiograph.tif, else the first *.raw at HighRes) and the
-// photograph as their menu commands read them, each with the core details
-// and the after-load step. A refused file has shown its reader's message and
-// the next file is still read; missing files (and document.txt) are listed
-// in one message at the end. Returns 1 when at least one image was read.
+// command line): a path that is a file or a folder of section folders is
+// refused with a message before anything changes; then New with its question
+// (declined: 0, nothing changed) and the files read as LoadSectionFolder
+// reads them. A refused file has shown its reader's message; files missing or
+// that cannot be opened (and document.txt) are listed in one message at the
+// end. Returns 1 when at least one image was read.
 int OpenSectionFolder(Model& m, Ui& ui, PrinterList& printers, DeviceContext& dc, const std::string& folder);
 // The same, and a folder that gave an image goes to the top of the recent list.
 int OpenRecordedFolder(Model& m, Ui& ui, PrinterList& printers, DeviceContext& dc, RecentFolderList& recent,

@@ -1,5 +1,11 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -22,13 +28,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The regular files of a folder sorted by name; scanners on other systems
-// may write the names in capitals, so callers match without case.
+// The names of a folder that are no folders, sorted; scanners on other
+// systems may write the names in capitals, so callers match without case.
+// A name that cannot be opened (a link whose target is gone, a FIFO) is kept:
+// the readers refuse to open anything but a regular file, and the folder
+// read then says why it was not read.
 std::vector<fs::path> FilesOf(const std::string& folder) {
     std::vector<fs::path> files;
     std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        if (it->is_regular_file(ec)) files.push_back(it->path());
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code fec;
+        if (!it->is_directory(fec)) files.push_back(it->path());
+    }
     std::sort(files.begin(), files.end());
     return files;
 }
@@ -107,42 +118,6 @@ int RunReadCommand(Model& m, Ui& ui, PrinterList& printers, DeviceContext& dc, i
     return 1;
 }
 
-int LoadSectionFolder(Model& m, Ui& ui, DeviceContext& dc, const std::string& folder) {
-    NewDocument(m);
-    const std::string where = AbsoluteFolder(folder);
-    const std::vector<fs::path> files = FilesOf(where);
-
-    bool loaded = false;
-    const std::string tiff = FindNamed(files, "radiograph.tif");
-    const std::string raw = tiff.empty() ? FindFirstRaw(files) : std::string();
-    if (!tiff.empty() || !raw.empty()) {
-        const int ok =
-            !tiff.empty() ? ReadTiffPath(m, ui, ImageKind::Radiograph, tiff) : ReadRawPath(m, ui, false, raw);
-        if (!ok) return 0;
-        // The raw reader leaves the folder to its file dialog; the core
-        // details are read from the folder of the image.
-        SetLastFolder(m, where);
-        FinishLoad(m, ui, dc, true);
-        loaded = m.pCurRadiograph->nHeight > 0;
-    }
-
-    const std::string optical = FindNamed(files, "optical.tif");
-    if (!optical.empty()) {
-        ReadTiffPath(m, ui, ImageKind::Optical, optical);
-        SetLastFolder(m, where);
-        FinishLoad(m, ui, dc, false);
-        loaded = loaded || m.pCurOptical->nHeight > 0;
-    }
-
-    if (!loaded) {
-        ui.MessageBox("No radiograph or optical image could be read from the folder '" + where + "'", "Error",
-                      MB_OK | MB_ICONEXCLAMATION);
-        return 0;
-    }
-    ui.InvalidatePage();
-    return 1;
-}
-
 namespace {
 
 // Passes everything on to the user, except the core details' "not found"
@@ -155,6 +130,7 @@ public:
             bDocumentMissing = true;
             return IDOK;
         }
+        if (firstMessage.empty()) firstMessage = text;
         return ui_.MessageBox(text, caption, uType);
     }
     bool GetOpenFileName(const OpenFileRequest& r, std::string& p) override {
@@ -173,6 +149,7 @@ public:
     void SetMenuItemText(int id, std::string_view text) override { ui_.SetMenuItemText(id, text); }
 
     bool bDocumentMissing = false;
+    std::string firstMessage;  // since it was last cleared: the reader's reason
 
 private:
     Ui& ui_;
@@ -180,7 +157,102 @@ private:
 
 std::string NameOf(const std::string& path) { return fs::path(path).filename().string(); }
 
+// Why a file the reader took without a message gave no image: it could not
+// be opened (as the readers open it), or it holds an empty image.
+std::string WhyNotRead(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::string("could not be opened: ") + std::strerror(errno);
+    if (!S_ISREG(st.st_mode)) return "could not be opened: not a regular file";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::string("could not be opened: ") + std::strerror(errno);
+    ::close(fd);
+    return "holds no image";
+}
+
+bool HasSectionImage(const std::string& folder) {
+    const SectionFolderFiles f = FindSectionFiles(folder);
+    return !f.radiographTif.empty() || !f.raw.empty() || !f.optical.empty();
+}
+
+// Whether a folder below `folder` (not hidden, not through a link, `depth`
+// levels down at most) holds a section image.
+bool SubfoldersHoldSections(const fs::path& folder, int depth) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code fec;
+        const std::string name = it->path().filename().string();
+        if (name.empty() || name[0] == '.' || it->is_symlink(fec) || !it->is_directory(fec)) continue;
+        if (HasSectionImage(it->path().string())) return true;
+        if (depth > 1 && SubfoldersHoldSections(it->path(), depth - 1)) return true;
+    }
+    return false;
+}
+
+// The radiograph, then the photograph, each as its menu command reads it,
+// into a model that New has cleared.
+SectionFolderRead ReadFolderFiles(Model& m, FolderReadUi& readUi, DeviceContext& dc,
+                                  const std::string& where) {
+    using Kind = FolderFileProblem::Kind;
+    SectionFolderRead r;
+    r.folder = where;
+    const SectionFolderFiles files = FindSectionFiles(where);
+
+    const std::string& radiograph = !files.radiographTif.empty() ? files.radiographTif : files.raw;
+    if (radiograph.empty()) {
+        r.problems.push_back({Kind::NotFound, "radiograph.tif (or a *.raw file)", "not found"});
+    } else {
+        const bool tiff = !files.radiographTif.empty();
+        readUi.firstMessage.clear();
+        const int ok = tiff ? ReadTiffPath(m, readUi, ImageKind::Radiograph, radiograph)
+                            : ReadRawPath(m, readUi, false, radiograph);
+        // A raw read shows its image at 100 %, as the menu command does.
+        if (!tiff) SetZoom(m, readUi, nullptr, IDM_ZOOM_100);
+        // A refused radiograph stops only its own step, as its menu command
+        // would; the photograph is read next all the same.
+        if (ok) {
+            SetLastFolder(m, where);
+            FinishLoad(m, readUi, dc, true);
+            r.bLoaded = m.pCurRadiograph->nHeight > 0;
+            if (!r.bLoaded)
+                r.problems.push_back({Kind::CannotOpen, NameOf(radiograph), WhyNotRead(radiograph)});
+        } else {
+            r.problems.push_back({Kind::Refused, NameOf(radiograph), readUi.firstMessage});
+        }
+        // The file label (information box and dialog) names only an image
+        // that was read; the photograph's read labels the section instead.
+        if (!r.bLoaded) SetText(m.pCurSection->szFileName, "");
+    }
+
+    if (files.optical.empty()) {
+        r.problems.push_back({Kind::NotFound, "optical.tif", "not found"});
+    } else {
+        readUi.firstMessage.clear();
+        const int ok = ReadTiffPath(m, readUi, ImageKind::Optical, files.optical);
+        SetLastFolder(m, where);
+        FinishLoad(m, readUi, dc, false);
+        const bool read = m.pCurOptical->nHeight > 0;
+        r.bLoaded = r.bLoaded || read;
+        if (!read)
+            r.problems.push_back(
+                ok ? FolderFileProblem{Kind::CannotOpen, NameOf(files.optical), WhyNotRead(files.optical)}
+                   : FolderFileProblem{Kind::Refused, NameOf(files.optical), readUi.firstMessage});
+    }
+    if (files.document.empty() || readUi.bDocumentMissing)
+        r.problems.push_back({Kind::NotFound, "document.txt", "not found"});
+    return r;
+}
+
+std::string NoImageMessage(const std::string& where) {
+    return "No radiograph or optical image could be read from the folder '" + where + "'";
+}
+
 }  // namespace
+
+bool SectionFolderRead::AnyRefused() const {
+    return std::any_of(problems.begin(), problems.end(), [](const FolderFileProblem& p) {
+        return p.kind != FolderFileProblem::Kind::NotFound;
+    });
+}
 
 SectionFolderFiles FindSectionFiles(const std::string& folder) {
     const std::vector<fs::path> files = FilesOf(folder);
@@ -192,54 +264,58 @@ SectionFolderFiles FindSectionFiles(const std::string& folder) {
     return f;
 }
 
+FolderKind CheckSectionFolder(const std::string& folder) {
+    std::error_code ec;
+    const fs::file_status st = fs::status(folder, ec);
+    if (st.type() == fs::file_type::not_found) return FolderKind::Missing;
+    // Anything else that cannot be looked at is for the read to report.
+    if (!fs::status_known(st) || fs::is_directory(st)) {
+        if (!fs::is_directory(st) || HasSectionImage(folder)) return FolderKind::Section;
+        return SubfoldersHoldSections(folder, 2) ? FolderKind::HoldsSections : FolderKind::Section;
+    }
+    return FolderKind::File;
+}
+
+int LoadSectionFolder(Model& m, Ui& ui, DeviceContext& dc, const std::string& folder,
+                      SectionFolderRead* read) {
+    NewDocument(m);
+    const std::string where = AbsoluteFolder(folder);
+    FolderReadUi readUi(ui);
+    SectionFolderRead r = ReadFolderFiles(m, readUi, dc, where);
+    if (!r.bLoaded) ui.MessageBox(NoImageMessage(where), "Error", MB_OK | MB_ICONEXCLAMATION);
+    ui.InvalidatePage();
+    const int loaded = r.bLoaded ? 1 : 0;
+    if (read) *read = std::move(r);
+    return loaded;
+}
+
 int OpenSectionFolder(Model& m, Ui& ui, PrinterList& printers, DeviceContext& dc, const std::string& folder) {
+    const FolderKind kind = CheckSectionFolder(folder);
+    if (kind == FolderKind::File || kind == FolderKind::HoldsSections) {
+        ui.MessageBox(kind == FolderKind::File ? "'" + folder + "' is a file; give its section folder"
+                                               : "'" + folder + "' holds section folders: open one of them",
+                      kSectionFolderCaption, MB_OK | MB_ICONEXCLAMATION);
+        return 0;
+    }
     if (!NewDocument(m, ui, printers)) return 0;
     const std::string where = AbsoluteFolder(folder);
-    const SectionFolderFiles files = FindSectionFiles(where);
     FolderReadUi readUi(ui);
-    std::vector<std::string> skipped;
+    const SectionFolderRead r = ReadFolderFiles(m, readUi, dc, where);
 
-    bool loaded = false;
-    const std::string& radiograph = !files.radiographTif.empty() ? files.radiographTif : files.raw;
-    if (radiograph.empty()) {
-        skipped.push_back("radiograph.tif (or a *.raw file): not found");
-    } else {
-        const bool tiff = !files.radiographTif.empty();
-        const int ok = tiff ? ReadTiffPath(m, readUi, ImageKind::Radiograph, radiograph)
-                            : ReadRawPath(m, readUi, false, radiograph);
-        // A raw read shows its image at 100 %, as the menu command does.
-        if (!tiff) SetZoom(m, ui, nullptr, IDM_ZOOM_100);
-        // A refused radiograph stops only its own step, as its menu command
-        // would; the photograph is read next all the same.
-        if (ok) {
-            SetLastFolder(m, where);
-            FinishLoad(m, readUi, dc, true);
-            loaded = m.pCurRadiograph->nHeight > 0;
-            if (!loaded) skipped.push_back(NameOf(radiograph) + ": could not be opened");
-        }
+    // The readers have told of the files they refused; the rest is listed.
+    std::string text =
+        r.bLoaded ? "The folder '" + where + "' was read without these files:" : NoImageMessage(where);
+    bool listed = false;
+    for (const FolderFileProblem& p : r.problems) {
+        if (p.kind == FolderFileProblem::Kind::Refused) continue;
+        text += "\n" + p.name + ": " + p.reason;
+        listed = true;
     }
-
-    if (files.optical.empty()) {
-        skipped.push_back("optical.tif: not found");
-    } else {
-        const int ok = ReadTiffPath(m, readUi, ImageKind::Optical, files.optical);
-        SetLastFolder(m, where);
-        FinishLoad(m, readUi, dc, false);
-        const bool read = m.pCurOptical->nHeight > 0;
-        loaded = loaded || read;
-        if (ok && !read) skipped.push_back(NameOf(files.optical) + ": could not be opened");
-    }
-    if (files.document.empty() || readUi.bDocumentMissing) skipped.push_back("document.txt: not found");
-
-    std::string text = loaded
-                           ? "The folder '" + where + "' was read without these files:"
-                           : "No radiograph or optical image could be read from the folder '" + where + "'";
-    for (const std::string& line : skipped) text += "\n" + line;
-    if (!loaded || !skipped.empty())
+    if (!r.bLoaded || listed)
         ui.MessageBox(text, kSectionFolderCaption,
-                      MB_OK | (loaded ? MB_ICONINFORMATION : MB_ICONEXCLAMATION));
+                      MB_OK | (r.bLoaded ? MB_ICONINFORMATION : MB_ICONEXCLAMATION));
     ui.InvalidatePage();
-    return loaded ? 1 : 0;
+    return r.bLoaded ? 1 : 0;
 }
 
 int RunOpenSectionFolder(Model& m, Ui& ui, PrinterList& printers, DeviceContext& dc,

@@ -79,21 +79,28 @@ void Walk(const fs::path& root, const fs::path& dir, int depth, const fs::path& 
     std::sort(subfolders.begin(), subfolders.end());
     for (const fs::path& sub : subfolders) {
         std::error_code eq;
-        if (!exclude.empty() && fs::equivalent(sub, exclude, eq)) continue;
+        if (!exclude.empty() && fs::equivalent(sub, exclude, eq)) {
+            // The pages are not read back as sections, but a section folder
+            // there (or below) is told, not dropped without a word.
+            FolderScan inside;
+            Walk(root, sub, depth + 1, fs::path(), inside);
+            scan.outputFolder = sub.lexically_relative(root).generic_string();
+            for (const SectionFolder& s : inside.sections) scan.inOutput.push_back(s.relative);
+            continue;
+        }
         Walk(root, sub, depth + 1, exclude, scan);
     }
 }
 
 // ----- the jobs -----
 
-// Keeps every message a reader shows, one line each.
+// Keeps every message a reader shows, one line each, its control
+// characters escaped.
 class CollectingUi : public SilentUi {
 public:
     int MessageBox(std::string_view text, std::string_view caption, unsigned uType) override {
-        std::string line(text);
-        for (char& c : line)
-            if (c == '\n' || c == '\r') c = ' ';
-        if (!caption.empty() && caption != "Error") line = std::string(caption) + ": " + line;
+        std::string line = TerminalText(text);
+        if (!caption.empty() && caption != "Error") line = TerminalText(caption) + ": " + line;
         if (!lines.empty()) lines += "; ";
         lines += line;
         return SilentUi::MessageBox(text, caption, uType);
@@ -105,7 +112,7 @@ public:
 class StderrLineUi : public SilentUi {
 public:
     int MessageBox(std::string_view text, std::string_view caption, unsigned uType) override {
-        std::fprintf(stderr, "vorda-plot: %.*s\n", int(text.size()), text.data());
+        std::fprintf(stderr, "vorda-plot: %s\n", TerminalText(text).c_str());
         return SilentUi::MessageBox(text, caption, uType);
     }
 };
@@ -291,8 +298,13 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 // The progress line on a terminal, rewritten in place.
 void ShowProgress(bool tty, std::size_t done, std::size_t total, const std::string& folder, double elapsed) {
     if (!tty) return;
-    std::string shown = folder;
-    if (shown.size() > 50) shown = "..." + shown.substr(shown.size() - 47);
+    std::string shown = TerminalText(folder);
+    if (shown.size() > 50) {
+        std::size_t from = shown.size() - 47;
+        // Not inside a UTF-8 sequence.
+        while (from < shown.size() && (static_cast<unsigned char>(shown[from]) & 0xC0) == 0x80) ++from;
+        shown = "..." + shown.substr(from);
+    }
     std::fprintf(stderr, "\r\033[K%zu/%zu  %.1f s  %s", done, total, elapsed, shown.c_str());
     std::fflush(stderr);
 }
@@ -327,16 +339,25 @@ std::string BatchHelpText() {
            "On a terminal a progress line shows the sections done, the time and the\n"
            "folder; at the end a summary lists what was written, every refused folder\n"
            "with the reader's reason, and the folders skipped (no image and no\n"
-           "subfolder). Exit status: 0 when the page of every section folder was\n"
+           "subfolder; a section folder that is or lies in OUTDIR is not exported and\n"
+           "is named). Exit status: 0 when the page of every section folder was\n"
            "written (and the combined PDF, when asked for); 1 otherwise; 2 for wrong\n"
            "arguments.\n";
 }
 
 bool ParseBatchArguments(int argc, char** argv, BatchOptions& o, std::string& error) {
-    bool haveOut = false;
+    bool haveOut = false, ended = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--help" || a == "-h") {
+        if (!ended && a == "--") {
+            ended = true;
+        } else if (ended || !IsOptionWord(a)) {
+            if (!o.root.empty()) {
+                error = "only one root folder can be exported";
+                return false;
+            }
+            o.root = a;
+        } else if (a == "--help" || a == "-h") {
             o.help = true;
         } else if (a == "--export-all") {
             const char* v = OptionValue(argc, argv, i, error);
@@ -367,13 +388,8 @@ bool ParseBatchArguments(int argc, char** argv, BatchOptions& o, std::string& er
                 error = "--combine wants a file ending in .pdf";
                 return false;
             }
-        } else if (!a.empty() && a[0] == '-') {
-            error = "unknown option " + a;
-            return false;
-        } else if (o.root.empty()) {
-            o.root = a;
         } else {
-            error = "only one root folder can be exported";
+            error = "unknown option " + a;
             return false;
         }
     }
@@ -459,7 +475,8 @@ int RunBatchExport(int argc, char** argv) {
     BatchOptions b;
     std::string error;
     if (!ParseBatchArguments(argc, argv, b, error)) {
-        std::fprintf(stderr, "vorda-plot: %s\n%s", error.c_str(), ExportHelpText().c_str());
+        std::fprintf(stderr, "vorda-plot: %s\n%sTry 'vorda-plot --help' for more.\n",
+                     TerminalText(error).c_str(), UsageText().c_str());
         return 2;
     }
     if (b.help) {
@@ -469,12 +486,13 @@ int RunBatchExport(int argc, char** argv) {
     const auto started = std::chrono::steady_clock::now();
     std::error_code ec;
     if (!fs::is_directory(b.root, ec)) {
-        std::fprintf(stderr, "vorda-plot: no folder '%s'\n", b.root.c_str());
+        std::fprintf(stderr, "vorda-plot: no folder '%s'\n", TerminalText(b.root).c_str());
         return 1;
     }
     fs::create_directories(b.outDir, ec);
     if (!fs::is_directory(b.outDir, ec)) {
-        std::fprintf(stderr, "vorda-plot: cannot make the output folder '%s'\n", b.outDir.c_str());
+        std::fprintf(stderr, "vorda-plot: cannot make the output folder '%s'\n",
+                     TerminalText(b.outDir).c_str());
         return 1;
     }
 
@@ -605,33 +623,39 @@ int RunBatchExport(int argc, char** argv) {
         } else if (o.status == JobStatus::WrittenWithRefusal) {
             ++written;
             ++refused;
-            lines += "refused: " + rel + ": " + o.text + " (page written without it)\n";
+            lines += "refused: " + TerminalText(rel) + ": " + TerminalText(o.text) +
+                     " (page written without it)\n";
         } else {
             ++refused;
-            lines += "refused: " + rel + ": " + (o.text.empty() ? std::string("could not be read") : o.text) +
-                     "\n";
+            lines += "refused: " + TerminalText(rel) + ": " +
+                     (o.text.empty() ? std::string("could not be read") : TerminalText(o.text)) + "\n";
         }
     }
     for (const auto& [rel, why] : scan.unreadable) {
         ++refused;
-        lines += "refused: " + rel + ": " + why + "\n";
+        lines += "refused: " + TerminalText(rel) + ": " + TerminalText(why) + "\n";
     }
     for (const std::string& rel : scan.skipped)
-        lines += "skipped: " + rel + ": no radiograph or optical image\n";
+        lines += "skipped: " + TerminalText(rel) + ": no radiograph or optical image\n";
+    for (const std::string& rel : scan.inOutput)
+        lines += "skipped: " + TerminalText(rel) +
+                 (rel == scan.outputFolder ? ": the output folder; its section is not exported\n"
+                                           : ": inside the output folder; its section is not exported\n");
     if (combine) {
         if (combined.status == JobStatus::Written)
-            lines += "combined: " + b.combinePath + ": " + combined.text + " pages\n";
+            lines +=
+                "combined: " + TerminalText(b.combinePath) + ": " + TerminalText(combined.text) + " pages\n";
         else
-            lines += "combined: " + b.combinePath + ": " + combined.text + "\n";
+            lines += "combined: " + TerminalText(b.combinePath) + ": " + TerminalText(combined.text) + "\n";
     }
     std::printf("%s", lines.c_str());
     std::printf("%zu written, %zu refused, %zu skipped in %.1f s (%d job%s, peak memory of a job %ld MB)\n",
-                written, refused, scan.skipped.size(), Seconds(started), b.jobs, b.jobs == 1 ? "" : "s",
-                (peakKb + 512) / 1024);
+                written, refused, scan.skipped.size() + scan.inOutput.size(), Seconds(started), b.jobs,
+                b.jobs == 1 ? "" : "s", (peakKb + 512) / 1024);
     if (total == 0 && scan.unreadable.empty())
-        std::fprintf(stderr, "vorda-plot: no section folder below '%s'\n", b.root.c_str());
+        std::fprintf(stderr, "vorda-plot: no section folder below '%s'\n", TerminalText(b.root).c_str());
     std::fflush(stdout);
-    const bool ok =
-        total > 0 && refused == 0 && written == total && (!combine || combined.status == JobStatus::Written);
+    const bool ok = total > 0 && refused == 0 && written == total && scan.inOutput.empty() &&
+                    (!combine || combined.status == JobStatus::Written);
     return ok ? 0 : 1;
 }

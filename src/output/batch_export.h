@@ -38,11 +38,14 @@ struct FolderScan {
     std::vector<SectionFolder> sections;  // ordered by relative path
     std::vector<std::string> skipped;     // folders with no subfolder and no image (relative)
     std::vector<std::pair<std::string, std::string>> unreadable;  // relative folder, reason
+    std::vector<std::string> inOutput;  // section folders that are or lie in `exclude` (relative)
+    std::string outputFolder;           // `exclude` (relative) when the walk met it
 };
 
 // Walks the root (not into hidden folders, links to folders or `exclude`):
 // a folder holding radiograph.tif, a *.raw file or optical.tif, in any case
-// of letters, is a section folder.
+// of letters, is a section folder. Section folders that `exclude` is or
+// holds are listed in inOutput instead.
 FolderScan FindSectionFolders(const std::string& root, const std::string& exclude = "");
 
 // A safe file name for a folder below the root: separators become '_', as do

@@ -17,7 +17,6 @@
 #include "app/document.h"
 #include "app/profile_data.h"
 #include "app/view.h"
-#include "input/file_bytes.h"
 #include "model/model.h"
 #include "model/settings.h"
 #include "output/batch_export.h"
@@ -25,6 +24,7 @@
 #include "output/page_output.h"
 #include "platform/qt/qt_device_context.h"
 #include "platform/silent_ui.h"
+#include "render/text_boxes.h"
 
 static void InitExportResources() { Q_INIT_RESOURCE(resources); }
 
@@ -35,16 +35,15 @@ namespace fs = std::filesystem;
 // Win32 shows this caption when a message box is given none.
 constexpr const char* kDefaultCaption = "Error";
 
-// Every message the readers would show becomes one line on standard error;
-// questions are answered as the default button would be.
+// Every message the readers would show becomes one line on standard error,
+// its control characters escaped; questions are answered as the default
+// button would be.
 class StderrUi : public SilentUi {
 public:
     int MessageBox(std::string_view text, std::string_view caption, unsigned uType) override {
         std::string line(text);
-        for (char& c : line)
-            if (c == '\n' || c == '\r') c = ' ';
         if (!caption.empty()) line = std::string(caption) + ": " + line;
-        std::fprintf(stderr, "vorda-plot: %s\n", line.c_str());
+        std::fprintf(stderr, "vorda-plot: %s\n", TerminalText(line).c_str());
         return SilentUi::MessageBox(text, caption, uType);
     }
 };
@@ -118,17 +117,22 @@ int WritePdf(Model& m, Ui& ui, const ExportOptions& o) {
 
 }  // namespace
 
+std::string VersionText() { return "vorda-plot " + TitleVersion(MainWindowTitle().c_str()) + "\n"; }
+
 std::string ExportHelpText() {
-    return "Usage: vorda-plot --export OUT.png|OUT.pdf [options] FOLDER\n"
-           "       vorda-plot --profile-csv OUT.csv [--export OUT.png|OUT.pdf] [options] FOLDER\n"
-           "       vorda-plot --export-all OUTDIR ROOT [--format png|pdf] [--jobs N]\n"
-           "                  [--combine FILE.pdf]\n"
+    return UsageText() +
            "\n"
-           "Reads the core section in FOLDER as the read commands of the menu do -\n"
-           "radiograph.tif, else the first *.raw file (HighRes), then optical.tif, each\n"
-           "followed by document.txt - composes its page and writes it to OUT, without a\n"
-           "window. OUT ending in .png gives an image of the window size; OUT ending in\n"
-           ".pdf gives one A4 landscape page with the printer margins of the settings.\n"
+           "Without options the program opens its window; given a section FOLDER it\n"
+           "reads that folder at once, as Open Section Folder does. \"--\" ends the\n"
+           "options: what follows is a name even when it begins with \"-\".\n"
+           "\n"
+           "Export: --export reads the core section in FOLDER as the read commands of the\n"
+           "menu do - radiograph.tif, else the first *.raw file (HighRes), then\n"
+           "optical.tif, each followed by document.txt - composes its page and writes it\n"
+           "to OUT, without a window. OUT ending in .png gives an image of the window\n"
+           "size; OUT ending in .pdf gives one A4 landscape page with the printer margins\n"
+           "of the settings. A file that is refused or cannot be opened is left out of\n"
+           "the page; it and the files not found are named on standard error.\n"
            "\n"
            "Options:\n"
            "  --size WxH          window size in pixels the page is laid out for\n"
@@ -145,33 +149,36 @@ std::string ExportHelpText() {
            "                      page, strip sum, plotted value, plot mode); the header\n"
            "                      names the units, the data region and the grey limits\n"
            "  --help              show this text\n"
+           "  --version           show the program's version\n"
            "\n"
            "Settings (colours, fonts, margins, display flags) come from defaults.def,\n"
            "elements.def and miscdata.def in the working folder when defaults.def is\n"
            "there, else from the first-run values; nothing but OUT and the CSV file\n"
            "is written.\n"
-           "Every message a reader would show is printed to standard error as one line.\n"
+           "Every message a reader would show is printed to standard error as one line,\n"
+           "with control characters in names shown escaped (\\n, \\x1b).\n"
            "\n"
            "Exit status: 0 when the page (and the CSV file) was written; 1 when a file\n"
-           "of the folder was refused, no image could be read, the expanded interval\n"
-           "was refused, the section has no radiograph for the CSV file, or an output\n"
-           "file could not be written; 2 for wrong arguments.\n" +
+           "of the folder was refused or could not be opened (the page is written\n"
+           "without it), no image could be read, FOLDER is no section folder, the\n"
+           "expanded interval was refused, the section has no radiograph for the CSV\n"
+           "file, or an output file could not be written; 2 for wrong arguments.\n" +
            BatchHelpText();
 }
 
-bool IsExportCommand(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--export") == 0 || std::strcmp(argv[i], "--help") == 0 ||
-            std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--profile-csv") == 0 ||
-            std::strcmp(argv[i], "--export-all") == 0)
-            return true;
-    return false;
-}
-
 bool ParseExportArguments(int argc, char** argv, ExportOptions& o, std::string& error) {
+    bool ended = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--help" || a == "-h") {
+        if (!ended && a == "--") {
+            ended = true;
+        } else if (ended || !IsOptionWord(a)) {
+            if (!o.folder.empty()) {
+                error = "only one section folder can be exported";
+                return false;
+            }
+            o.folder = a;
+        } else if (a == "--help" || a == "-h") {
             o.help = true;
         } else if (a == "--export") {
             const char* v = OptionValue(argc, argv, i, error);
@@ -239,13 +246,8 @@ bool ParseExportArguments(int argc, char** argv, ExportOptions& o, std::string& 
                 error = "--overlay wants or or and";
                 return false;
             }
-        } else if (!a.empty() && a[0] == '-') {
-            error = "unknown option " + a;
-            return false;
-        } else if (o.folder.empty()) {
-            o.folder = a;
         } else {
-            error = "only one section folder can be exported";
+            error = "unknown option " + a;
             return false;
         }
     }
@@ -302,16 +304,36 @@ QImage MakeExportPage(const ExportOptions& o, bool pdf) {
 }
 
 ExportLoad LoadExportSection(Model& m, Ui& ui, const ExportOptions& o, QImage& page) {
-    int loaded;
+    switch (CheckSectionFolder(o.folder)) {
+        case FolderKind::Missing:
+            ui.MessageBox("no folder '" + o.folder + "'", "", MB_OK);
+            return ExportLoad::Refused;
+        case FolderKind::File:
+            ui.MessageBox("'" + o.folder + "' is a file; give its section folder", "", MB_OK);
+            return ExportLoad::Refused;
+        case FolderKind::HoldsSections:
+            ui.MessageBox("'" + o.folder + "' holds section folders: use --export-all", "", MB_OK);
+            return ExportLoad::Refused;
+        case FolderKind::Section:
+            break;
+    }
+    // The readers' own messages name no file: each refused file is told
+    // below, once, by its path and its reader's reason.
+    SectionFolderRead read;
     {
         QtDeviceContext dc(page);
-        loaded = LoadSectionFolder(m, ui, dc, o.folder);
+        SilentUi quiet;
+        LoadSectionFolder(m, quiet, dc, o.folder, &read);
     }
-    if (!loaded) return ExportLoad::Refused;
-    // A photograph that is there, in any case of letters, but could not be read.
-    const bool refused = !FindFileNoCase(o.folder, "optical.tif").empty() && m.pCurOptical->nHeight <= 0;
+    for (const FolderFileProblem& p : read.problems)
+        ui.MessageBox((fs::path(o.folder) / p.name).string() + ": " + p.reason, "", MB_OK);
+    if (!read.bLoaded) {
+        ui.MessageBox("No radiograph or optical image could be read from the folder '" + o.folder + "'", "",
+                      MB_OK);
+        return ExportLoad::Refused;
+    }
     if (!ApplyView(m, ui, o)) return ExportLoad::Refused;
-    return refused ? ExportLoad::ReadWithRefusal : ExportLoad::Read;
+    return read.AnyRefused() ? ExportLoad::ReadWithRefusal : ExportLoad::Read;
 }
 
 bool WriteProfileCsv(Model& m, Ui& ui, const std::string& path) {

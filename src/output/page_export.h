@@ -13,12 +13,11 @@ class QGuiApplication;
 class QPainter;
 class QPdfWriter;
 
-// True when the arguments ask for an export, the profile, the batch export
-// (or the help) rather than the window.
-bool IsExportCommand(int argc, char** argv);
 // Runs the export (or the batch export of batch_export.h); returns the
 // process exit code.
 int RunExportCommand(int argc, char** argv);
+// The line --version prints: "vorda-plot " and the version of the window title.
+std::string VersionText();
 
 // The options of one export, as parsed from the command line.
 struct ExportOptions {
@@ -38,7 +37,7 @@ struct ExportOptions {
 
 // Parses the arguments after the program name; false with a message in error.
 bool ParseExportArguments(int argc, char** argv, ExportOptions& options, std::string& error);
-// The text of --help.
+// The text of --help: the usage lines of every mode, then each mode.
 std::string ExportHelpText();
 
 // Allocates the model and brings it into the state the window starts from,
@@ -51,8 +50,11 @@ enum class ExportLoad { Refused, Read, ReadWithRefusal };
 // The window-sized page a section is read against (and a PNG is drawn on).
 QImage MakeExportPage(const ExportOptions& o, bool bPdf);
 // Reads the folder into a model in the start state as the menu commands would,
-// against `page`, and applies the view options. Refused: nothing to write
-// (ui was told); ReadWithRefusal: a page, but a file of the folder was refused.
+// against `page`, and applies the view options. Every file not read is told
+// to ui as "FOLDER/NAME: reason". Refused: nothing to write (no image, or
+// FOLDER is missing, a file or a folder of section folders; ui was told);
+// ReadWithRefusal: a page, but a file of the folder was refused or could not
+// be opened.
 ExportLoad LoadExportSection(Model& m, Ui& ui, const ExportOptions& o, QImage& page);
 // Writes the page of a loaded section to o.outPath (PNG on `page`, or a one-page
 // PDF by its extension) and the profile to o.profileCsvPath when set; the

@@ -11,6 +11,8 @@
 #include "app/document.h"
 #include "app/recent_folders.h"
 #include "model/settings.h"
+#include "output/batch_export.h"
+#include "output/command_line.h"
 #include "output/page_export.h"
 #include "platform/qt/qt_device_context.h"
 #include "platform/qt/qt_ui.h"
@@ -116,11 +118,42 @@ void LoadFolderIntoWindow(MainWindow& w, const std::string& folder) {
 }
 
 int RunProgram(int argc, char** argv) {
+    // The command line is read before any Qt object exists: the modes
+    // without a window need no display, and the batch export forks its jobs
+    // from a process without Qt.
+    const ProgramRequest request = ReadProgramRequest(argc, argv);
+    switch (request.mode) {
+        case ProgramMode::Version:
+            std::fputs(VersionText().c_str(), stdout);
+            return 0;
+        case ProgramMode::Help:
+            std::fputs(ExportHelpText().c_str(), stdout);
+            return 0;
+        case ProgramMode::UsageError:
+            std::fprintf(stderr, "vorda-plot: %s\n%sTry 'vorda-plot --help' for more.\n",
+                         TerminalText(request.error).c_str(), UsageText().c_str());
+            return kUsageExitCode;
+        case ProgramMode::Export:
+        case ProgramMode::BatchExport: {
+            const PrivateRuntimeFolder runtime;
+            return request.mode == ProgramMode::Export ? RunExportCommand(argc, argv)
+                                                       : RunBatchExport(argc, argv);
+        }
+        case ProgramMode::Window:
+            break;
+    }
+    // Qt ends the process when its platform finds no display; say so instead.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        std::fputs(
+            "vorda-plot: no display for the window (DISPLAY is not set); --export writes a page "
+            "without one\n",
+            stderr);
+        return kStartFailedExitCode;
+    }
     const PrivateRuntimeFolder runtime;
-    if (IsExportCommand(argc, argv)) return RunExportCommand(argc, argv);
-    QApplication app(argc, argv);
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
     QtUi startUi;
-    const QStringList args = QCoreApplication::arguments();
-    const std::string folder = args.size() > 1 ? args[1].toStdString() : std::string();
-    return RunStartedProgram(startUi, nullptr, folder, nullptr);
+    return RunStartedProgram(startUi, nullptr, request.folder, nullptr);
 }

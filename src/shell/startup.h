@@ -14,6 +14,8 @@ class Ui;
 // The exit code of a normal end of the program, and of a start-up that stopped.
 inline constexpr int kQuitExitCode = 0;
 inline constexpr int kStartFailedExitCode = 1;
+// The exit code of a command line that cannot be understood.
+inline constexpr int kUsageExitCode = 2;
 
 // When defaults.def does not exist in `folder`, writes the three files
 // with first-run values. Returns true when it wrote them.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -89,12 +90,46 @@ TEST_F(SectionLoaderTest, FolderWithoutImagesIsReported) {
     EXPECT_EQ(m->pCurSection->nPoints, 0);
 }
 
-TEST_F(SectionLoaderTest, RefusedRadiographStopsTheLoad) {
+// A refused radiograph stops only its own step: the photograph is read, the
+// file label names it, and the refusal is told with the reader's reason.
+TEST_F(SectionLoaderTest, ARefusedRadiographLeavesThePhotographPage) {
     Write();
     WriteBytes(dir.file("radiograph.tif"), {'I', 'I', 42, 0, 8, 0, 0, 0, 0, 0});
-    EXPECT_EQ(LoadSectionFolder(*m, ui, dc, dir.path()), 0);
-    EXPECT_FALSE(ui.messages.empty());
-    EXPECT_EQ(m->pCurOptical->nHeight, 0);  // the optical image is not read either
+    SectionFolderRead read;
+    ASSERT_EQ(LoadSectionFolder(*m, ui, dc, dir.path(), &read), 1);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "Cannot read compressed files at present");
+    EXPECT_EQ(m->pCurRadiograph->nHeight, 0);
+    EXPECT_GT(m->pCurOptical->nHeight, 0);
+    const std::string folderName = std::filesystem::path(dir.path()).filename().string();
+    EXPECT_EQ(std::string(m->pCurSection->szFileName), folderName + "\\optical.tif");
+    ASSERT_EQ(read.problems.size(), 1u);
+    EXPECT_EQ(read.problems[0].kind, FolderFileProblem::Kind::Refused);
+    EXPECT_EQ(read.problems[0].name, "radiograph.tif");
+    EXPECT_EQ(read.problems[0].reason, "Cannot read compressed files at present");
+    EXPECT_TRUE(read.AnyRefused());
+}
+
+TEST_F(SectionLoaderTest, TellsWhatAPathGivenAsTheFolderIs) {
+    Write();
+    TempDir core;
+    std::filesystem::create_directories(core.file("a/sec1"));
+    std::filesystem::copy_file(dir.file("optical.tif"), core.file("a/sec1/OPTICAL.TIF"));
+    std::filesystem::create_directories(core.file(".hidden/sec"));
+    std::filesystem::copy_file(dir.file("optical.tif"), core.file(".hidden/sec/optical.tif"));
+    TempDir hiddenOnly;
+    std::filesystem::create_directories(hiddenOnly.file(".old/sec"));
+    std::filesystem::copy_file(dir.file("optical.tif"), hiddenOnly.file(".old/sec/optical.tif"));
+    const struct {
+        std::string path;
+        FolderKind kind;
+    } cases[] = {
+        {dir.path(), FolderKind::Section},           {dir.file("radiograph.tif"), FolderKind::File},
+        {dir.file("nothing"), FolderKind::Missing},  {core.path(), FolderKind::HoldsSections},
+        {core.file("a"), FolderKind::HoldsSections}, {core.file("a/sec1"), FolderKind::Section},
+        {hiddenOnly.path(), FolderKind::Section},  // an empty folder, for the read to report
+    };
+    for (const auto& c : cases) EXPECT_EQ(int(CheckSectionFolder(c.path)), int(c.kind)) << c.path;
 }
 
 }  // namespace

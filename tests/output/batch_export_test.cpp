@@ -172,8 +172,12 @@ protected:
 TEST_F(BatchTree, WritesEveryPageReportsTheRestAndIsTheSameWithFourJobs) {
     const ProgramRun one = RunProgram(work.path(), {"--export-all", out.file("one"), root.path()});
     EXPECT_EQ(one.status, 1) << one.out << one.err;
-    EXPECT_NE(one.out.find("4 written, 1 refused, 1 skipped"), std::string::npos) << one.out;
+    // The damaged radiograph is left out of its page, which shows the photograph.
+    EXPECT_NE(one.out.find("5 written, 1 refused, 1 skipped"), std::string::npos) << one.out;
     EXPECT_NE(one.out.find("refused: core3/damaged: "), std::string::npos) << one.out;
+    EXPECT_NE(one.out.find("radiograph.tif: Error reading Tiff file (page written without it)\n"),
+              std::string::npos)
+        << one.out;
     EXPECT_NE(one.out.find("skipped: core3/empty"), std::string::npos) << one.out;
     EXPECT_EQ(one.err.find('\r'), std::string::npos);  // no progress line off a terminal
     EXPECT_FALSE(FileExists(work.file("defaults.def")));
@@ -181,14 +185,14 @@ TEST_F(BatchTree, WritesEveryPageReportsTheRestAndIsTheSameWithFourJobs) {
     const ProgramRun four =
         RunProgram(work.path(), {"--jobs", "4", "--export-all", out.file("four"), root.path()});
     EXPECT_EQ(four.status, 1);
-    EXPECT_NE(four.out.find("4 written, 1 refused, 1 skipped"), std::string::npos) << four.out;
+    EXPECT_NE(four.out.find("5 written, 1 refused, 1 skipped"), std::string::npos) << four.out;
 
     std::vector<std::string> pages;
     for (const auto& e : fs::directory_iterator(out.file("one")))
         pages.push_back(e.path().filename().string());
     std::sort(pages.begin(), pages.end());
-    EXPECT_EQ(pages,
-              (std::vector<std::string>{"core1_sec1.png", "core1_sec10.png", "core1_sec2.png", "core2.png"}));
+    EXPECT_EQ(pages, (std::vector<std::string>{"core1_sec1.png", "core1_sec10.png", "core1_sec2.png",
+                                               "core2.png", "core3_damaged.png"}));
     for (const std::string& p : pages) {
         const std::vector<uint8_t> a = ReadBytes(out.file("one/" + p));
         ASSERT_GT(a.size(), 1000u) << p;
@@ -217,19 +221,19 @@ TEST_F(BatchTree, CombinesThePagesInSectionOrder) {
     const ProgramRun r = RunProgram(work.path(), {"--export-all", out.file("pages"), root.path(), "--format",
                                                   "pdf", "--jobs", "4", "--combine", combined});
     EXPECT_EQ(r.status, 1) << r.out << r.err;  // the damaged section
-    EXPECT_NE(r.out.find("combined: " + combined + ": 4 pages"), std::string::npos) << r.out;
-    EXPECT_NE(Capture("pdfinfo " + Quote(combined)).find("Pages:           4"), std::string::npos);
+    EXPECT_NE(r.out.find("combined: " + combined + ": 5 pages"), std::string::npos) << r.out;
+    EXPECT_NE(Capture("pdfinfo " + Quote(combined)).find("Pages:           5"), std::string::npos);
     EXPECT_TRUE(FileExists(out.file("pages/core2.pdf")));
     // Each page names its section in the information box.
     std::vector<std::string> sections;
-    for (int p = 1; p <= 4; ++p) {
+    for (int p = 1; p <= 5; ++p) {
         const std::string text = Capture("pdftotext -f " + std::to_string(p) + " -l " + std::to_string(p) +
                                          " " + Quote(combined) + " -");
         const std::size_t at = text.find("Section: ");
         ASSERT_NE(at, std::string::npos) << text;
         sections.push_back(text.substr(at + 9, text.find_first_of(" \n", at + 9) - at - 9));
     }
-    EXPECT_EQ(sections, (std::vector<std::string>{"1", "2", "3", "10"}));
+    EXPECT_EQ(sections, (std::vector<std::string>{"1", "2", "3", "4", "10"}));
 }
 
 TEST(BatchExport, ShowsProgressOnATerminal) {

@@ -26,15 +26,6 @@ std::string WriteSample(const TempDir& dir, bool optical = true) {
     return dir.path();
 }
 
-TEST(PageExport, RecognisesItsArguments) {
-    const char* a[] = {"vorda-plot", "--export", "x.png", "f"};
-    EXPECT_TRUE(IsExportCommand(4, const_cast<char**>(a)));
-    const char* b[] = {"vorda-plot"};
-    EXPECT_FALSE(IsExportCommand(1, const_cast<char**>(b)));
-    const char* c[] = {"vorda-plot", "--help"};
-    EXPECT_TRUE(IsExportCommand(2, const_cast<char**>(c)));
-}
-
 TEST(PageExport, ParsesOptionsAndRefusesBadOnes) {
     struct Case {
         std::vector<std::string> args;
@@ -55,6 +46,8 @@ TEST(PageExport, ParsesOptionsAndRefusesBadOnes) {
         {{"--export", "p.png", "--bogus", "f"}, false},
         {{"--export", "p.png", "f", "g"}, false},
         {{"--export"}, false},
+        {{"--export", "p.png", "--", "--zoom"}, true},  // a folder named --zoom
+        {{"--export", "p.png", "--", "f", "--"}, false},
     };
     for (Case& c : cases) {
         std::vector<std::string> args = c.args;
