@@ -96,6 +96,49 @@ TEST_F(SectionFolderTest, ARefusedRadiographShowsItsReaderMessageAndThePhotograp
     EXPECT_GT(m->pCurOptical->nHeight, 0);
     EXPECT_STREQ(m->pCurSection->szCoreNo, "C12");
     EXPECT_FALSE(ui.ItemEnabled(IDM_EXPORT_PROFILE));
+    // The information box names the photograph, not the refused radiograph.
+    EXPECT_EQ(std::string(m->pCurSection->szFileName),
+              std::filesystem::path(dir.path()).filename().string() + "\\optical.tif");
+}
+
+// A radiograph that is named in the folder but cannot be opened (a link
+// whose target is gone: that fails for every user) is listed with its reason.
+TEST_F(SectionFolderTest, ARadiographThatCannotBeOpenedIsListedWithItsReason) {
+    Write();
+    std::filesystem::remove(dir.file("radiograph.tif"));
+    std::filesystem::create_symlink(dir.file("gone.tif"), dir.file("radiograph.tif"));
+    ASSERT_EQ(OpenSectionFolder(*m, ui, printers, dc, dir.path()), 1);
+    EXPECT_EQ(SummaryCount(), 1);
+    EXPECT_NE(Summary().find("\nradiograph.tif: could not be opened: No such file or directory"),
+              std::string::npos)
+        << Summary();
+    EXPECT_GT(m->pCurOptical->nHeight, 0);
+}
+
+// A file, or a folder of section folders, is refused before New: nothing is
+// asked and the page stays.
+TEST_F(SectionFolderTest, WhatIsNoSectionFolderIsRefusedBeforeAnythingChanges) {
+    Write();
+    ASSERT_EQ(OpenSectionFolder(*m, ui, printers, dc, dir.path()), 1);
+    m->display.bChangesMade = 1;
+    const int points = m->pCurSection->nPoints;
+    TempDir core;
+    std::filesystem::create_directories(core.file("sec1"));
+    ASSERT_TRUE(sample::WriteSection(core.file("sec1"), options));
+    const struct {
+        std::string path, message;
+    } cases[] = {
+        {dir.file("optical.tif"), "'" + dir.file("optical.tif") + "' is a file; give its section folder"},
+        {core.path(), "'" + core.path() + "' holds section folders: open one of them"},
+    };
+    for (const auto& c : cases) {
+        ui = FakeUi{};
+        EXPECT_EQ(OpenSectionFolder(*m, ui, printers, dc, c.path), 0);
+        ASSERT_EQ(ui.messages.size(), 1u) << c.path;
+        EXPECT_EQ(ui.messages[0].text, c.message);
+        EXPECT_EQ(ui.messages[0].caption, kSectionFolderCaption);
+        EXPECT_EQ(m->pCurSection->nPoints, points);
+    }
 }
 
 TEST_F(SectionFolderTest, UnsavedChangesAreAskedAboutFirstAndNoKeepsThePage) {
