@@ -151,6 +151,8 @@ public:
     bool bDocumentMissing = false;
     std::string firstMessage;  // since it was last cleared: the reader's reason
 
+    std::string Reason() const { return firstMessage.empty() ? std::string("refused") : firstMessage; }
+
 private:
     Ui& ui_;
 };
@@ -216,7 +218,7 @@ SectionFolderRead ReadFolderFiles(Model& m, FolderReadUi& readUi, DeviceContext&
             if (!r.bLoaded)
                 r.problems.push_back({Kind::CannotOpen, NameOf(radiograph), WhyNotRead(radiograph)});
         } else {
-            r.problems.push_back({Kind::Refused, NameOf(radiograph), readUi.firstMessage});
+            r.problems.push_back({Kind::Refused, NameOf(radiograph), readUi.Reason()});
         }
         // The file label (information box and dialog) names only an image
         // that was read; the photograph's read labels the section instead.
@@ -235,7 +237,7 @@ SectionFolderRead ReadFolderFiles(Model& m, FolderReadUi& readUi, DeviceContext&
         if (!read)
             r.problems.push_back(
                 ok ? FolderFileProblem{Kind::CannotOpen, NameOf(files.optical), WhyNotRead(files.optical)}
-                   : FolderFileProblem{Kind::Refused, NameOf(files.optical), readUi.firstMessage});
+                   : FolderFileProblem{Kind::Refused, NameOf(files.optical), readUi.Reason()});
     }
     if (files.document.empty() || readUi.bDocumentMissing)
         r.problems.push_back({Kind::NotFound, "document.txt", "not found"});

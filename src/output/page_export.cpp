@@ -374,7 +374,8 @@ int RunExportCommand(int argc, char** argv) {
     ExportOptions o;
     std::string error;
     if (!ParseExportArguments(argc, argv, o, error)) {
-        std::fprintf(stderr, "vorda-plot: %s\n%s", error.c_str(), ExportHelpText().c_str());
+        std::fprintf(stderr, "vorda-plot: %s\n%sTry 'vorda-plot --help' for more.\n",
+                     TerminalText(error).c_str(), UsageText().c_str());
         return 2;
     }
     if (o.help) {
