@@ -317,11 +317,16 @@ TEST_F(ExpandTest, NonFiniteAndHugeEdgesAreRefusedOrKeptInTheSection) {
         bool applied;
         int first, last;
     } cases[] = {
-        {"nan", "500", false, 0, 1000},    {"100", "nan", false, 0, 1000},  {"inf", "500", false, 0, 1000},
-        {"-inf", "500", false, 0, 1000},   {"0", "inf", false, 0, 1000},    {"1e300", "500", false, 0, 1000},
-        {"-1e300", "500", false, 0, 1000}, {"-1e10", "500", true, 0, 2500},  // a top far above the section
-                                                                             // start
-        {"0", "1e10", true, 0, 5000},                                        // cut to the section end
+        {"nan", "500", false, 0, 1000},
+        {"100", "nan", false, 0, 1000},
+        {"inf", "500", false, 0, 1000},
+        {"-inf", "500", false, 0, 1000},
+        {"0", "inf", false, 0, 1000},
+        {"1e300", "500", false, 0, 1000},
+        {"-1e300", "500", false, 0, 1000},
+        // A top far above the section start, and a bottom cut to the section end.
+        {"-1e10", "500", true, 0, 2500},
+        {"0", "1e10", true, 0, 5000},
         {"100", "-1e10", false, 0, 1000},
     };
     for (const auto& c : cases) {

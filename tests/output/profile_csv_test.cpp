@@ -129,14 +129,15 @@ TEST_F(ProfileCsv, RowsAreTheStripSumsAndThePlottedValuesAtTheirDepths) {
                 (value(k - 2, 3) + value(k - 1, 3) + value(k, 2) + value(k + 1, 2) + value(k + 2, 2)) / 5,
                 1e-6 * value(k, 2));
     }
-    if (std::system("python3 -c 'import csv' 2>/dev/null") == 0) {
-        const std::string check =
-            "python3 -c \"import csv,sys; r=list(csv.reader(open(sys.argv[1]))); "
-            "sys.exit(0 if len(r)==" +
-            std::to_string(n + 1) + " and all(len(x)==5 for x in r) and float(r[2][1])==14.2 else 1)\" '" +
-            csvPath + "'";
-        EXPECT_EQ(std::system(check.c_str()), 0);
-    }
+    // A CSV reader written by others reads the same rows and fields.
+    if (std::system("python3 -c 'import csv' 2>/dev/null") != 0)
+        VORDA_SKIP_MISSING("python3 is not installed: the file was not read back with its csv module");
+    const std::string check =
+        "python3 -c \"import csv,sys; r=list(csv.reader(open(sys.argv[1]))); "
+        "sys.exit(0 if len(r)==" +
+        std::to_string(n + 1) + " and all(len(x)==5 for x in r) and float(r[2][1])==14.2 else 1)\" '" +
+        csvPath + "'";
+    EXPECT_EQ(std::system(check.c_str()), 0);
 }
 
 TEST_F(ProfileCsv, TheExpandedIntervalGivesItsPointsAndThePageIsWrittenToo) {

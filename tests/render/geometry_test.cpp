@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 #include "platform/fake/recording_dc.h"
 #include "render/page.h"
 #include "render/text_boxes.h"
@@ -24,6 +27,11 @@ struct MarginCase {
     const char* countTime;
     int left, top, right, bottom;
 };
+
+void PrintTo(const MarginCase& c, std::ostream* os) {
+    *os << c.dpi << " dpi, text " << c.textHeight << ", info box " << c.bInfoOnPlot << ", count time \""
+        << c.countTime << "\"";
+}
 
 class MarginTest : public ::testing::TestWithParam<MarginCase> {};
 
@@ -48,7 +56,14 @@ INSTANTIATE_TEST_SUITE_P(Resolutions, MarginTest,
                                            MarginCase{96, 16, 1, "", 48, 36, 12, 54},
                                            MarginCase{96, 16, 1, "10 s", 48, 36, 12, 72},
                                            MarginCase{600, 100, 0, "", 300, 204, 75, 102},
-                                           MarginCase{600, 100, 1, "10 s", 300, 204, 75, 408}));
+                                           MarginCase{600, 100, 1, "10 s", 300, 204, 75, 408}),
+                         [](const ::testing::TestParamInfo<MarginCase>& info) {
+                             // Named by the inputs, so that test names stay the same from run to run.
+                             const MarginCase& c = info.param;
+                             return "At" + std::to_string(c.dpi) + "Dpi" +
+                                    (c.bInfoOnPlot ? "WithInfoBox" : "") +
+                                    (c.countTime[0] ? "AndCountTime" : "");
+                         });
 
 TEST(PageGeometry, ColumnsAdvanceByTheImageGapAndThePlotAreaStartsThreeSixteenthsInchLater) {
     for (const int dpi : {96, 600}) {

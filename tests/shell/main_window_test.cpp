@@ -449,6 +449,10 @@ TEST_F(MainWindowTest, AMaximisedWindowKeepsItsRestoredRectangle) {
     w->showNormal();
     w->setGeometry(60, 80, 720, 480);
     QTRY_COMPARE(w->geometry().size(), QSize(720, 480));
+    // Run under the window manager (VORDA_TEST_WM), the window gets its frame,
+    // or the test would quietly take the path without a window manager.
+    if (qEnvironmentVariableIsSet("VORDA_TEST_WM"))
+        QTRY_VERIFY(w->frameGeometry().top() < w->geometry().top());
     const QRect normal = w->geometry();  // a window manager may have moved it
     EXPECT_EQ(w->RestoredRect(), normal);
     // Under a window manager the user maximises through the title bar: the
@@ -456,6 +460,8 @@ TEST_F(MainWindowTest, AMaximisedWindowKeepsItsRestoredRectangle) {
     const QRect frame = w->frameGeometry();
     const bool byWindowManager = QGuiApplication::platformName() == "xcb" && frame.top() < normal.top() &&
                                  !QStandardPaths::findExecutable("xdotool").isEmpty();
+    if (qEnvironmentVariableIsSet("VORDA_TEST_WM") && !byWindowManager)
+        VORDA_SKIP_MISSING("xdotool is not installed: the title bar was not double-clicked");
     if (byWindowManager) {
         const QPoint title(frame.center().x(), (frame.top() + normal.top()) / 2);
         QProcess::execute("xdotool", {"mousemove", QString::number(title.x()), QString::number(title.y()),

@@ -183,8 +183,8 @@ TEST_F(SectionFolderWindowTest, TheReadoutShowsTheImagesUnderThePointer) {
 // F1 in the folder and save dialogs (their commands set the help context)
 // and on the recent entries opens the manual's section on them.
 TEST(SectionFolderHelpTest, TheNewCommandsHaveTheirManualSections) {
-    // The source tree's manual: the build folder lies inside it.
-    const QString manual = FindManualFolderFrom(QCoreApplication::applicationDirPath() + "/..", QString());
+    // The source tree's manual, found as beside a program in the source folder.
+    const QString manual = FindManualFolderFrom(QString::fromStdString(SourceDir()), QString());
     ASSERT_FALSE(manual.isEmpty());
     const struct {
         int id;

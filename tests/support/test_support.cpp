@@ -43,15 +43,16 @@ void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 bool FileExists(const std::string& path) { return fs::exists(path); }
 
+std::string SourceDir() { return VORDA_SOURCE_DIR; }
+
 std::string TestDataDir() {
     const char* d = std::getenv("VORDA_TEST_DATA");
-    return d ? d : "tests/fixtures";
+    return d ? d : SourceDir() + "/tests/fixtures";
 }
 
 std::string CorpusDir() {
     const char* d = std::getenv("VORDA_CORPUS");
-    if (d) return d;
-    return (fs::path(TestDataDir()) / ".." / ".." / ".." / "shared" / "corpus").lexically_normal().string();
+    return d ? d : TestDataDir() + "/corpus";
 }
 
 std::unique_ptr<Model> NewClearedModel() {

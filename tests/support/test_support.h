@@ -37,9 +37,11 @@ private:
 std::vector<uint8_t> ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 bool FileExists(const std::string& path);
-// The folder of checked-in test data (tests/fixtures).
+// The project's source folder, wherever the build folder lies.
+std::string SourceDir();
+// The folder of checked-in test data (tests/fixtures; VORDA_TEST_DATA overrides it).
 std::string TestDataDir();
-// The folder of third-party TIFFs beside the project.
+// The folder of third-party TIFFs with their MANIFEST.md (tests/fixtures/corpus; VORDA_CORPUS overrides it).
 std::string CorpusDir();
 
 // A model with its store and work buffers allocated and cleared as at start-up.
