@@ -135,8 +135,9 @@ int LoadSectionFolder(Model& m, Ui& ui, DeviceContext& dc, const std::string& fo
     }
 
     if (!loaded) {
-        ui.MessageBox("No radiograph or optical image could be read from the folder '" + where + "'", "Error",
-                      MB_OK | MB_ICONEXCLAMATION);
+        ui.MessageBox("No radiograph or optical image could be read from the folder '" +
+                          FileNameForDisplay(where) + "'",
+                      "Error", MB_OK | MB_ICONEXCLAMATION);
         return 0;
     }
     ui.InvalidatePage();
@@ -178,7 +179,8 @@ private:
     Ui& ui_;
 };
 
-std::string NameOf(const std::string& path) { return fs::path(path).filename().string(); }
+// A file's name as the messages show it.
+std::string NameOf(const std::string& path) { return FileNameForDisplay(fs::path(path).filename().string()); }
 
 }  // namespace
 
@@ -231,9 +233,9 @@ int OpenSectionFolder(Model& m, Ui& ui, PrinterList& printers, DeviceContext& dc
     }
     if (files.document.empty() || readUi.bDocumentMissing) skipped.push_back("document.txt: not found");
 
-    std::string text = loaded
-                           ? "The folder '" + where + "' was read without these files:"
-                           : "No radiograph or optical image could be read from the folder '" + where + "'";
+    std::string text = loaded ? "The folder '" + FileNameForDisplay(where) + "' was read without these files:"
+                              : "No radiograph or optical image could be read from the folder '" +
+                                    FileNameForDisplay(where) + "'";
     for (const std::string& line : skipped) text += "\n" + line;
     if (!loaded || !skipped.empty())
         ui.MessageBox(text, kSectionFolderCaption,
@@ -269,9 +271,9 @@ int RunOpenRecentFolder(Model& m, Ui& ui, PrinterList& printers, DeviceContext& 
     const std::string folder = recent.paths[std::size_t(i)];
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) {
-        ui.MessageBox(
-            "The folder '" + folder + "' no longer exists; it has been taken off the recent folders.",
-            kSectionFolderCaption, MB_OK | MB_ICONEXCLAMATION);
+        ui.MessageBox("The folder '" + FileNameForDisplay(folder) +
+                          "' no longer exists; it has been taken off the recent folders.",
+                      kSectionFolderCaption, MB_OK | MB_ICONEXCLAMATION);
         ForgetRecentFolder(recent, ui, folder);
         return 0;
     }

@@ -13,6 +13,7 @@
 #include "model/settings.h"
 #include "output/page_export.h"
 #include "platform/qt/qt_device_context.h"
+#include "platform/qt/qt_text.h"
 #include "platform/qt/qt_ui.h"
 #include "shell/help.h"
 #include "shell/main_window.h"
@@ -68,7 +69,7 @@ std::unique_ptr<MainWindow> InitApplication(Model& m, Ui& ui, Ui* prompter) {
     }
     StartNewDocument(m);
     const QString szTitle = LoadResourceString(IDS_TITLE);
-    SetText(m.szTitle, szTitle.toStdString());
+    SetText(m.szTitle, FromQString(szTitle));
     std::unique_ptr<MainWindow> w(new (std::nothrow) MainWindow(m, szTitle, prompter));
     if (!w) {
         ui.MessageBox("Could not create hMainWnd", kDefaultCaption, MB_OK);
@@ -120,7 +121,8 @@ int RunProgram(int argc, char** argv) {
     if (IsExportCommand(argc, argv)) return RunExportCommand(argc, argv);
     QApplication app(argc, argv);
     QtUi startUi;
-    const QStringList args = QCoreApplication::arguments();
-    const std::string folder = args.size() > 1 ? args[1].toStdString() : std::string();
+    // The folder as the file system's bytes (Qt has taken its own options
+    // out of argv): a name that is not valid UTF-8 still opens.
+    const std::string folder = argc > 1 && argv[1] ? std::string(argv[1]) : std::string();
     return RunStartedProgram(startUi, nullptr, folder, nullptr);
 }
