@@ -12,6 +12,7 @@ class QLineEdit;
 
 // Model text (UTF-8) to Qt and back.
 QString ToQString(std::string_view utf8);
+inline QString ToQString(const char* utf8) { return utf8 ? ToQString(std::string_view(utf8)) : QString(); }
 std::string FromQString(const QString& text);
 
 // A file or folder name's bytes as Qt shows them, and a name from Qt (a file
