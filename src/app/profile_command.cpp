@@ -25,7 +25,7 @@ int RunExportProfile(Model& m, Ui& ui) {
     if (!table.bRadiograph) return 0;
     const std::string text = FormatProfileCsv(table);
     if (!WriteFileReplacing(path, reinterpret_cast<const uint8_t*>(text.data()), text.size())) {
-        ui.MessageBox("Could not write the file '" + path + "'", kExportProfileCaption,
+        ui.MessageBox("Could not write the file '" + FileNameForDisplay(path) + "'", kExportProfileCaption,
                       MB_OK | MB_ICONEXCLAMATION);
         return 0;
     }

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "model/settings.h"
+#include "model/text_encoding.h"
 #include "platform/command_ids.h"
 #include "platform/ui.h"
 
@@ -28,12 +29,6 @@ void Save(const RecentFolderList& list) {
     if (list.file.empty()) return;
     const std::string text = FormatRecentFolders(list.paths);
     WriteFileReplacing(list.file, reinterpret_cast<const uint8_t*>(text.data()), text.size());
-}
-
-// Cuts a UTF-8 text at a character boundary at or before byte n.
-std::size_t Boundary(const std::string& s, std::size_t n) {
-    while (n > 0 && n < s.size() && (uint8_t(s[n]) & 0xC0) == 0x80) --n;
-    return n;
 }
 
 }  // namespace
@@ -108,12 +103,13 @@ void ForgetRecentFolder(RecentFolderList& list, Ui& ui, const std::string& folde
 }
 
 std::string RecentMenuText(std::size_t i, const std::string& path) {
-    std::string shown = path;
-    if (shown.size() > kMenuPathChars) {
+    // The path is kept as the file system's bytes for opening; the menu shows it decoded.
+    std::string shown = FileNameForDisplay(path);
+    const std::size_t chars = Utf8Length(shown);
+    if (chars > kMenuPathChars) {
         const std::size_t half = kMenuPathChars / 2;
-        const std::size_t head = Boundary(shown, half);
-        std::size_t tail = shown.size() - half;
-        while (tail < shown.size() && (uint8_t(shown[tail]) & 0xC0) == 0x80) ++tail;
+        const std::size_t head = Utf8PrefixBytes(shown, half);
+        const std::size_t tail = Utf8PrefixBytes(shown, chars - half);
         shown = shown.substr(0, head) + "\u2026" + shown.substr(tail);
     }
     std::string text = "&" + std::to_string(i + 1) + " ";

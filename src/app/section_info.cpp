@@ -64,16 +64,10 @@ int MaxChars(int id) {
     return 0;
 }
 
-// The first maxChars bytes of a text, never splitting a UTF-8 sequence.
-std::string Cut(const std::string& s, std::size_t maxChars) {
-    if (s.size() <= maxChars) return s;
-    std::size_t n = maxChars;
-    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
-    return s.substr(0, n);
+// The text of an edit as the dialog hands it over: at most its length in characters.
+std::string Typed(const CoreInfoValues& v, int id) {
+    return std::string(Utf8Prefix(v.Edit(id), std::size_t(MaxChars(id))));
 }
-
-// The text of an edit as the dialog hands it over: at most its length.
-std::string Typed(const CoreInfoValues& v, int id) { return Cut(v.Edit(id), std::size_t(MaxChars(id))); }
 
 template <std::size_t N>
 std::string Text(const char (&s)[N]) {
@@ -194,7 +188,7 @@ CoreInfoValues OpenCoreInfo(Model& m) {
 }
 
 int ParseDate(int out[3], std::string text, Ui* owner) {
-    if (text.size() > 15) text.resize(15);
+    text.resize(Utf8PrefixBytes(text, 15));
     for (int i = 0; i < 2; ++i) {
         std::size_t pos = text.find('-');
         if (pos == std::string::npos) pos = text.find('/');
@@ -265,7 +259,7 @@ bool FinishCoreInfo(Model& m, Ui& ui, const CoreInfoValues& shown, const CoreInf
             while (*p && std::isspace(static_cast<unsigned char>(*p))) ++p;
             const char* w = p;
             while (*p && !std::isspace(static_cast<unsigned char>(*p))) ++p;
-            if (p > w) SetText(s.szExposureUnit, Cut(std::string(w, p), sizeof s.szExposureUnit - 1));
+            if (p > w) SetText(s.szExposureUnit, std::string_view(w, std::size_t(p - w)));
         }
     }
 

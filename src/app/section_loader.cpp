@@ -157,7 +157,8 @@ private:
     Ui& ui_;
 };
 
-std::string NameOf(const std::string& path) { return fs::path(path).filename().string(); }
+// A file's name as the messages show it.
+std::string NameOf(const std::string& path) { return FileNameForDisplay(fs::path(path).filename().string()); }
 
 // Why a file the reader took without a message gave no image: it could not
 // be opened (as the readers open it), or it holds an empty image.
@@ -245,7 +246,7 @@ SectionFolderRead ReadFolderFiles(Model& m, FolderReadUi& readUi, DeviceContext&
 }
 
 std::string NoImageMessage(const std::string& where) {
-    return "No radiograph or optical image could be read from the folder '" + where + "'";
+    return "No radiograph or optical image could be read from the folder '" + FileNameForDisplay(where) + "'";
 }
 
 }  // namespace
@@ -294,8 +295,9 @@ int LoadSectionFolder(Model& m, Ui& ui, DeviceContext& dc, const std::string& fo
 int OpenSectionFolder(Model& m, Ui& ui, PrinterList& printers, DeviceContext& dc, const std::string& folder) {
     const FolderKind kind = CheckSectionFolder(folder);
     if (kind == FolderKind::File || kind == FolderKind::HoldsSections) {
-        ui.MessageBox(kind == FolderKind::File ? "'" + folder + "' is a file; give its section folder"
-                                               : "'" + folder + "' holds section folders: open one of them",
+        ui.MessageBox(kind == FolderKind::File
+                          ? "'" + FileNameForDisplay(folder) + "' is a file; give its section folder"
+                          : "'" + FileNameForDisplay(folder) + "' holds section folders: open one of them",
                       kSectionFolderCaption, MB_OK | MB_ICONEXCLAMATION);
         return 0;
     }
@@ -305,8 +307,9 @@ int OpenSectionFolder(Model& m, Ui& ui, PrinterList& printers, DeviceContext& dc
     const SectionFolderRead r = ReadFolderFiles(m, readUi, dc, where);
 
     // The readers have told of the files they refused; the rest is listed.
-    std::string text =
-        r.bLoaded ? "The folder '" + where + "' was read without these files:" : NoImageMessage(where);
+    std::string text = r.bLoaded
+                           ? "The folder '" + FileNameForDisplay(where) + "' was read without these files:"
+                           : NoImageMessage(where);
     bool listed = false;
     for (const FolderFileProblem& p : r.problems) {
         if (p.kind == FolderFileProblem::Kind::Refused) continue;
@@ -347,9 +350,9 @@ int RunOpenRecentFolder(Model& m, Ui& ui, PrinterList& printers, DeviceContext& 
     const std::string folder = recent.paths[std::size_t(i)];
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) {
-        ui.MessageBox(
-            "The folder '" + folder + "' no longer exists; it has been taken off the recent folders.",
-            kSectionFolderCaption, MB_OK | MB_ICONEXCLAMATION);
+        ui.MessageBox("The folder '" + FileNameForDisplay(folder) +
+                          "' no longer exists; it has been taken off the recent folders.",
+                      kSectionFolderCaption, MB_OK | MB_ICONEXCLAMATION);
         ForgetRecentFolder(recent, ui, folder);
         return 0;
     }

@@ -39,7 +39,7 @@ constexpr std::array<ZoomCommand, 7> kZoomCommands{{
 }};
 
 double ReadDepth(ToolDialog& dlg, int controlId) {
-    const std::string text = dlg.ItemText(controlId).substr(0, kDepthTextChars);
+    const std::string text(Utf8Prefix(dlg.ItemText(controlId), kDepthTextChars));
     double depth = 0;
     ScanDecimal(text, depth);
     return depth;

@@ -15,18 +15,16 @@
 namespace {
 
 constexpr std::size_t kMaxDocumentBytes = 8192;
-constexpr std::size_t kLineCapacity = 255;  // characters of a line the rules look at
+constexpr std::size_t kLineChars = 255;  // characters of a line the rules look at
 
 const char* const kMissing = kCoreDetailsMissingMessage;
 
 // Appends text to a fixed buffer, cut at its capacity.
 template <std::size_t N>
 void AppendText(char (&dst)[N], std::string_view src) {
-    const std::size_t used = TextLength(dst);
-    if (used >= N - 1) return;
-    const std::size_t n = std::min(src.size(), N - 1 - used);
-    std::memcpy(dst + used, src.data(), n);
-    dst[used + n] = '\0';
+    std::string text(dst, TextLength(dst));
+    text += src;
+    SetText(dst, text);
 }
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
@@ -132,7 +130,7 @@ public:
         if (pos_ >= text_.size()) return false;
         const std::size_t start = pos_;
         while (pos_ < text_.size() && !IsBreak(text_[pos_])) ++pos_;
-        line = text_.substr(start, std::min(pos_ - start, kLineCapacity));
+        line = Utf8Prefix(text_.substr(start, pos_ - start), kLineChars);
         return true;
     }
 
@@ -276,15 +274,16 @@ void SetOpticalRows(Model& m) {
 }
 
 // Reads at most the first 8192 bytes of the folder's document.txt, matched
-// regardless of case as the images are; false when there is none or it
-// cannot be read (only a regular file is read).
+// regardless of case as the images are, as UTF-8 text: a file that is not
+// valid UTF-8 was written by a scanner PC in Windows-1252. False when there
+// is none or it cannot be read (only a regular file is read).
 bool ReadDocument(const std::string& folder, std::string& text) {
     const std::string path = FindFileNoCase(folder.empty() ? std::string("/") : folder, "document.txt");
     if (path.empty()) return false;
     HeapArray<uint8_t> buffer;
     FileBytes file(buffer);
     if (file.LoadPrefix(path, kMaxDocumentBytes) != FileBytes::Result::Ok) return false;
-    text.assign(file.text(), file.size);
+    text = DecodeTextFile(std::string_view(file.text(), file.size), file.size == kMaxDocumentBytes);
     return true;
 }
 

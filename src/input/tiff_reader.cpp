@@ -550,13 +550,15 @@ std::string_view LastComponent(std::string_view folder) {
     return cut == std::string_view::npos ? folder : folder.substr(cut + 1);
 }
 
+// The label is text to show: the names' file-system bytes decoded.
 void SetFolderLabel(CoreSection& s, std::string_view folder, std::string_view fileName) {
-    const std::string_view part = LastComponent(folder);
+    const std::string part = FileNameForDisplay(LastComponent(folder));
     if (part.empty()) return;
-    if (part.size() + fileName.size() < 63) {
+    const std::string name = FileNameForDisplay(fileName);
+    if (Utf8Length(part) + Utf8Length(name) < kLongTextChars) {
         std::string label(part);
         label += '\\';
-        label += fileName;
+        label += name;
         SetText(s.szFileName, label);
     } else {
         SetText(s.szFileName, part);

@@ -55,7 +55,7 @@ bool IsBlank(char ch) {
 // The text a number is read from: at most maxChars characters, blanks and
 // a leading plus sign skipped. Empty when a second sign follows the plus.
 std::string_view NumberText(std::string_view text, std::size_t maxChars) {
-    text = text.substr(0, maxChars);
+    text = Utf8Prefix(text, maxChars);
     std::size_t i = 0;
     while (i < text.size() && IsBlank(text[i])) ++i;
     if (i < text.size() && text[i] == '+') {
@@ -154,12 +154,10 @@ void ShiftDown(A& a, int from) {
     for (std::size_t i = std::size_t(from); i + 1 < a.size(); ++i) a[i] = a[i + 1];
 }
 
-void CopyText(char* dst, std::size_t cap, std::string_view text) {
-    std::size_t n = text.size();
-    if (n > kTitleChars) n = kTitleChars;
-    if (n > cap - 1) n = cap - 1;
-    std::memcpy(dst, text.data(), n);
-    dst[n] = '\0';
+// A title or text field's text: at most kTitleChars characters, whole.
+template <std::size_t N>
+void CopyText(char (&dst)[N], std::string_view text) {
+    SetText(dst, Utf8Prefix(text, kTitleChars));
 }
 
 // A font size from the box, bounded; false when the text is no number.
@@ -502,10 +500,10 @@ void OpenTitleDialog(Model& m, TitleVariant v, ToolDialog& dlg) {
 void StoreTitleText(Model& m, TitleVariant v, std::string_view text) {
     DisplayState& d = m.display;
     if (v == TitleVariant::Main) {
-        CopyText(d.szMainTitle, sizeof d.szMainTitle, text);
+        CopyText(d.szMainTitle, text);
     } else {
         CoreSection& cs = m.Section(CurrentSectionIndex(d));
-        CopyText(cs.szSectionTitle, sizeof cs.szSectionTitle, text);
+        CopyText(cs.szSectionTitle, text);
     }
 }
 
@@ -550,7 +548,7 @@ void OpenTextFieldDialog(Model& m, ToolDialog& dlg) {
 void StoreTextFieldText(Model& m, std::string_view text) {
     DisplayState& d = m.display;
     const int i = CurrentTextField(d);
-    CopyText(d.szTextField[i], sizeof d.szTextField[i], text);
+    CopyText(d.szTextField[i], text);
 }
 
 void StoreTextFieldFontSize(Model& m, std::string_view text) {

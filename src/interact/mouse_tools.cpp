@@ -23,7 +23,10 @@ bool StrictlyInside(const Rect& r, Point p) {
     return r.left < p.x && p.x < r.right && r.top < p.y && p.y < r.bottom;
 }
 
-int TextLength(const char* s, std::size_t cap) { return int(strnlen(s, cap)); }
+// Characters of a stored text, as wide as the drag frame it is picked up with.
+int TextLength(const char* s, std::size_t cap) {
+    return int(Utf8Length(std::string_view(s, strnlen(s, cap))));
+}
 
 int CurrentSectionIndex(const DisplayState& d) {
     return d.nCurSection >= 0 && d.nCurSection < kMaxSections ? d.nCurSection : 0;

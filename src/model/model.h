@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "model/text_encoding.h"
+
 // Fixed capacities.
 inline constexpr int kMaxSections = 12;
 inline constexpr int kMaxPoints = 18000;
@@ -24,6 +26,12 @@ inline constexpr int kMaxTextFields = 8;
 inline constexpr int kMaxPlots = 10;
 inline constexpr int kElementNameLen = 16;
 inline constexpr int kMaxContrastRegions = 8;
+// Text fields hold characters, kept as UTF-8 of up to 4 bytes each: a field
+// of 31 or 63 characters (32 or 64 with the NUL) has room for all of them.
+inline constexpr std::size_t kShortTextChars = 31;
+inline constexpr std::size_t kLongTextChars = 63;
+inline constexpr std::size_t kShortTextBytes = 4 * kShortTextChars + 1;
+inline constexpr std::size_t kLongTextBytes = 4 * kLongTextChars + 1;
 inline constexpr int kPlotValueStride = 262144;  // doubles per plot in pPlotValues
 
 // What a core scanner can produce, applied to the numbers document.txt gives:
@@ -190,18 +198,18 @@ struct CoreSection {
     std::array<int32_t, kMaxHLines> nHLineWidth{};
     std::array<int32_t, kMaxHRegions> nHRegionPattern{};
     std::array<int32_t, kMaxVRegions> nVRegionPattern{};
-    char szFileName[64] = {};
-    char szStation[64] = {};
-    char szCoreNo[64] = {};
-    char szSectionTitle[64] = {};
-    char szUser[32] = {};
-    char szTube[32] = {};
-    char szXrayConditions[64] = {};
-    char szExposureUnit[32] = {};
-    char szCameraSignal[64] = {};
-    char szXrfConditions[64] = {};
-    char szCountTime[32] = {};
-    char szStepSize[32] = {};
+    char szFileName[kLongTextBytes] = {};
+    char szStation[kLongTextBytes] = {};
+    char szCoreNo[kLongTextBytes] = {};
+    char szSectionTitle[kLongTextBytes] = {};
+    char szUser[kShortTextBytes] = {};
+    char szTube[kShortTextBytes] = {};
+    char szXrayConditions[kLongTextBytes] = {};
+    char szExposureUnit[kShortTextBytes] = {};
+    char szCameraSignal[kLongTextBytes] = {};
+    char szXrfConditions[kLongTextBytes] = {};
+    char szCountTime[kShortTextBytes] = {};
+    char szStepSize[kShortTextBytes] = {};
     int32_t nDay = 0;
     int32_t nMonth = 0;
     int32_t nYear = 0;
@@ -333,8 +341,8 @@ struct DisplayState {
     int32_t bChangesMade = 0;
     int32_t bContrastRegionDrag = 0;
     char szElementName[kMaxElements][kElementNameLen] = {};
-    char szMainTitle[32] = {};
-    char szTextField[kMaxTextFields][32] = {};
+    char szMainTitle[kShortTextBytes] = {};
+    char szTextField[kMaxTextFields][kShortTextBytes] = {};
 };
 
 // The settings record saved as defaults.def. Every byte of the file image is
@@ -472,10 +480,18 @@ void SetLastFolder(Model& m, std::string_view folder);
 // image while szLastFolder is still its cut copy, else szLastFolder.
 std::string DetailsFolder(const Model& m);
 
-// Copies text into a fixed buffer, cut at its capacity and NUL-terminated.
+// Characters a fixed buffer holds: a text field's 31 or 63, else one a byte.
+template <std::size_t N>
+constexpr std::size_t TextCapacity() {
+    if constexpr (N == kShortTextBytes) return kShortTextChars;
+    if constexpr (N == kLongTextBytes) return kLongTextChars;
+    return N - 1;
+}
+// Copies text into a fixed buffer, cut at its capacity at a character
+// boundary and NUL-terminated.
 template <std::size_t N>
 void SetText(char (&dst)[N], std::string_view src) {
-    std::size_t n = src.size() < N - 1 ? src.size() : N - 1;
+    const std::size_t n = Utf8PrefixBytes(src, TextCapacity<N>(), N - 1);
     std::memcpy(dst, src.data(), n);
     dst[n] = '\0';
 }

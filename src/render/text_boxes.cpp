@@ -47,7 +47,7 @@ void DrawTitleBox(Model& m, DeviceContext& dc, int bDraw, const std::string& tex
 std::string TitleVersion(const char* szTitle) {
     const char* v = std::strrchr(szTitle, 'V');
     if (!v) return {};
-    return std::string(v + 1, strnlen(v + 1, 4));
+    return std::string(Utf8Prefix(v + 1, 4));
 }
 
 std::string VersionSuffix(const char* szTitle) {
@@ -82,10 +82,11 @@ std::vector<std::array<std::string, 4>> InfoBlockCells(const Model& m) {
                         "Count-time: " + Text(cs.szCountTime) + "/increment"});
     }
 
-    std::snprintf(buf, sizeof buf, "Dwell time: %d %s/increment", cs.nExposure,
-                  Text(cs.szExposureUnit).c_str());
+    // Built whole, not in a fixed buffer that could cut the unit inside a character.
+    const std::string dwell =
+        "Dwell time: " + std::to_string(cs.nExposure) + " " + Text(cs.szExposureUnit) + "/increment";
     rows.push_back(
-        {"X-radiograph Conditions", Text(cs.szXrayConditions), "Step Size: " + Text(cs.szStepSize), buf});
+        {"X-radiograph Conditions", Text(cs.szXrayConditions), "Step Size: " + Text(cs.szStepSize), dwell});
     return rows;
 }
 

@@ -1,6 +1,7 @@
 #include "shell/about_dialog.h"
 
 #include "platform/command_ids.h"
+#include "platform/qt/qt_text.h"
 #include "render/text_boxes.h"
 
 namespace {
@@ -30,5 +31,5 @@ constexpr DialogForm kForm{
 AboutDialog::AboutDialog(DialogHost& host) : ToolDialogBase(host, kForm, IDM_ABOUT) {
     const QString title = host.dialogOwner() ? host.dialogOwner()->windowTitle() : QString();
     setWindowTitle(title);
-    SetItemText(IDC_ABOUT_VERSION, "Version " + TitleVersion(title.toStdString().c_str()));
+    SetItemText(IDC_ABOUT_VERSION, "Version " + TitleVersion(FromQString(title).c_str()));
 }

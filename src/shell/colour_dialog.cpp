@@ -15,6 +15,7 @@
 #include "app/colour_options.h"
 #include "platform/command_ids.h"
 #include "platform/qt/qt_device_context.h"
+#include "platform/qt/qt_text.h"
 #include "shell/dialog_labels.h"
 
 namespace {
@@ -120,7 +121,7 @@ void ColourDialog::OnOpen() {
     QListWidget* list = List(IDC_COLOUR_LIST);
     bShowing_ = true;
     list->clear();
-    for (const std::string& e : ColourListEntries(m)) list->addItem(QString::fromStdString(e));
+    for (const std::string& e : ColourListEntries(m)) list->addItem(ToQString(e));
     const DataOptions o = OpenColourDialog(m);
     list->setCurrentRow(0);
     bShowing_ = false;

@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <cstring>
 
+#include "platform/qt/qt_text.h"
+
 void SetLabelBuddies(ToolDialogBase& dialog, std::span<const CtrlDef> controls) {
     const QList<QLabel*> labels = dialog.findChildren<QLabel*>();
     for (std::size_t i = 0; i < controls.size(); ++i) {
@@ -14,7 +16,7 @@ void SetLabelBuddies(ToolDialogBase& dialog, std::span<const CtrlDef> controls) 
                 buddy = dialog.Ctrl(controls[j].id);
         if (!buddy) continue;
         for (QLabel* l : labels)
-            if (!l->buddy() && l->text() == QString::fromUtf8(c.text)) {
+            if (!l->buddy() && l->text() == ToQString(c.text)) {
                 l->setBuddy(buddy);
                 break;
             }

@@ -10,6 +10,7 @@
 
 #include "model/model.h"
 #include "platform/command_ids.h"
+#include "platform/qt/qt_text.h"
 #include "platform/ui.h"
 
 namespace {
@@ -91,7 +92,7 @@ QUrl HelpUrlForContext(const QString& manualFolder, int contextId) {
     QString page = "index.html";
     if (contextId > 0)
         for (const HelpTopic& t : kTopics)
-            if (t.id == contextId) page = QString::fromUtf8(t.page);
+            if (t.id == contextId) page = ToQString(t.page);
     const QString file = page.section('#', 0, 0);
     const QString anchor = page.section('#', 1);
     if (!QFileInfo::exists(manualFolder + "/" + file))

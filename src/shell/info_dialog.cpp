@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/command_ids.h"
+#include "platform/qt/qt_text.h"
 #include "shell/dialog_labels.h"
 
 namespace {
@@ -87,16 +88,14 @@ DialogForm MakeDialogForm() {
 }  // namespace
 
 InfoDialog::InfoDialog(DialogHost& host, int commandId) : ToolDialogBase(host, MakeDialogForm(), commandId) {
-    setWindowTitle(QString::fromUtf8(kCoreInfoCaption));
+    setWindowTitle(ToQString(kCoreInfoCaption));
     SetLabelBuddies(*this, Controls());
-    for (const InfoEditDef& e : CoreInfoEdits())
-        if (QLineEdit* edit = Edit(e.id)) edit->setMaxLength(e.maxChars);
+    for (const InfoEditDef& e : CoreInfoEdits()) LimitEditChars(Edit(e.id), e.maxChars);
 }
 
 void InfoDialog::OnOpen() {
     shown_ = OpenCoreInfo(model());
-    for (const auto& [id, text] : shown_.edits)
-        if (QLineEdit* e = Edit(id)) e->setText(QString::fromStdString(text));
+    for (const auto& [id, text] : shown_.edits) SetEditText(Edit(id), text);
     for (const auto& [id, checked] : shown_.checks) SetChecked(id, checked);
     // What a widget holds may differ in detail from the text given to it
     // (cut to its length): compare later edits against what it shows.
@@ -106,7 +105,7 @@ void InfoDialog::OnOpen() {
 CoreInfoValues InfoDialog::Typed() const {
     CoreInfoValues v;
     for (const InfoEditDef& e : CoreInfoEdits())
-        if (QLineEdit* edit = Edit(e.id)) v.edits[e.id] = edit->text().toStdString();
+        if (QLineEdit* edit = Edit(e.id)) v.edits[e.id] = FromQString(edit->text());
     for (const InfoCheckDef& k : CoreInfoChecks()) v.checks[k.id] = IsChecked(k.id);
     return v;
 }

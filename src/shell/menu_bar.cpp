@@ -8,6 +8,7 @@
 
 #include "app/view.h"
 #include "platform/command_ids.h"
+#include "platform/qt/qt_text.h"
 
 namespace {
 
@@ -38,16 +39,16 @@ MenuActions BuildMenuBar(QMenuBar* bar, std::function<void(int)> onCommand,
     for (const TopMenuDef& top : MainMenu()) {
         QAction* entry = nullptr;
         if (top.IsPopup()) {
-            QMenu* menu = bar->addMenu(QString::fromUtf8(top.text));
+            QMenu* menu = bar->addMenu(ToQString(top.text));
             for (const MenuItemDef& item : top.items) {
                 if (item.IsSeparator()) {
                     menu->addSeparator();
                     continue;
                 }
-                QAction* a = menu->addAction(QString::fromUtf8(item.text));
+                QAction* a = menu->addAction(ToQString(item.text));
                 out.byId[item.id] =
                     MakeCommand(a, item.id, item.grayed, item.checked, onCommand, onHighlight);
-                if (item.shortcut) a->setShortcut(QKeySequence(QString::fromUtf8(item.shortcut)));
+                if (item.shortcut) a->setShortcut(QKeySequence(ToQString(item.shortcut)));
                 if (item.text[0] == '\0') a->setVisible(false);
                 if (ZoomFactorOf(item.id) > 0 && item.id != IDM_EXPAND_REGION) {
                     a->setCheckable(true);
@@ -58,7 +59,7 @@ MenuActions BuildMenuBar(QMenuBar* bar, std::function<void(int)> onCommand,
             entry = menu->menuAction();
             entry->setEnabled(!top.grayed);
         } else {
-            entry = bar->addAction(QString::fromUtf8(top.text));
+            entry = bar->addAction(ToQString(top.text));
             out.byId[top.commandId] =
                 MakeCommand(entry, top.commandId, top.grayed, false, onCommand, onHighlight);
         }

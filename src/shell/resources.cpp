@@ -3,6 +3,9 @@
 #include <QFile>
 #include <QTextStream>
 
+#include "model/text_encoding.h"
+#include "platform/qt/qt_text.h"
+
 // Q_INIT_RESOURCE must be used outside any namespace.
 static void InitQtResources() { Q_INIT_RESOURCE(resources); }
 
@@ -21,9 +24,9 @@ QString LoadResourceString(int id, int capacity) {
         const QString line = in.readLine();
         const qsizetype tab = line.indexOf('\t');
         if (tab <= 0 || line.left(tab).toInt() != id) continue;
-        QByteArray text = line.mid(tab + 1).toUtf8();
-        if (capacity > 0 && text.size() > capacity - 1) text.truncate(capacity - 1);
-        return QString::fromUtf8(text);
+        const std::string text = FromQString(line.mid(tab + 1));
+        if (capacity <= 0) return ToQString(text);
+        return ToQString(Utf8Prefix(text, SIZE_MAX, std::size_t(capacity - 1)));
     }
     return QString();
 }

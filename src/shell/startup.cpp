@@ -15,6 +15,7 @@
 #include "output/command_line.h"
 #include "output/page_export.h"
 #include "platform/qt/qt_device_context.h"
+#include "platform/qt/qt_text.h"
 #include "platform/qt/qt_ui.h"
 #include "shell/help.h"
 #include "shell/main_window.h"
@@ -70,7 +71,7 @@ std::unique_ptr<MainWindow> InitApplication(Model& m, Ui& ui, Ui* prompter) {
     }
     StartNewDocument(m);
     const QString szTitle = LoadResourceString(IDS_TITLE);
-    SetText(m.szTitle, szTitle.toStdString());
+    SetText(m.szTitle, FromQString(szTitle));
     std::unique_ptr<MainWindow> w(new (std::nothrow) MainWindow(m, szTitle, prompter));
     if (!w) {
         ui.MessageBox("Could not create hMainWnd", kDefaultCaption, MB_OK);

@@ -311,15 +311,58 @@ TEST(CoreDetails, LongLinesAndFieldsAreCutAtTheirCapacity) {
     EXPECT_EQ(S(d.s.szStation), "ST");
     EXPECT_EQ(d.s.nVoltage, 0);
     EXPECT_EQ(S(d.s.szTube), "");  // its second TAB lies beyond the line's capacity
-    EXPECT_EQ(TextLength(d.s.szCameraSignal), sizeof d.s.szCameraSignal - 1);
+    EXPECT_EQ(TextLength(d.s.szCameraSignal), kLongTextChars);
 
     DetailsRead e;
     ASSERT_EQ(e.Read("Station\nST\t" + std::string(200, 'K') + "\t3\t" + user + "\n"), 1);
-    EXPECT_EQ(TextLength(e.s.szUser), sizeof e.s.szUser - 1);
+    EXPECT_EQ(TextLength(e.s.szUser), kShortTextChars);
     EXPECT_EQ(S(e.s.szCoreNo), std::string(63, 'K'));
     EXPECT_EQ(S(e.m.display.szMainTitle), std::string(31, 'K'));
     EXPECT_EQ(e.m.display.rcMainTitle.left, 0);
     EXPECT_EQ(e.m.display.nMainTitleFontSize, 11);
+}
+
+// A document is UTF-8 when its bytes are, else the Windows-1252 of a scanner
+// PC; either way the fields hold UTF-8.
+TEST(CoreDetails, TheDocumentIsReadAsUtf8OrWindows1252) {
+    const struct {
+        const char* what;
+        std::string core, user, tube;  // the document's bytes
+        std::string coreText, userText, tubeText;
+    } cases[] = {
+        {"UTF-8", "K\xC3\xA4rn-\xE2\x80\xB0", "\xC3\x85sa", "\xE4\xB8\xAD", "K\xC3\xA4rn-\xE2\x80\xB0",
+         "\xC3\x85sa", "\xE4\xB8\xAD"},
+        {"Windows-1252", "K\xE4rn-\x89", "\xC5sa", "M\xFCller", "K\xC3\xA4rn-\xE2\x80\xB0", "\xC3\x85sa",
+         "M\xC3\xBCller"},
+        // One byte that is no UTF-8 makes the whole file Windows-1252.
+        {"UTF-8 with a stray byte", "K\xC3\xA4rn", "\xC3\x85sa\xFF", "W", "K\xC3\x83\xC2\xA4rn",
+         "\xC3\x83\xE2\x80\xA6sa\xC3\xBF", "W"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DetailsRead d;
+        ASSERT_EQ(d.Read("Station\nST\t" + c.core + "\t3\t" + c.user + "\nTube\t" + c.tube + "\t\n"), 1);
+        EXPECT_EQ(S(d.s.szCoreNo), c.coreText);
+        EXPECT_EQ(S(d.s.szUser), c.userText);
+        EXPECT_EQ(S(d.s.szTube), c.tubeText);
+        EXPECT_EQ(S(d.m.display.szMainTitle), c.coreText);
+    }
+}
+
+// The 8192-byte read limit may fall inside a character: the text is still
+// UTF-8, and a field cut at its capacity keeps whole characters.
+TEST(CoreDetails, Utf8CutByTheReadLimitOrAFieldStaysUtf8) {
+    std::string umlauts;
+    for (int i = 0; i < 70; ++i) umlauts += "\xC3\xA4";
+    std::string text = "Station\nST\t" + umlauts + "\t3\tM\xC3\xBCller\n";
+    text += std::string(8191 - text.size(), ' ');
+    text += "\xC3\xA4 and more";  // "ä" spans bytes 8191 and 8192
+    DetailsRead d;
+    ASSERT_EQ(d.Read(text), 1);
+    EXPECT_EQ(S(d.s.szUser), "M\xC3\xBCller");
+    EXPECT_EQ(Utf8Length(d.s.szCoreNo), kLongTextChars);
+    EXPECT_EQ(S(d.s.szCoreNo), umlauts.substr(0, 2 * kLongTextChars));
+    EXPECT_EQ(Utf8Length(d.m.display.szMainTitle), kShortTextChars);
 }
 
 TEST(CoreDetails, BinaryBytesDoNotStopTheReading) {

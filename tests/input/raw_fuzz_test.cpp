@@ -162,6 +162,11 @@ TEST(InputFuzz, MutatedDocumentsNeverOverrunAField) {
         ASSERT_LT(TextLength(s.szCountTime), sizeof s.szCountTime);
         ASSERT_LT(TextLength(s.szStepSize), sizeof s.szStepSize);
         ASSERT_LT(TextLength(m.display.szMainTitle), sizeof m.display.szMainTitle);
+        // Whatever the bytes, every field holds whole UTF-8 characters.
+        for (const char* t : {s.szStation, s.szCoreNo, s.szSectionTitle, s.szUser, s.szTube,
+                              s.szXrayConditions, s.szExposureUnit, s.szCameraSignal, s.szXrfConditions,
+                              s.szCountTime, s.szStepSize, m.display.szMainTitle})
+            ASSERT_TRUE(IsValidUtf8(t)) << t;
         const OpticalImage& op = *m.pCurOptical;
         if (op.nHeight > 0) {
             ASSERT_GE(op.nFirstRow, 0);

@@ -24,6 +24,7 @@
 #include "platform/command_ids.h"
 #include "platform/fake/fake_printing.h"
 #include "platform/fake/fake_ui.h"
+#include "platform/qt/qt_text.h"
 #include "shell/colour_dialog.h"
 #include "shell/info_dialog.h"
 #include "shell/main_window.h"
@@ -128,7 +129,9 @@ TEST_F(SettingsDialogsTest, InformationDialogKeepsEverythingTypedAfterABadDateAn
     ASSERT_NE(d, nullptr);
     auto edit = [&](int id) { return d->findChild<QLineEdit*>(ToolDialogBase::ControlName(id)); };
     ASSERT_TRUE(edit(IDC_INFO_DATE) && edit(IDC_INFO_USER) && edit(IDC_INFO_SECTION_START));
-    EXPECT_EQ(edit(IDC_INFO_USER)->maxLength(), 31);
+    const auto* limit = qobject_cast<const CharLimitValidator*>(edit(IDC_INFO_USER)->validator());
+    ASSERT_NE(limit, nullptr);
+    EXPECT_EQ(limit->maxChars(), 31);
 
     QTest::keyClick(d, Qt::Key_F1);
     ASSERT_FALSE(ui.helpRequests.empty());

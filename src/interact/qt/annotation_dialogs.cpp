@@ -7,6 +7,7 @@
 #include <span>
 
 #include "platform/command_ids.h"
+#include "platform/qt/qt_text.h"
 
 namespace {
 
@@ -203,7 +204,7 @@ DialogForm FormOf(ItemDialogKind kind) {
 
 void FillList(QComboBox* box, std::span<const char* const> names) {
     if (!box) return;
-    for (const char* n : names) box->addItem(QString::fromLatin1(n));
+    for (const char* n : names) box->addItem(ToQString(n));
 }
 
 // An editable font size box: one of the sizes, or any number typed.
@@ -214,18 +215,19 @@ void MakeFontSizeBox(QComboBox* box) {
     FillList(box, FontSizeNames());
 }
 
-// Texts are kept as the page draws them: one byte a character.
-std::string Latin1(const QLineEdit* e) { return e ? e->text().toLatin1().toStdString() : std::string(); }
+std::string TextOf(const QLineEdit* e) { return e ? FromQString(e->text()) : std::string(); }
 
-// Shows a stored text of at most `cap` bytes in the edit.
-void ShowLatin1(QLineEdit* e, const char* text, std::size_t cap) {
-    e->setText(QString::fromLatin1(text, qsizetype(strnlen(text, cap))));
+// Shows a stored text in the edit.
+template <std::size_t N>
+void ShowText(QLineEdit* e, const char (&text)[N]) {
+    SetEditText(e, std::string_view(text, TextLength(text)));
 }
 
 // The text edit and the font size box of the title and text field dialogs:
 // each is stored whenever its box loses the focus, a size also when picked.
 void StoreOnEdit(QDialog* d, QLineEdit* text, QComboBox* size, const std::function<void()>& storeText,
                  const std::function<void()>& storeSize) {
+    LimitEditChars(text, int(kTitleChars));
     MakeFontSizeBox(size);
     QObject::connect(text, &QLineEdit::editingFinished, d, storeText);
     QObject::connect(size->lineEdit(), &QLineEdit::editingFinished, d, storeSize);
@@ -242,7 +244,7 @@ TitleDialog::TitleDialog(DialogHost& host, int commandId)
         [this] { StoreFontSize(); });
 }
 
-void TitleDialog::StoreText() { StoreTitleText(model(), variant_, Latin1(Edit(IDC_ITEM_TEXT))); }
+void TitleDialog::StoreText() { StoreTitleText(model(), variant_, TextOf(Edit(IDC_ITEM_TEXT))); }
 
 void TitleDialog::StoreFontSize() { StoreTitleFontSize(model(), variant_, ItemText(IDC_FONT_SIZE)); }
 
@@ -250,9 +252,10 @@ void TitleDialog::OnOpen() {
     OpenTitleDialog(model(), variant_, *this);
     const DisplayState& d = model().display;
     const CoreSection& cs = *model().pCurSection;
-    const char* text = variant_ == TitleVariant::Main ? d.szMainTitle : cs.szSectionTitle;
-    const std::size_t cap = variant_ == TitleVariant::Main ? sizeof d.szMainTitle : sizeof cs.szSectionTitle;
-    ShowLatin1(Edit(IDC_ITEM_TEXT), text, cap);
+    if (variant_ == TitleVariant::Main)
+        ShowText(Edit(IDC_ITEM_TEXT), d.szMainTitle);
+    else
+        ShowText(Edit(IDC_ITEM_TEXT), cs.szSectionTitle);
 }
 
 void TitleDialog::OnCommand(int id) {
@@ -272,14 +275,14 @@ TextFieldDialog::TextFieldDialog(DialogHost& host) : ToolDialogBase(host, kTextF
         [this] { StoreFontSize(); });
 }
 
-void TextFieldDialog::StoreText() { StoreTextFieldText(model(), Latin1(Edit(IDC_ITEM_TEXT))); }
+void TextFieldDialog::StoreText() { StoreTextFieldText(model(), TextOf(Edit(IDC_ITEM_TEXT))); }
 
 void TextFieldDialog::StoreFontSize() { StoreTextFieldFontSize(model(), ItemText(IDC_FONT_SIZE)); }
 
 void TextFieldDialog::OnOpen() {
     OpenTextFieldDialog(model(), *this);
     const DisplayState& d = model().display;
-    ShowLatin1(Edit(IDC_ITEM_TEXT), d.szTextField[d.nCurTextField], sizeof d.szTextField[0]);
+    ShowText(Edit(IDC_ITEM_TEXT), d.szTextField[d.nCurTextField]);
 }
 
 void TextFieldDialog::OnCommand(int id) {
@@ -293,7 +296,7 @@ void TextFieldDialog::OnCommand(int id) {
         StoreFontSize();
         SwitchTextField(model(), *this, id);
         const DisplayState& d = model().display;
-        ShowLatin1(Edit(IDC_ITEM_TEXT), d.szTextField[d.nCurTextField], sizeof d.szTextField[0]);
+        ShowText(Edit(IDC_ITEM_TEXT), d.szTextField[d.nCurTextField]);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/command_ids.h"
+#include "platform/qt/qt_text.h"
 #include "tone/qt/contrast_dialogs.h"
 
 namespace {
@@ -100,8 +101,7 @@ void RegionMouse::RedrawContrastHistogram() {
 }
 
 void RegionMouse::SetDialogTitle(std::string_view title) {
-    if (QWidget* d = host_.currentDialog())
-        d->setWindowTitle(QString::fromUtf8(title.data(), qsizetype(title.size())));
+    if (QWidget* d = host_.currentDialog()) d->setWindowTitle(ToQString(title));
 }
 
 ImageWindowView* RadiographWindowWithMouse(DialogHost& host) {

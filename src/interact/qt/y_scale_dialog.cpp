@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "platform/command_ids.h"
+#include "platform/qt/qt_text.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ YScaleDialog::YScaleDialog(DialogHost& host) : ToolDialogBase(host, kForm, IDD_Y
 
 void YScaleDialog::ShowPlot() {
     OpenYScaleDialog(model(), *this);
-    setWindowTitle(QString::fromLatin1(YScaleCaption(model(), model().display.nScalePlot).c_str()));
+    setWindowTitle(ToQString(YScaleCaption(model(), model().display.nScalePlot)));
 }
 
 void YScaleDialog::OnCommand(int id) {
@@ -70,12 +71,12 @@ ReadoutPopup::ReadoutPopup(QWidget* owner)
 }
 
 void ReadoutPopup::SetText(const ReadoutText& text) {
-    lines_[0]->setText(QString::fromLatin1(text.position.c_str()));
-    lines_[1]->setText(QString::fromLatin1(text.file.c_str()));
-    lines_[2]->setText(QString::fromLatin1(text.value.c_str()));
-    radiograph_->setText(QString::fromLatin1(text.radiograph.c_str()));
+    lines_[0]->setText(ToQString(text.position));
+    lines_[1]->setText(ToQString(text.file));
+    lines_[2]->setText(ToQString(text.value));
+    radiograph_->setText(ToQString(text.radiograph));
     radiograph_->setVisible(!text.radiograph.empty());
-    optical_->setText(QString::fromLatin1(text.optical.c_str()));
+    optical_->setText(ToQString(text.optical));
     optical_->setVisible(!text.optical.empty());
 }
 
@@ -86,7 +87,7 @@ void ReadoutPopup::ShowAt(const QPoint& p) {
 }
 
 QString ReadoutPopup::ImageLine(const char* name) const {
-    const QLabel* l = QString::fromLatin1(name) == "radiograph" ? radiograph_ : optical_;
+    const QLabel* l = ToQString(name) == "radiograph" ? radiograph_ : optical_;
     return l->isHidden() ? QString() : l->text();
 }
 

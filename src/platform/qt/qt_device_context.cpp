@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/qt/qt_text.h"
+
 namespace {
 
 constexpr int kDefaultFontPoints = 12;
@@ -64,8 +66,8 @@ QPainter::CompositionMode ModeOf(uint32_t rop) {
 }  // namespace
 
 QString StandInFace(std::string_view face) {
-    if (face == kFaceArial || face == kFaceMsSansSerif) return QString::fromLatin1(kStandInFace);
-    return QString::fromLatin1(face.data(), qsizetype(face.size()));
+    if (face == kFaceArial || face == kFaceMsSansSerif) return ToQString(kStandInFace);
+    return ToQString(face);
 }
 
 QColor ToQColor(uint32_t c) { return QColor(ColourRed(c), ColourGreen(c), ColourBlue(c)); }
@@ -195,7 +197,7 @@ int QtDeviceContext::SetBkMode(int mode) {
 int QtDeviceContext::DrawText(std::string_view text, Rect& rc, unsigned format) {
     ApplyFont();
     const QFontMetrics fm = painter_->fontMetrics();
-    const QString s = QString::fromLatin1(text.data(), qsizetype(text.size()));
+    const QString s = ToQString(text);
     const int width = s.isEmpty() ? 0 : fm.horizontalAdvance(s);
     const int height = fm.height();
     if (format & DT_CALCRECT) {

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "platform/qt/qt_text.h"
+
 MessageBoxStyle StyleOfMessageBox(unsigned uType) {
     MessageBoxStyle s;
     switch (uType & MB_BUTTONMASK) {
@@ -65,8 +67,7 @@ int AnswerOfButton(int standardButton) {
 int QtUi::MessageBox(std::string_view text, std::string_view caption, unsigned uType) {
     if (prompter_) return prompter_->MessageBox(text, caption, uType);
     const MessageBoxStyle s = StyleOfMessageBox(uType);
-    QMessageBox box(QMessageBox::Icon(s.icon), QString::fromUtf8(caption.data(), qsizetype(caption.size())),
-                    QString::fromUtf8(text.data(), qsizetype(text.size())),
+    QMessageBox box(QMessageBox::Icon(s.icon), ToQString(caption), ToQString(text),
                     QMessageBox::StandardButtons(s.buttons), owner_.data());
     box.setDefaultButton(QMessageBox::StandardButton(s.defaultButton));
     const bool wasWaiting = waitCursor_;
@@ -84,8 +85,8 @@ int QtUi::MessageBox(std::string_view text, std::string_view caption, unsigned u
 namespace {
 
 QString FilterText(const std::pair<std::string, std::string>& f) {
-    QString description = QString::fromStdString(f.first);
-    QString pattern = QString::fromStdString(f.second);
+    QString description = ToQString(f.first);
+    QString pattern = ToQString(f.second);
     pattern.replace(';', ' ');
     if (description.contains('(')) return description;
     return description + " (" + pattern + ")";
@@ -97,19 +98,19 @@ bool QtUi::GetOpenFileName(const OpenFileRequest& request, std::string& chosenPa
     if (prompter_) return prompter_->GetOpenFileName(request, chosenPath);
     QStringList filters;
     for (const auto& f : request.filters) filters << FilterText(f);
-    QString start = QString::fromStdString(request.initialFolder);
+    QString start = FileNameToQString(request.initialFolder);
     if (!request.initialName.empty()) {
         if (!start.isEmpty() && !start.endsWith('/')) start += '/';
-        start += QString::fromStdString(request.initialName);
+        start += FileNameToQString(request.initialName);
     }
     QString selected = filters.isEmpty() ? QString() : filters.front();
     const bool wasWaiting = waitCursor_;
     if (wasWaiting) QApplication::restoreOverrideCursor();
-    const QString path = QFileDialog::getOpenFileName(owner_.data(), QString::fromStdString(request.title),
-                                                      start, filters.join(";;"), &selected);
+    const QString path = QFileDialog::getOpenFileName(owner_.data(), ToQString(request.title), start,
+                                                      filters.join(";;"), &selected);
     if (wasWaiting) QApplication::setOverrideCursor(Qt::WaitCursor);
     if (path.isEmpty()) return false;
-    chosenPath = path.toStdString();
+    chosenPath = FileNameFromQString(path);
     return true;
 }
 
@@ -125,8 +126,7 @@ bool QtUi::GetSaveFileName(const OpenFileRequest& request, std::string& chosenPa
     if (prompter_) return prompter_->GetSaveFileName(request, chosenPath);
     QStringList filters;
     for (const auto& f : request.filters) filters << FilterText(f);
-    QFileDialog dialog(owner_.data(), QString::fromStdString(request.title),
-                       QString::fromStdString(request.initialFolder));
+    QFileDialog dialog(owner_.data(), ToQString(request.title), FileNameToQString(request.initialFolder));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(filters);
@@ -135,24 +135,23 @@ bool QtUi::GetSaveFileName(const OpenFileRequest& request, std::string& chosenPa
         const std::string& pattern = request.filters.front().second;
         const std::size_t dot = pattern.rfind('.');
         if (dot != std::string::npos && pattern.find('*', dot) == std::string::npos)
-            dialog.setDefaultSuffix(QString::fromStdString(pattern.substr(dot + 1)));
+            dialog.setDefaultSuffix(ToQString(pattern.substr(dot + 1)));
     }
-    if (!request.initialName.empty()) dialog.selectFile(QString::fromStdString(request.initialName));
+    if (!request.initialName.empty()) dialog.selectFile(FileNameToQString(request.initialName));
     const QString path = RunFileDialog(dialog);
     if (path.isEmpty()) return false;
-    chosenPath = path.toStdString();
+    chosenPath = FileNameFromQString(path);
     return true;
 }
 
 bool QtUi::GetFolderName(const OpenFileRequest& request, std::string& chosenPath) {
     if (prompter_) return prompter_->GetFolderName(request, chosenPath);
-    QFileDialog dialog(owner_.data(), QString::fromStdString(request.title),
-                       QString::fromStdString(request.initialFolder));
+    QFileDialog dialog(owner_.data(), ToQString(request.title), FileNameToQString(request.initialFolder));
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
     const QString path = RunFileDialog(dialog);
     if (path.isEmpty()) return false;
-    chosenPath = path.toStdString();
+    chosenPath = FileNameFromQString(path);
     return true;
 }
 
@@ -215,7 +214,7 @@ void QtUi::EnableMenuPosition(int position, bool enabled) {
 
 void QtUi::SetMenuItemText(int commandId, std::string_view text) {
     if (QAction* a = ActionOf(commandId)) {
-        a->setText(QString::fromUtf8(text.data(), qsizetype(text.size())));
+        a->setText(ToQString(text));
         a->setVisible(!text.empty());
     }
     if (prompter_) prompter_->SetMenuItemText(commandId, text);

@@ -14,6 +14,7 @@
 #include <QSpinBox>
 
 #include "platform/qt/dialog_units.h"
+#include "platform/qt/qt_text.h"
 
 namespace {
 
@@ -21,14 +22,12 @@ namespace {
 constexpr int kToolRightGap = 40;
 constexpr int kToolTopGap = 60;
 
-QString FromView(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
-
 }  // namespace
 
 ToolDialogBase::ToolDialogBase(DialogHost& host, const DialogForm& form, int commandId)
     : QDialog(host.dialogOwner()), host_(host), form_(form), commandId_(commandId) {
     setObjectName(QString("dialog%1").arg(form.templateId));
-    setWindowTitle(QString::fromUtf8(form.caption));
+    setWindowTitle(ToQString(form.caption));
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
     if (form.mode == DialogMode::Modal) setWindowModality(Qt::ApplicationModal);
@@ -50,7 +49,7 @@ void ToolDialogBase::BuildControls() {
         auto found = grids.find(c.in);
         QGridLayout* grid = found != grids.end() ? found->second : top;
         QWidget* parent = grid->parentWidget();
-        const QString text = QString::fromUtf8(c.text);
+        const QString text = ToQString(c.text);
         QWidget* w = nullptr;
         QAbstractButton* clickable = nullptr;
         switch (c.kind) {
@@ -158,9 +157,9 @@ void ToolDialogBase::SetItemInt(int controlId, int value) {
 
 void ToolDialogBase::SetItemText(int controlId, std::string_view text) {
     QWidget* w = Ctrl(controlId);
-    const QString t = FromView(text);
+    const QString t = ToQString(text);
     if (auto* e = qobject_cast<QLineEdit*>(w))
-        e->setText(t);
+        SetEditText(e, text);
     else if (auto* l = qobject_cast<QLabel*>(w))
         l->setText(t);
     else if (auto* b = qobject_cast<QAbstractButton*>(w))
@@ -188,7 +187,7 @@ std::string ToolDialogBase::ItemText(int controlId) {
         t = s->text();
     else if (auto* g = qobject_cast<QGroupBox*>(w))
         t = g->title();
-    return t.toStdString();
+    return FromQString(t);
 }
 
 void ToolDialogBase::OnCommand(int id) {

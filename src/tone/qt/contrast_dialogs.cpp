@@ -7,6 +7,7 @@
 #include <QSlider>
 
 #include "platform/command_ids.h"
+#include "platform/qt/qt_text.h"
 #include "tone/qt/image_views.h"
 
 namespace {
@@ -104,9 +105,7 @@ UpDown* ContrastDialogBase::upDown(int id) const {
     return id == IDC_LOWER_SPIN ? lowerSpin_ : id == IDC_UPPER_SPIN ? upperSpin_ : nullptr;
 }
 
-void ContrastDialogBase::SetTitle(std::string_view title) {
-    setWindowTitle(QString::fromUtf8(title.data(), qsizetype(title.size())));
-}
+void ContrastDialogBase::SetTitle(std::string_view title) { setWindowTitle(ToQString(title)); }
 
 void ContrastDialogBase::CheckRadio(int id) { SetChecked(id, true); }
 

@@ -260,6 +260,72 @@ TEST(QtDeviceContext, TextAlignsInItsRectangleAndMeasures) {
     EXPECT_NEAR((minY + maxY) / 2.0, 20, 3);
 }
 
+// Page text is UTF-8: what the device draws and measures is the text's
+// characters, as Qt draws the same string.
+TEST(QtDeviceContext, TextIsDrawnAndMeasuredAsUtf8) {
+    const struct {
+        const char* utf8;
+        QString text;
+    } cases[] = {
+        {"M\xC3\xBCller", QStringLiteral(u"Müller")},
+        {"K\xC3\xA4rn", QStringLiteral(u"Kärn")},
+        {"\xC3\x85sa \xCE\xB4 \xE2\x80\xB0", QStringLiteral(u"Åsa δ ‰")},
+        {"\xE4\xB8\xAD\xE6\x96\x87", QStringLiteral(u"中文")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        QImage drawn = Page(200, 40), expected = Page(200, 40);
+        QFont font;
+        int ascent = 0, advance = 0;
+        Rect measured{10, 5, 10, 5};
+        {
+            QPainter painter(&drawn);
+            QtDeviceContext dc(painter, drawn);
+            dc.SelectFont(MakePointFont("Arial", 10, FW_BOLD, 96));
+            dc.SetTextColor(0);
+            dc.SetBkMode(TRANSPARENT);
+            dc.DrawText(c.utf8, measured, DT_CALCRECT);
+            Rect rc{10, 5, 200, 40};
+            dc.DrawText(c.utf8, rc, DT_NOCLIP);
+            font = painter.font();
+            ascent = painter.fontMetrics().ascent();
+            advance = painter.fontMetrics().horizontalAdvance(c.text);
+        }
+        {
+            QPainter painter(&expected);
+            painter.setFont(font);
+            painter.setPen(QColor(0, 0, 0));
+            painter.drawText(QPoint(10, 5 + ascent), c.text);
+        }
+        EXPECT_EQ(measured.right - measured.left, advance);
+        EXPECT_TRUE(drawn == expected);
+    }
+}
+
+// The text of a PDF page is the characters drawn, for a reader to find.
+TEST(QtDeviceContext, PdfTextKeepsItsCharacters) {
+    const QString tool = QStandardPaths::findExecutable("pdftotext");
+    if (tool.isEmpty()) VORDA_SKIP_MISSING("pdftotext is not installed");
+    QTemporaryDir dir;
+    const QString file = dir.filePath("text.pdf");
+    {
+        QPdfWriter writer(file);
+        writer.setResolution(300);
+        QPainter painter(&writer);
+        QtDeviceContext dc(painter, writer);
+        dc.SelectFont(MakePointFont("Arial", 12, FW_BOLD, 300));
+        Rect rc{100, 100, 2000, 300};
+        dc.DrawText("User: M\xC3\xBCller K\xC3\xA4rn \xC3\x85sa \xCE\xB4 \xE2\x80\xB0", rc,
+                    DT_SINGLELINE | DT_NOCLIP);
+        painter.end();
+    }
+    QProcess p;
+    p.start(tool, {file, "-"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(text.contains(QStringLiteral(u"User: Müller Kärn Åsa δ ‰"))) << text.toStdString();
+}
+
 TEST(QtDeviceContext, OrOnADeviceWithoutRasterOpsIsComposedOffScreen) {
     DisplayBitmap photo, rad;
     photo.nWidth = rad.nWidth = 1;
