@@ -104,7 +104,7 @@ void ToolDialogBase::BuildControls() {
             const int id = c.id;
             connect(clickable, &QAbstractButton::clicked, this, [this, id] { OnCommand(id); });
         }
-        grid->addWidget(w, c.row, c.col, c.rowSpan, c.colSpan, c.align);
+        grid->addWidget(w, c.row, c.col, c.rowSpan, c.colSpan, Qt::Alignment::fromInt(c.align));
     }
     if (form_.widthDlu > 0 && form_.heightDlu > 0)
         setFixedSize(DialogUnitsToPixels(font(), form_.widthDlu, form_.heightDlu).expandedTo(sizeHint()));
