@@ -21,6 +21,7 @@
 #include <array>
 #include <functional>
 #include <span>
+#include <string>
 #include <type_traits>
 #include <unordered_map>
 
@@ -92,7 +93,10 @@ public:
     int ListSelection(int controlId) override;
     void SetListSelection(int controlId, int index) override;
 
-    // ToolDialog: edits, texts, buttons, combos and spin boxes by id.
+    // ToolDialog on every kind of control by id: the text of edits, texts,
+    // buttons, group boxes and combo boxes, the value of spin boxes and
+    // sliders, the current row (number) or entry (text) of lists. An id the
+    // dialog does not have is reported as a fault of the dialog.
     void SetItemInt(int controlId, int value) override;
     void SetItemText(int controlId, std::string_view text) override;
     std::string ItemText(int controlId) override;
@@ -132,6 +136,9 @@ protected:
 
 private:
     void BuildControls();
+    void ReportBadControl(int id, const char* operation) const;
+    void SetSliderText(QSlider& s, int controlId, const QString& t);
+    void SetListText(QListWidget& l, int controlId, const QString& t);
     void RunClosePath();
 
     DialogHost& host_;
