@@ -2,6 +2,7 @@
 // (208) dialogs; their logic is in interact/placement.h.
 #pragma once
 
+#include "interact/placement.h"
 #include "platform/command_ids.h"
 #include "platform/dialog_controls.h"
 #include "platform/ui.h"

@@ -6,6 +6,7 @@
 #include "platform/command_ids.h"
 #include "platform/dialog_controls.h"
 #include "platform/ui.h"
+#include "tone/contrast.h"
 
 inline constexpr CtrlDef kRadiographContrastControls[] = {
     {CtrlKind::Radio, IDC_REGION_REMAINDER, "Remainder Of Radiograph", 1, 0, 1, 2},

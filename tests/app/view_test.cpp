@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "../interact/tool_fakes.h"
+#include "app/expand_controls.h"
 #include "app_fakes.h"
 #include "platform/command_ids.h"
 #include "platform/fake/fake_ui.h"
@@ -224,7 +225,7 @@ struct ExpandTest : ViewTest {
         SetZoom(*m, ui, &w, IDM_EXPAND_REGION);
         OpenExpandDialog(*m, dlg, canvas);
     }
-    FakeToolDialog dlg;
+    FakeToolDialog dlg{kExpandControls};
     FakeCanvas canvas;
 };
 
@@ -317,11 +318,16 @@ TEST_F(ExpandTest, NonFiniteAndHugeEdgesAreRefusedOrKeptInTheSection) {
         bool applied;
         int first, last;
     } cases[] = {
-        {"nan", "500", false, 0, 1000},    {"100", "nan", false, 0, 1000},  {"inf", "500", false, 0, 1000},
-        {"-inf", "500", false, 0, 1000},   {"0", "inf", false, 0, 1000},    {"1e300", "500", false, 0, 1000},
-        {"-1e300", "500", false, 0, 1000}, {"-1e10", "500", true, 0, 2500},  // a top far above the section
-                                                                             // start
-        {"0", "1e10", true, 0, 5000},                                        // cut to the section end
+        {"nan", "500", false, 0, 1000},
+        {"100", "nan", false, 0, 1000},
+        {"inf", "500", false, 0, 1000},
+        {"-inf", "500", false, 0, 1000},
+        {"0", "inf", false, 0, 1000},
+        {"1e300", "500", false, 0, 1000},
+        {"-1e300", "500", false, 0, 1000},
+        {"-1e10", "500", true, 0, 2500},  // a top far above the section
+                                          // start
+        {"0", "1e10", true, 0, 5000},     // cut to the section end
         {"100", "-1e10", false, 0, 1000},
     };
     for (const auto& c : cases) {

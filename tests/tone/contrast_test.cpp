@@ -9,6 +9,7 @@
 #include "../interact/tool_fakes.h"
 #include "platform/fake/fake_ui.h"
 #include "test_support.h"
+#include "tone/contrast_controls.h"
 #include "tone/grey_map.h"
 
 namespace {
@@ -35,7 +36,7 @@ public:
 struct RadiographFixture {
     std::unique_ptr<Model> m = NewClearedModel();
     RadiographImage& r = *m->pCurRadiograph;
-    FakeToolDialog dlg;
+    FakeToolDialog dlg{kRadiographContrastControls};
     FakeContrastView view;
     RadiographContrast c;
 
@@ -313,7 +314,7 @@ TEST(DialogInt, ReadsAsPercentD) {
 struct OpticalFixture {
     std::unique_ptr<Model> m = NewClearedModel();
     OpticalImage& o = *m->pCurOptical;
-    FakeToolDialog dlg;
+    FakeToolDialog dlg{kOpticalContrastControls};
     FakeContrastView view;
     OpticalContrast c;
 
