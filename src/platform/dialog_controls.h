@@ -23,9 +23,16 @@ enum class CtrlKind {
     Spin,           // an edit with its up-down control
 };
 
+// Alignments of a control in its cell, with the values of Qt's flags.
+namespace CtrlAlign {
+inline constexpr int Right = 0x2;
+inline constexpr int HCenter = 0x4;
+inline constexpr int Center = 0x84;
+}  // namespace CtrlAlign
+
 // One control: kind, template id (0 for text nobody reads), text, cell in
 // its container's grid, and the container (0: the dialog; else a Group's id,
-// declared above). `align` takes Qt's alignment flag values; 0 fills the cell.
+// declared above). `align` is a CtrlAlign value; 0 fills the cell.
 struct CtrlDef {
     CtrlKind kind = CtrlKind::Text;
     int id = 0;

@@ -21,6 +21,9 @@
 // widget tests fail on it) and stopping a debug build.
 Q_LOGGING_CATEGORY(lcDialogControls, "vorda.dialog.controls")
 
+static_assert(CtrlAlign::Right == Qt::AlignRight && CtrlAlign::HCenter == Qt::AlignHCenter &&
+              CtrlAlign::Center == Qt::AlignCenter);
+
 namespace {
 
 // Where a tool dialog stands from the main window's top right corner.
