@@ -129,6 +129,10 @@ protected:
     // main window; modal dialogs: centred over it.
     virtual void Place(const QRect& hostFrame);
 
+    // Reports a call on an id the dialog does not have, or one its control
+    // cannot take, as a fault of the dialog's code.
+    void ReportBadControl(int id, const char* operation) const;
+
     void done(int r) override;
     void keyPressEvent(QKeyEvent* e) override;
     void showEvent(QShowEvent* e) override;
@@ -136,7 +140,6 @@ protected:
 
 private:
     void BuildControls();
-    void ReportBadControl(int id, const char* operation) const;
     void SetSliderText(QSlider& s, int controlId, const QString& t);
     void SetListText(QListWidget& l, int controlId, const QString& t);
     void RunClosePath();

@@ -75,6 +75,8 @@ void ContrastDialogBase::SetRange(int id, int lo, int hi, int pos) {
         // A vertical trackbar's position 0 is at its top; QSlider's minimum is at its bottom.
         s->setInvertedAppearance(true);
         s->setValue(pos);
+    } else {
+        ReportBadControl(id, "SetRange");
     }
 }
 
