@@ -328,6 +328,20 @@ TEST(ToolDialogBase, EscapeIsTheCancelOfTheDialogsThatAskForIt) {
     EXPECT_EQ(host.current, nullptr);
 }
 
+// A table the framework cannot build stops the program before any widget
+// is made, naming the dialog and the row.
+TEST(ToolDialogBase, ATableWithTwoControlsInOneCellIsRefused) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    static constexpr CtrlDef kShared[] = {
+        {CtrlKind::Text, 0, "Top Depth: -", 0, 0},
+        {CtrlKind::Edit, IDC_EDIT, "", 0, 0},
+    };
+    static constexpr DialogForm kForm{.templateId = 209, .caption = "Shared", .controls = kShared};
+    FakeHost host;
+    EXPECT_DEATH(ToolDialogBase(host, kForm, kBandCommand),
+                 "dialog \"Shared\": control row 1 .*shares a cell");
+}
+
 TEST(ToolDialogBase, F1AsksForThePageOfTheDialogsCommand) {
     FakeHost host;
     BandDialog* dlg = OpenDialog<BandDialog>(host, kBandCommand);
