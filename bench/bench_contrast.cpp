@@ -40,11 +40,11 @@ public:
     void RepaintImageWindow() override {
         const WindowTarget t{bits_.data(), kWindowW, kWindowW, kWindowH, kWindowW, kWindowH};
         const bool ok =
-            radiograph_
-                ? MapRadiographToWindow(*m_.pCurRadiograph,
-                                        Rect{0, 0, m_.pCurRadiograph->nWidth, m_.pCurRadiograph->nHeight}, t)
-                : MapOpticalToWindow(*m_.pCurOptical,
-                                     Rect{0, 0, m_.pCurOptical->nWidth, m_.pCurOptical->nHeight}, t);
+            radiograph_ ? MapRadiographToWindow(
+                              *m_.pCurRadiograph,
+                              Rect{0, 0, m_.pCurRadiograph->nWidth, m_.pCurRadiograph->nHeight}, t, tables_)
+                        : MapOpticalToWindow(*m_.pCurOptical,
+                                             Rect{0, 0, m_.pCurOptical->nWidth, m_.pCurOptical->nHeight}, t);
         if (!ok) std::abort();
         benchmark::DoNotOptimize(bits_.data());
     }
@@ -53,6 +53,7 @@ public:
 private:
     Model& m_;
     bool radiograph_;
+    GreyTableCache tables_;
     std::vector<uint32_t> bits_;
 };
 

@@ -3,19 +3,15 @@
 #include <QCoreApplication>
 #include <QWidget>
 
+#include "app/print_progress_controls.h"
 #include "platform/command_ids.h"
 
 namespace {
 
-constexpr CtrlDef kControls[] = {
-    {CtrlKind::Text, 0, kPrintProgressText, 0, 0, 1, 1, 0, Qt::AlignCenter},
-    {CtrlKind::DefaultButton, IDC_PRINT_CANCEL, "&Cancel", 1, 0, 1, 1, 0, Qt::AlignCenter},
-};
-
 constexpr DialogForm kForm{
     .templateId = IDD_PRINT_ABORT,
     .mode = DialogMode::Tool,
-    .controls = kControls,
+    .controls = kPrintProgressControls,
     .fontPoints = 10,
     .widthDlu = kPrintProgressWidthDlu,
     .heightDlu = kPrintProgressHeightDlu,

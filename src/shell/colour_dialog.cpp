@@ -12,6 +12,7 @@
 #include <array>
 #include <vector>
 
+#include "app/colour_controls.h"
 #include "app/colour_options.h"
 #include "platform/command_ids.h"
 #include "platform/qt/qt_device_context.h"
@@ -23,40 +24,11 @@ namespace {
 constexpr int kPreviewWidth = 120;
 constexpr int kPreviewHeight = 96;
 
-const std::vector<CtrlDef>& Controls() {
-    static const std::vector<CtrlDef> controls = [] {
-        std::vector<CtrlDef> c = {
-            {CtrlKind::List, IDC_COLOUR_LIST, "", 0, 0, 10, 1},
-            {CtrlKind::Text, IDC_COLOUR_PREVIEW, "", 0, 1, 4, 1},
-            {CtrlKind::Text, 0, "&Red", 0, 2, 1, 1, 0, Qt::AlignHCenter},
-            {CtrlKind::VSlider, IDC_RED_BAR, "", 1, 2, 3, 1, 0, Qt::AlignHCenter},
-            {CtrlKind::Text, 0, "&Green", 0, 3, 1, 1, 0, Qt::AlignHCenter},
-            {CtrlKind::VSlider, IDC_RED_BAR + 1, "", 1, 3, 3, 1, 0, Qt::AlignHCenter},
-            {CtrlKind::Text, 0, "&Blue", 0, 4, 1, 1, 0, Qt::AlignHCenter},
-            {CtrlKind::VSlider, IDC_RED_BAR + 2, "", 1, 4, 3, 1, 0, Qt::AlignHCenter},
-            {CtrlKind::Edit, IDC_RED_EDIT, "", 4, 2},
-            {CtrlKind::Edit, IDC_RED_EDIT + 1, "", 4, 3},
-            {CtrlKind::Edit, IDC_RED_EDIT + 2, "", 4, 4},
-            {CtrlKind::Text, 0, "Data Correction Options", 4, 1},
-            {CtrlKind::Check, IDC_CORRECT_CAMERA_SIGNAL, "Correct for &Camera Signal Level", 5, 1},
-            {CtrlKind::Check, IDC_CORRECT_COUNT_TIME, "Correct for Count &Time", 6, 1},
-            {CtrlKind::Check, IDC_SHOW_WARNINGS, "Display Warning Messages", 7, 1},
-            {CtrlKind::DefaultButton, IDOK, "&OK", 10, 1},
-            {CtrlKind::Button, IDC_COLOUR_CANCEL, "&Cancel", 10, 2, 1, 3},
-        };
-        // Five rows of three swatches under the bars.
-        for (int i = 0; i < kSwatchCount; ++i)
-            c.push_back({CtrlKind::Button, IDC_FIRST_SWATCH + i, "", 5 + i / 3, 2 + i % 3});
-        return c;
-    }();
-    return controls;
-}
-
 DialogForm MakeDialogForm() {
     return DialogForm{
         .templateId = IDD_COLOURS,
         .mode = DialogMode::Modal,
-        .controls = Controls(),
+        .controls = kColourControls,
         .widthDlu = kColourDialogWidthDlu,
         .heightDlu = kColourDialogHeightDlu,
     };
@@ -99,7 +71,7 @@ ColourDialog::ColourDialog(DialogHost& host, int commandId)
     : ToolDialogBase(host, MakeDialogForm(), commandId) {
     setWindowTitle(QString());
     Label(IDC_COLOUR_PREVIEW)->setFixedSize(kPreviewWidth, kPreviewHeight);
-    SetLabelBuddies(*this, Controls());
+    SetLabelBuddies(*this, kColourControls);
     for (int k = 0; k < 3; ++k) {
         QSlider* bar = Slider(IDC_RED_BAR + k);
         // A vertical bar has its maximum at the top: the value is the component.

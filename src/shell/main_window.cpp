@@ -140,10 +140,10 @@ void MainWindow::closeEvent(QCloseEvent* e) {
     }
     SetScannerCoordinates(m_.misc, coordinates);  // miscdata.def keeps what the last read left
     e->accept();
-    Shutdown();
+    WriteSettingsAndRelease();
 }
 
-void MainWindow::Shutdown() {
+void MainWindow::WriteSettingsAndRelease() {
     bShutDown_ = true;
     const QRect r = RestoredRect();
     DefaultsRecord& d = m_.defaults;
@@ -156,7 +156,7 @@ void MainWindow::Shutdown() {
     if (hCurrentDialog_) hCurrentDialog_->close();
     hImageWnd_->hide();
     hRadImageWnd_->hide();
-    emit shutDown();
+    emit readyToQuit();
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* e) {

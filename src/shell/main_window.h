@@ -88,8 +88,9 @@ public:
     void MoveReadout(Point pagePoint);
 
 signals:
-    // Emitted once the shutdown sequence has run (settings written).
-    void shutDown();
+    // Emitted once the settings are written and the images released: the
+    // program may quit.
+    void readyToQuit();
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -98,7 +99,9 @@ protected:
 private:
     void BuildWindows();
     void OnScrollAction(int action);
-    void Shutdown();
+    // Writes the window rectangle and the settings, releases the images and
+    // closes the open dialog and the image windows, then emits readyToQuit.
+    void WriteSettingsAndRelease();
     void ConnectMouse();
     void OnPageResized();
     int PageScrollPos() const;

@@ -99,7 +99,7 @@ int RunStartedProgram(Ui& startUi, Ui* prompter, const std::string& sectionFolde
     qApp->installEventFilter(&help);
     const bool quitOnLast = QGuiApplication::quitOnLastWindowClosed();
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    QObject::connect(w.get(), &MainWindow::shutDown, qApp, [] { QCoreApplication::exit(kQuitExitCode); });
+    QObject::connect(w.get(), &MainWindow::readyToQuit, qApp, [] { QCoreApplication::exit(kQuitExitCode); });
 
     w->show();
     ApplyStartResets(*m);

@@ -10,47 +10,6 @@
 
 namespace {
 
-// The tables of the last limits mapped: a drag step changes one entry's
-// limits, so the others are not built again. Used from the GUI thread only.
-class GreyTableCache {
-public:
-    // The table of lower..upper; `keep` marks tables this call already holds.
-    const uint32_t* Get(int32_t lower, int32_t upper, unsigned& keep) {
-        for (std::size_t i = 0; i < kSlots; ++i)
-            if (slot_[i].table && slot_[i].lower == lower && slot_[i].upper == upper) {
-                keep |= 1u << i;
-                slot_[i].age = ++clock_;
-                return slot_[i].table->data();
-            }
-        std::size_t victim = kSlots;
-        for (std::size_t i = 0; i < kSlots; ++i)
-            if (!(keep & (1u << i)) && (victim == kSlots || slot_[i].age < slot_[victim].age)) victim = i;
-        Slot& v = slot_[victim];
-        if (!v.table) v.table = std::make_unique<GreyTable>();
-        BuildGreyTable(lower, upper, *v.table);
-        v.lower = lower;
-        v.upper = upper;
-        v.age = ++clock_;
-        keep |= 1u << victim;
-        return v.table->data();
-    }
-
-private:
-    static constexpr std::size_t kSlots = kMaxContrastRegions + 1;
-    struct Slot {
-        int32_t lower = 0, upper = 0;
-        uint64_t age = 0;
-        std::unique_ptr<GreyTable> table;
-    };
-    std::array<Slot, kSlots> slot_;
-    uint64_t clock_ = 0;
-};
-
-GreyTableCache& Tables() {
-    static GreyTableCache cache;
-    return cache;
-}
-
 // The source rectangle held inside the image; false when nothing is left.
 bool ClipSource(const Rect& in, int32_t width, int32_t height, Rect& out) {
     out.left = std::clamp(in.left, 0, width);
@@ -80,7 +39,28 @@ int32_t Positive(int32_t v) { return v > 0 ? v : 0; }
 
 }  // namespace
 
-bool MapRadiographToWindow(RadiographImage& r, const Rect& source, const WindowTarget& t) {
+const uint32_t* GreyTableCache::Get(int32_t lower, int32_t upper, unsigned& keep) {
+    for (std::size_t i = 0; i < kSlots; ++i)
+        if (slot_[i].table && slot_[i].lower == lower && slot_[i].upper == upper) {
+            keep |= 1u << i;
+            slot_[i].age = ++clock_;
+            return slot_[i].table->data();
+        }
+    std::size_t victim = kSlots;
+    for (std::size_t i = 0; i < kSlots; ++i)
+        if (!(keep & (1u << i)) && (victim == kSlots || slot_[i].age < slot_[victim].age)) victim = i;
+    Slot& v = slot_[victim];
+    if (!v.table) v.table = std::make_unique<GreyTable>();
+    BuildGreyTable(lower, upper, *v.table);
+    v.lower = lower;
+    v.upper = upper;
+    v.age = ++clock_;
+    keep |= 1u << victim;
+    return v.table->data();
+}
+
+bool MapRadiographToWindow(RadiographImage& r, const Rect& source, const WindowTarget& t,
+                           GreyTableCache& tables) {
     const int32_t w = r.nWidth, h = r.nHeight;
     Rect src;
     if (w <= 0 || h <= 0 || r.pSamples.size() < std::size_t(w) * std::size_t(h) || !UsableTarget(t) ||
@@ -98,7 +78,7 @@ bool MapRadiographToWindow(RadiographImage& r, const Rect& source, const WindowT
     std::vector<Layer> layers;
     const ContrastRegion& e0 = r.rgRegion[0];
     unsigned keep = 0;
-    const uint32_t* lut0 = Tables().Get(e0.nLower, e0.nUpper, keep);
+    const uint32_t* lut0 = tables.Get(e0.nLower, e0.nUpper, keep);
     for (int k = 1; k < kMaxContrastRegions; ++k) {
         ContrastRegion& e = r.rgRegion[std::size_t(k)];
         if (e.nRight <= 0) {
@@ -112,7 +92,7 @@ bool MapRadiographToWindow(RadiographImage& r, const Rect& source, const WindowT
         const int32_t x0 = int32_t(std::lower_bound(col.begin(), col.end(), left) - col.begin());
         const int32_t x1 = int32_t(std::lower_bound(col.begin(), col.end(), right) - col.begin());
         if (x0 >= x1) continue;
-        layers.push_back(Layer{top, bottom, x0, x1, Tables().Get(e.nLower, e.nUpper, keep)});
+        layers.push_back(Layer{top, bottom, x0, x1, tables.Get(e.nLower, e.nUpper, keep)});
     }
 
     for (int32_t y = 0; y < rows; ++y) {

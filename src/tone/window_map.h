@@ -2,9 +2,12 @@
 // shows, at its size, so a limit or slider drag never remaps the whole image.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 
 #include "model/model.h"
+#include "tone/grey_map.h"
 
 // A window-sized 32-bit drawing (0xFFRRGGBB, the layout of QImage's RGB32).
 // The source rectangle is stretched onto drawW x drawH pixels whose top left
@@ -18,11 +21,31 @@ struct WindowTarget {
     int32_t clipW = 0, clipH = 0;
 };
 
+// The grey tables of the last limits mapped, kept by the window that maps:
+// a drag step changes one entry's limits, so the others are not built again.
+class GreyTableCache {
+public:
+    // The table of lower..upper; `keep` marks tables this call already holds.
+    const uint32_t* Get(int32_t lower, int32_t upper, unsigned& keep);
+
+private:
+    static constexpr std::size_t kSlots = kMaxContrastRegions + 1;
+    struct Slot {
+        int32_t lower = 0, upper = 0;
+        uint64_t age = 0;
+        std::unique_ptr<GreyTable> table;
+    };
+    std::array<Slot, kSlots> slot_;
+    uint64_t clock_ = 0;
+};
+
 // The radiograph through the grey limits of entry 0 and of its used regions,
 // exactly as ApplyRadiographGreyMap maps each sample (later regions over
 // earlier ones, the last column and row never in a region); unused entries
-// take the limits of entry 0 as there. False when there is nothing to map.
-bool MapRadiographToWindow(RadiographImage& r, const Rect& source, const WindowTarget& t);
+// take the limits of entry 0 as there. The tables come from `tables`. False
+// when there is nothing to map.
+bool MapRadiographToWindow(RadiographImage& r, const Rect& source, const WindowTarget& t,
+                           GreyTableCache& tables);
 
 // The photograph through the colour balance, exactly as
 // ApplyOpticalColourBalance maps each pixel (equal limits are separated by 8

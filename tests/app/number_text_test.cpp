@@ -8,6 +8,7 @@
 #include <string>
 
 #include "../interact/tool_fakes.h"
+#include "app/expand_controls.h"
 #include "app/view.h"
 #include "platform/command_ids.h"
 #include "platform/fake/fake_ui.h"
@@ -86,7 +87,7 @@ TEST(ScanDecimal, DialogsReadADecimalPointUnderACommaLocale) {
     m->display.fSectionLength[0] = m->display.fDisplaySpan = 1000.0f;
     m->display.nLastIncrement = 5000;
     FakeUi ui;
-    FakeToolDialog dlg;
+    FakeToolDialog dlg{kExpandControls};
     FakeCanvas canvas;
     OpenExpandDialog(*m, dlg, canvas);
     dlg.texts[IDC_TOP_DEPTH] = "100.5";

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/document.h"
+#include "app/section_info_controls.h"
 #include "model/settings.h"
 #include "platform/command_ids.h"
 #include "platform/fake/fake_ui.h"
@@ -258,6 +259,24 @@ TEST_F(CoreInfoTest, ChangedLabelEditsSurviveTheAfterDialogStepUntouchedOnesAreR
     EXPECT_FLOAT_EQ(m->pCurSection->fOpticalWidthLabel, 10.0f);
     ASSERT_TRUE(Run([](CoreInfoValues& v) { v.edits[IDC_INFO_DATA_START] = "1e30"; }));
     EXPECT_FLOAT_EQ(m->pCurSection->fDataStart, 12.0f);
+}
+
+// The dialog's table is built from the edit and check box lists: each of
+// them has its control, and the rows can be built.
+TEST(CoreInfoControls, EveryEditAndBoxHasItsControl) {
+    const std::span<const CtrlDef> controls = CoreInfoControls();
+    EXPECT_TRUE(CheckControls(controls).ok());
+    for (const InfoEditDef& e : CoreInfoEdits()) {
+        const CtrlDef* c = FindControl(controls, e.id);
+        ASSERT_NE(c, nullptr) << e.label;
+        EXPECT_EQ(c->kind, CtrlKind::Edit) << e.label;
+    }
+    for (const InfoCheckDef& k : CoreInfoChecks()) {
+        const CtrlDef* c = FindControl(controls, k.id);
+        ASSERT_NE(c, nullptr) << k.label;
+        EXPECT_EQ(c->kind, CtrlKind::Check) << k.label;
+    }
+    EXPECT_NE(FindControl(controls, IDC_INFO_FINISHED), nullptr);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "../interact/tool_fakes.h"
+#include "app/expand_controls.h"
 #include "app_fakes.h"
 #include "platform/command_ids.h"
 #include "platform/fake/fake_ui.h"
@@ -224,7 +225,7 @@ struct ExpandTest : ViewTest {
         SetZoom(*m, ui, &w, IDM_EXPAND_REGION);
         OpenExpandDialog(*m, dlg, canvas);
     }
-    FakeToolDialog dlg;
+    FakeToolDialog dlg{kExpandControls};
     FakeCanvas canvas;
 };
 

@@ -192,7 +192,7 @@ TEST(RawReader, ResolutionAndTheFallbackLadder) {
     }
 }
 
-TEST(RawReader, TheBookExamples) {
+TEST(RawReader, AThousandLinesOfThreeThousandValuesGiveEachResolutionsSize) {
     // 1,000 lines of 3,000 values each followed by a TAB.
     std::string line;
     for (int i = 0; i < 3000; ++i) line += std::to_string(i % 1000) + "\t";

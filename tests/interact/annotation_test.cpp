@@ -6,24 +6,29 @@
 #include <memory>
 #include <string>
 
+#include "interact/annotation_controls.h"
 #include "interact/scale_readout.h"
+#include "interact/y_scale_controls.h"
 #include "platform/command_ids.h"
 #include "platform/fake/fake_ui.h"
 #include "tool_fakes.h"
 
 namespace {
 
-// A tool dialog with lists and check boxes.
-class ItemDialogFake : public FakeToolDialog {
-public:
-    int ListSelection(int id) override { return selections.count(id) ? selections[id] : -1; }
-    void SetListSelection(int id, int index) override { selections[id] = index; }
-    void SetChecked(int id, bool b) override { checked[id] = b; }
-    bool IsChecked(int id) const override { return checked.count(id) && checked.at(id); }
-
-    std::map<int, int> selections;
-    std::map<int, bool> checked;
-};
+// The table of each item dialog.
+std::span<const CtrlDef> ItemControls(ItemDialogKind kind) {
+    switch (kind) {
+        case ItemDialogKind::HRegion:
+            return kHRegionControls;
+        case ItemDialogKind::VRegion:
+            return kVRegionControls;
+        case ItemDialogKind::HLine:
+            return kHLineControls;
+        case ItemDialogKind::VLine:
+            break;
+    }
+    return kVLineControls;
+}
 
 // Core area y 100 to 1100 over a 500 mm section starting at 1000 mm (two
 // pixels a millimetre); plot area x 1000 to 1500 (one pixel a plot unit).
@@ -43,7 +48,19 @@ struct AnnotationTest : ::testing::Test {
     std::unique_ptr<Model> m;
     FakeUi ui;
     FakeCanvas canvas;
-    ItemDialogFake dlg;
+    // The stand-in of the dialog whose table is `controls`: a new one when
+    // the test turns to another dialog.
+    FakeToolDialog& As(std::span<const CtrlDef> controls) {
+        if (controls.data() != shown.data()) {
+            dlg = FakeToolDialog(controls);
+            shown = controls;
+        }
+        return dlg;
+    }
+    FakeToolDialog& As(ItemDialogKind kind) { return As(ItemControls(kind)); }
+
+    FakeToolDialog dlg{kHRegionControls};
+    std::span<const CtrlDef> shown;
 };
 
 TEST(ReadNumberText, ReadsLikeTheCLibraryWithinTheEditsText) {
@@ -95,19 +112,19 @@ TEST_F(AnnotationTest, HorizontalRegionDepthEditsFallBackWhenNoNumber) {
         {"1e30", "1200", -1000, 200},  // beyond any depth
         {"1100", "", 100, 100},
     };
-    OpenItemDialog(*m, ItemDialogKind::HRegion, dlg, canvas);
+    OpenItemDialog(*m, ItemDialogKind::HRegion, As(ItemDialogKind::HRegion), canvas);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.top) + " / " + c.bottom);
         dlg.texts[IDC_TOP_DEPTH] = c.top;
         dlg.texts[IDC_BOTTOM_DEPTH] = c.bottom;
-        StoreCurrentItem(*m, ItemDialogKind::HRegion, dlg);
+        StoreCurrentItem(*m, ItemDialogKind::HRegion, As(ItemDialogKind::HRegion));
         EXPECT_FLOAT_EQ(cs().fHRegionTop[0], c.storedTop);
         EXPECT_FLOAT_EQ(cs().fHRegionBottom[0], c.storedBottom);
     }
 }
 
 TEST_F(AnnotationTest, HorizontalLineDepthAndWidthEdits) {
-    OpenItemDialog(*m, ItemDialogKind::HLine, dlg, canvas);
+    OpenItemDialog(*m, ItemDialogKind::HLine, As(ItemDialogKind::HLine), canvas);
     struct Case {
         const char* depth;
         const char* width;
@@ -125,7 +142,7 @@ TEST_F(AnnotationTest, HorizontalLineDepthAndWidthEdits) {
         SCOPED_TRACE(std::string(c.depth) + " / " + c.width);
         dlg.texts[IDC_BOTTOM_DEPTH] = c.depth;
         dlg.texts[IDC_LINE_WIDTH] = c.width;
-        StoreCurrentItem(*m, ItemDialogKind::HLine, dlg);
+        StoreCurrentItem(*m, ItemDialogKind::HLine, As(ItemDialogKind::HLine));
         EXPECT_FLOAT_EQ(cs().fHLineDepth[0], c.storedDepth);
         EXPECT_EQ(cs().nHLineWidth[0], c.storedWidth);
     }
@@ -138,7 +155,7 @@ TEST_F(AnnotationTest, ClearCurrentMovesLaterItemsDown) {
         cs().nHRegionPattern[i] = i;
     }
     d().nCurHRegion = 2;  // item 3
-    ClearCurrentItem(*m, ItemDialogKind::HRegion, dlg);
+    ClearCurrentItem(*m, ItemDialogKind::HRegion, As(ItemDialogKind::HRegion));
     for (int i = 2; i < 7; ++i) {
         EXPECT_FLOAT_EQ(cs().fHRegionTop[i], float(10 * (i + 1)));
         EXPECT_FLOAT_EQ(cs().fHRegionBottom[i], float(10 * (i + 1) + 5));
@@ -152,13 +169,13 @@ TEST_F(AnnotationTest, ClearCurrentMovesLaterItemsDown) {
     EXPECT_EQ(d().bChangesMade, 1);
 
     d().nCurHRegion = 0;
-    ClearCurrentItem(*m, ItemDialogKind::HRegion, dlg);
+    ClearCurrentItem(*m, ItemDialogKind::HRegion, As(ItemDialogKind::HRegion));
     EXPECT_EQ(d().nCurHRegion, 0);
     EXPECT_FLOAT_EQ(cs().fHRegionTop[0], 10);
 
     for (int i = 0; i < kMaxVLines; ++i) cs().nVLinePos[i] = 100 + i;
     d().nCurVLine = 9;  // line 10
-    ClearCurrentItem(*m, ItemDialogKind::VLine, dlg);
+    ClearCurrentItem(*m, ItemDialogKind::VLine, As(ItemDialogKind::VLine));
     EXPECT_EQ(cs().nVLinePos[9], 0);
     EXPECT_EQ(cs().nVLinePos[8], 108);
     EXPECT_EQ(d().nCurVLine, 8);
@@ -166,21 +183,21 @@ TEST_F(AnnotationTest, ClearCurrentMovesLaterItemsDown) {
     cs().fHLineDepth = {1, 2, 3, 4, 5, 6, 7, 8};
     cs().nHLineWidth = {1, 2, 3, 4, 5, 6, 7, 8};
     d().nCurHLine = 6;
-    ClearCurrentItem(*m, ItemDialogKind::HLine, dlg);
+    ClearCurrentItem(*m, ItemDialogKind::HLine, As(ItemDialogKind::HLine));
     EXPECT_FLOAT_EQ(cs().fHLineDepth[6], 8);
     EXPECT_EQ(cs().nHLineWidth[6], 8);
     EXPECT_FLOAT_EQ(cs().fHLineDepth[7], 0);
 
     cs().fVRegionRight = {1, 2, 3, 4, 5, 6, 7, 8};
     d().nCurVRegion = 7;
-    ClearCurrentItem(*m, ItemDialogKind::VRegion, dlg);
+    ClearCurrentItem(*m, ItemDialogKind::VRegion, As(ItemDialogKind::VRegion));
     EXPECT_FLOAT_EQ(cs().fVRegionRight[7], 0);
     EXPECT_FLOAT_EQ(cs().fVRegionRight[6], 7);
     EXPECT_EQ(d().nCurVRegion, 6);
 }
 
 TEST_F(AnnotationTest, SwitchingFromAnUntouchedEmptyRegionKeepsItEmpty) {
-    OpenItemDialog(*m, ItemDialogKind::HRegion, dlg, canvas);
+    OpenItemDialog(*m, ItemDialogKind::HRegion, As(ItemDialogKind::HRegion), canvas);
     EXPECT_EQ(Edit(IDC_TOP_DEPTH), "1000");
     EXPECT_EQ(Edit(IDC_BOTTOM_DEPTH), "1000");
     EXPECT_TRUE(canvas.shown.empty());
@@ -192,7 +209,7 @@ TEST_F(AnnotationTest, SwitchingFromAnUntouchedEmptyRegionKeepsItEmpty) {
 
 TEST_F(AnnotationTest, TypedDepthIsStoredAsTypedAndAsShownOnTheNextSwitch) {
     cs().nSectionStartDepth = 100;
-    OpenItemDialog(*m, ItemDialogKind::HRegion, dlg, canvas);
+    OpenItemDialog(*m, ItemDialogKind::HRegion, As(ItemDialogKind::HRegion), canvas);
     dlg.texts[IDC_TOP_DEPTH] = "123.4";
     dlg.texts[IDC_BOTTOM_DEPTH] = "150";
     dlg.selections[IDC_PATTERN] = 5;
@@ -212,17 +229,17 @@ TEST_F(AnnotationTest, TypedDepthIsStoredAsTypedAndAsShownOnTheNextSwitch) {
 }
 
 TEST_F(AnnotationTest, LineWidthShownIsStoredIntoTheNextLine) {
-    OpenItemDialog(*m, ItemDialogKind::HLine, dlg, canvas);
+    OpenItemDialog(*m, ItemDialogKind::HLine, As(ItemDialogKind::HLine), canvas);
     EXPECT_EQ(Edit(IDC_LINE_WIDTH), "1");
     EXPECT_EQ(cs().nHLineWidth[0], 1);
     EXPECT_EQ(dlg.selections[IDC_LINE_FORMAT], 0);
-    EXPECT_TRUE(dlg.checked[IDC_ITEM_FIRST]);
+    EXPECT_TRUE(dlg.checks[IDC_ITEM_FIRST]);
     dlg.texts[IDC_LINE_WIDTH] = "3";
     dlg.texts[IDC_BOTTOM_DEPTH] = "1200";
     SwitchItem(*m, ui, ItemDialogKind::HLine, dlg, canvas, IDC_ITEM_FIRST + 1);
     EXPECT_EQ(Edit(IDC_LINE_WIDTH), "3");  // not reloaded
     EXPECT_EQ(Edit(IDC_BOTTOM_DEPTH), "1000.0");
-    FinishItemDialog(*m, ItemDialogKind::HLine, dlg);
+    FinishItemDialog(*m, ItemDialogKind::HLine, As(ItemDialogKind::HLine));
     EXPECT_EQ(cs().nHLineWidth[0], 3);
     EXPECT_EQ(cs().nHLineWidth[1], 3);
     EXPECT_EQ(dlg.closes, 1);
@@ -230,16 +247,16 @@ TEST_F(AnnotationTest, LineWidthShownIsStoredIntoTheNextLine) {
 }
 
 TEST_F(AnnotationTest, VerticalRegionWithoutRectangleStaysEmpty) {
-    OpenItemDialog(*m, ItemDialogKind::VRegion, dlg, canvas);
+    OpenItemDialog(*m, ItemDialogKind::VRegion, As(ItemDialogKind::VRegion), canvas);
     EXPECT_EQ(d().bVerticalTool, 1);
     EXPECT_EQ(d().bVRegionTool, 1);
-    FinishItemDialog(*m, ItemDialogKind::VRegion, dlg);
+    FinishItemDialog(*m, ItemDialogKind::VRegion, As(ItemDialogKind::VRegion));
     EXPECT_TRUE(ItemSlotEmpty(*m, ItemDialogKind::VRegion, 0));
     EXPECT_EQ(cs().nVRegionPattern[0], 0);
 
     // With a rectangle: positions from its edges, in plot units.
     d().rcDrag = Rect{1100, 100, 1250, 1150};
-    StoreCurrentItem(*m, ItemDialogKind::VRegion, dlg);
+    StoreCurrentItem(*m, ItemDialogKind::VRegion, As(ItemDialogKind::VRegion));
     EXPECT_FLOAT_EQ(cs().fVRegionLeft[0], 100);
     EXPECT_FLOAT_EQ(cs().fVRegionRight[0], 250);
 }
@@ -247,7 +264,7 @@ TEST_F(AnnotationTest, VerticalRegionWithoutRectangleStaysEmpty) {
 TEST_F(AnnotationTest, ShowRoutinesPlaceTheCurrentItem) {
     cs().fHRegionTop[0] = 50;
     cs().fHRegionBottom[0] = 80;
-    ShowCurrentHRegion(*m, dlg, canvas);
+    ShowCurrentHRegion(*m, As(kHRegionControls), canvas);
     EXPECT_EQ(d().rcDrag.left, 30);
     EXPECT_EQ(d().rcDrag.top, 200);
     EXPECT_EQ(d().rcDrag.right, 1580);
@@ -258,14 +275,14 @@ TEST_F(AnnotationTest, ShowRoutinesPlaceTheCurrentItem) {
     d().bExpanded = 1;
     d().fExpandTop = 60;
     d().fDisplaySpan = 100;
-    ShowCurrentHRegion(*m, dlg, canvas);
+    ShowCurrentHRegion(*m, As(kHRegionControls), canvas);
     EXPECT_EQ(d().rcDrag.top, 0);
     EXPECT_EQ(d().rcDrag.bottom, 300);
     d().bExpanded = 0;
     d().fDisplaySpan = 500;
 
     cs().fHLineDepth[0] = 25.25f;
-    ShowCurrentHLine(*m, dlg, canvas);
+    ShowCurrentHLine(*m, As(kHLineControls), canvas);
     EXPECT_EQ(d().rcDrag.top, 150);
     EXPECT_EQ(d().rcDrag.bottom, 151);  // y = 100 + 50.5 rounded
     EXPECT_EQ(Edit(IDC_BOTTOM_DEPTH), "1025.2");
@@ -289,18 +306,18 @@ TEST_F(AnnotationTest, ShowRoutinesPlaceTheCurrentItem) {
 }
 
 TEST_F(AnnotationTest, VerticalLineStoresItsPositionPlusTwo) {
-    OpenItemDialog(*m, ItemDialogKind::VLine, dlg, canvas);
+    OpenItemDialog(*m, ItemDialogKind::VLine, As(ItemDialogKind::VLine), canvas);
     d().rcDrag = Rect{1199, 100, 1201, 1150};
     dlg.selections[IDC_LINE_FORMAT] = 1;
     dlg.texts[IDC_LINE_WIDTH] = "2";
-    FinishItemDialog(*m, ItemDialogKind::VLine, dlg);
+    FinishItemDialog(*m, ItemDialogKind::VLine, As(ItemDialogKind::VLine));
     EXPECT_EQ(cs().nVLinePos[0], 201);
     EXPECT_EQ(cs().nVLineFormat[0], 1);
     EXPECT_EQ(cs().nVLineWidth[0], 2);
 }
 
 TEST_F(AnnotationTest, CloseDiscardsEditsAndReleasesTheMouse) {
-    OpenItemDialog(*m, ItemDialogKind::HRegion, dlg, canvas);
+    OpenItemDialog(*m, ItemDialogKind::HRegion, As(ItemDialogKind::HRegion), canvas);
     EXPECT_EQ(d().bMouseTool, 1);
     EXPECT_EQ(d().bDepthBandTool, 1);
     dlg.texts[IDC_BOTTOM_DEPTH] = "1200";
@@ -312,9 +329,9 @@ TEST_F(AnnotationTest, CloseDiscardsEditsAndReleasesTheMouse) {
     EXPECT_FLOAT_EQ(cs().fHRegionBottom[0], 0);
     EXPECT_EQ(ui.invalidations, 1);
 
-    OpenItemDialog(*m, ItemDialogKind::HLine, dlg, canvas);
+    OpenItemDialog(*m, ItemDialogKind::HLine, As(ItemDialogKind::HLine), canvas);
     CloseItemDialog(*m, ui, ItemDialogKind::HLine);
-    OpenItemDialog(*m, ItemDialogKind::VLine, dlg, canvas);
+    OpenItemDialog(*m, ItemDialogKind::VLine, As(ItemDialogKind::VLine), canvas);
     CloseItemDialog(*m, ui, ItemDialogKind::VLine);
     EXPECT_EQ(d().bDepthLineTool, 0);
     EXPECT_EQ(d().bVerticalTool, 0);
@@ -322,7 +339,7 @@ TEST_F(AnnotationTest, CloseDiscardsEditsAndReleasesTheMouse) {
 }
 
 TEST_F(AnnotationTest, TitleAndTextFieldsStoreOnFocusLoss) {
-    OpenTitleDialog(*m, TitleVariant::Main, dlg);
+    OpenTitleDialog(*m, TitleVariant::Main, As(kTitleControls));
     EXPECT_EQ(d().bMainTitleDialog, 1);
     EXPECT_EQ(Edit(IDC_FONT_SIZE), "14");
     StoreTitleText(*m, TitleVariant::Main, "A title that is far longer than thirty-one characters");
@@ -340,7 +357,7 @@ TEST_F(AnnotationTest, TitleAndTextFieldsStoreOnFocusLoss) {
     EXPECT_EQ(d().bMainTitleDialog, 0);
 
     std::strcpy(cs().szSectionTitle, "S7");
-    OpenTitleDialog(*m, TitleVariant::Section, dlg);
+    OpenTitleDialog(*m, TitleVariant::Section, As(kTitleControls));
     EXPECT_EQ(Edit(IDC_FONT_SIZE), "8");
     EXPECT_EQ(Edit(IDC_ITEM_TEXT), "S7");
     StoreTitleText(*m, TitleVariant::Section, "Section seven");
@@ -348,8 +365,8 @@ TEST_F(AnnotationTest, TitleAndTextFieldsStoreOnFocusLoss) {
     EXPECT_EQ(std::string(cs().szSectionTitle), "Section seven");
     EXPECT_EQ(cs().nSectionTitleFontSize, 12);
 
-    OpenTextFieldDialog(*m, dlg);
-    EXPECT_TRUE(dlg.checked[IDC_ITEM_FIRST]);
+    OpenTextFieldDialog(*m, As(kTextFieldControls));
+    EXPECT_TRUE(dlg.checks[IDC_ITEM_FIRST]);
     EXPECT_EQ(Edit(IDC_FONT_SIZE), "10");
     StoreTextFieldText(*m, "first");
     StoreTextFieldFontSize(*m, "18");
@@ -378,7 +395,7 @@ TEST_F(AnnotationTest, YScaleApplyRules) {
     m->defaults.bPlotRatio[1] = 1;
     EXPECT_EQ(YScaleCaption(*m, 1), "Set Scale for Fe/Ti");
 
-    OpenYScaleDialog(*m, dlg);
+    OpenYScaleDialog(*m, As(kYScaleControls));
     EXPECT_EQ(Edit(IDC_Y_MAX), "250");
     EXPECT_EQ(Edit(IDC_Y_OFFSET), " 20");
     EXPECT_FALSE(dlg.IsChecked(IDC_Y_AUTO));
@@ -403,7 +420,7 @@ TEST_F(AnnotationTest, YScaleApplyRules) {
         SCOPED_TRACE(std::string(c.max) + " / " + c.offset);
         dlg.texts[IDC_Y_MAX] = c.max;
         dlg.texts[IDC_Y_OFFSET] = c.offset;
-        dlg.checked[IDC_Y_AUTO] = c.bAuto;
+        dlg.checks[IDC_Y_AUTO] = c.bAuto;
         ApplyYScale(*m, ui, dlg);
         EXPECT_DOUBLE_EQ(d().dPlotYMax[1], c.storedMax);
         EXPECT_DOUBLE_EQ(d().dPlotOffset[1], c.storedOffset);

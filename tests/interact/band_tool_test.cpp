@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "app/expand_controls.h"
 #include "interact/mouse_tools.h"
 #include "platform/command_ids.h"
 #include "platform/fake/fake_ui.h"
@@ -54,7 +55,7 @@ struct BandToolTest : ::testing::Test {
     std::unique_ptr<Model> m;
     FakeUi ui;
     FakeCanvas canvas;
-    FakeToolDialog dlg;
+    FakeToolDialog dlg{kExpandControls};
     int nScroll = 0;
 };
 

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "app/expand_controls.h"
+#include "interact/annotation_controls.h"
+#include "interact/placement_controls.h"
 #include "platform/command_ids.h"
 #include "platform/fake/fake_ui.h"
 #include "platform/fake/recording_dc.h"
@@ -82,6 +85,21 @@ struct MouseCase {
     std::optional<CursorKind> cursor;  // the last cursor set, when one must have been
 };
 
+// The table of the dialog that holds the tool flags set; with none set,
+// an empty dialog.
+std::span<const CtrlDef> OpenToolControls(const DisplayState& d) {
+    if (d.bDepthBandTool) return kExpandControls;
+    if (d.bVRegionTool) return kVRegionControls;
+    if (d.bVerticalTool) return kVLineControls;
+    if (d.bDepthLineTool) return kHLineControls;
+    if (d.bOpticalPlaceTool) return kOpticalSizeControls;
+    if (d.bRadiographWidthTool) return kRadiographSizeControls;
+    if (d.bDataRegionTool) return kDataRegionControls;
+    if (d.bMainTitleDialog || d.bSectionTitleDialog) return kTitleControls;
+    if (d.bTextFieldDialog) return kTextFieldControls;
+    return {};
+}
+
 struct MouseRun {
     explicit MouseRun(const std::function<void(Model&)>& setup = {}) {
         m = std::make_unique<Model>();
@@ -89,6 +107,7 @@ struct MouseRun {
         ClearModel(*m);
         LayOut(*m);
         if (setup) setup(*m);
+        dlg = FakeToolDialog(OpenToolControls(m->display));
         // A tool that opens with a rectangle has drawn it.
         if (m->display.rcDrag.right > 0) canvas.DrawFocusRect(m->display.rcDrag);
     }
@@ -130,7 +149,7 @@ struct MouseRun {
     std::unique_ptr<Model> m;
     FakeUi ui;
     DrawingCanvas canvas;
-    FakeToolDialog dlg;
+    FakeToolDialog dlg{{}};
     RecordingHost host;
     int nScroll = 0;
 };

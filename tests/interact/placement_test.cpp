@@ -4,11 +4,13 @@
 
 #include <map>
 
+#include "interact/placement_controls.h"
 #include "platform/command_ids.h"
 #include "platform/fake/fake_ui.h"
 #include "platform/fake/recording_dc.h"
 #include "test_support.h"
 #include "tone/contrast.h"
+#include "tone/contrast_controls.h"
 #include "tone/grey_map.h"
 #include "tool_fakes.h"
 
@@ -41,7 +43,9 @@ struct RegionFixture {
     RegionTracker tracker;
     RegionContext c{*m, ui, port, &dlg, tracker};
 
-    RegionFixture() {
+    // The radiograph window beside the radiograph contrast dialog, or the
+    // dialog whose table is `controls`.
+    explicit RegionFixture(std::span<const CtrlDef> controls = kRadiographContrastControls) : dlg(controls) {
         EXPECT_TRUE(AllocateRadiographImage(r, 100, 200));
         r.nMaxValue = 1000;
         for (std::size_t i = 0; i < r.pSamples.size(); ++i) r.pSamples[i] = uint16_t(i % 1000);
@@ -174,7 +178,7 @@ TEST(RadiographWindow, EdgeZonesAndCursors) {
 }
 
 TEST(DataRegion, DragSpinsFinishedAndCancel) {
-    RegionFixture f;
+    RegionFixture f(kDataRegionControls);
     FakeSpins spins;
     DataRegionTool t;
     f.m->display.nDataRegionLeft = 10;
@@ -227,7 +231,7 @@ TEST(DataRegion, DragSpinsFinishedAndCancel) {
 struct OpticalFixture {
     std::unique_ptr<Model> m = NewClearedModel();
     OpticalImage& o = *m->pCurOptical;
-    FakeToolDialog dlg;
+    FakeToolDialog dlg{kOpticalSizeControls};
     FakeSpins spins;
     DrawingCanvas canvas;
     OpticalSizeTool t;

@@ -9,15 +9,29 @@
 #include "../interact/tool_fakes.h"
 #include "platform/fake/fake_ui.h"
 #include "test_support.h"
+#include "tone/contrast_controls.h"
 #include "tone/grey_map.h"
 
 namespace {
 
+// The dialog's view, knowing the radios and trackbars of its table and the
+// two up-down controls every contrast dialog adds beside its limit edits.
 class FakeContrastView : public ContrastView {
 public:
+    explicit FakeContrastView(std::span<const CtrlDef> controls) : controls_(controls) {}
     void SetTitle(std::string_view t) override { title = std::string(t); }
-    void CheckRadio(int id) override { radio = id; }
-    void SetRange(int id, int lo, int hi, int pos) override { ranges[id] = {lo, hi, pos}; }
+    void CheckRadio(int id) override {
+        const CtrlDef* c = FindControl(controls_, id);
+        if (!c || c->kind != CtrlKind::Radio) ADD_FAILURE() << "CheckRadio(" << id << "): no such radio";
+        radio = id;
+    }
+    void SetRange(int id, int lo, int hi, int pos) override {
+        const CtrlDef* c = FindControl(controls_, id);
+        const bool bTrackbar = c && (c->kind == CtrlKind::Slider || c->kind == CtrlKind::VSlider);
+        if (!bTrackbar && id != IDC_LOWER_SPIN && id != IDC_UPPER_SPIN)
+            ADD_FAILURE() << "SetRange(" << id << "): no such up-down control or trackbar";
+        ranges[id] = {lo, hi, pos};
+    }
     void RepaintImageWindow() override { ++windowPaints; }
     void RepaintHistogram() override { ++histogramPaints; }
     void EndRegionDrag() override { ++regionDragEnds; }
@@ -29,14 +43,17 @@ public:
     int radio = 0;
     std::map<int, Range> ranges;
     int windowPaints = 0, histogramPaints = 0, regionDragEnds = 0;
+
+private:
+    std::span<const CtrlDef> controls_;
 };
 
 // A radiograph of w x h samples filled by f(x, y), with entry 0 as the reader leaves it.
 struct RadiographFixture {
     std::unique_ptr<Model> m = NewClearedModel();
     RadiographImage& r = *m->pCurRadiograph;
-    FakeToolDialog dlg;
-    FakeContrastView view;
+    FakeToolDialog dlg{kRadiographContrastControls};
+    FakeContrastView view{kRadiographContrastControls};
     RadiographContrast c;
 
     template <class F>
@@ -313,8 +330,8 @@ TEST(DialogInt, ReadsAsPercentD) {
 struct OpticalFixture {
     std::unique_ptr<Model> m = NewClearedModel();
     OpticalImage& o = *m->pCurOptical;
-    FakeToolDialog dlg;
-    FakeContrastView view;
+    FakeToolDialog dlg{kOpticalContrastControls};
+    FakeContrastView view{kOpticalContrastControls};
     OpticalContrast c;
 
     // Blue values: 10 pixels of 50, 30 of 200, and 1 of 255 (w = 41, h = 1).

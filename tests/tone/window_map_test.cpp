@@ -29,7 +29,8 @@ TEST(WindowMap, RadiographWindowMatchesTheWholeGreyMapAtEverySampledPixel) {
     r.rgRegion[2] = {10, 10, 100, 100, 2000, 100};  // over the bottom right: clipped, inverted
     r.rgRegion[4] = {-5, -5, 5, 5, 0, 2147483647};  // partly outside
     r.rgRegion[6] = {0, 0, 0, 0, 1, 2};             // unused
-    for (int32_t lower1 : {1000, 1050, 1000}) {     // a limit dragged: the tables of the others are kept
+    GreyTableCache tables;
+    for (int32_t lower1 : {1000, 1050, 1000}) {  // a limit dragged: the tables of the others are kept
         r.rgRegion[1].nLower = lower1;
         ASSERT_TRUE(ApplyRadiographGreyMap(*m, r));
         const std::vector<uint32_t> whole(r.hBitmap.bits.data(), r.hBitmap.bits.data() + std::size_t(w) * h);
@@ -47,7 +48,7 @@ TEST(WindowMap, RadiographWindowMatchesTheWholeGreyMapAtEverySampledPixel) {
         for (const Case& k : cases) {
             std::vector<uint32_t> out(std::size_t(k.clipW + 3) * k.clipH, 0x12345678u);
             WindowTarget t{out.data(), k.clipW + 3, k.drawW, k.drawH, k.clipW, k.clipH};
-            ASSERT_TRUE(MapRadiographToWindow(r, k.src, t));
+            ASSERT_TRUE(MapRadiographToWindow(r, k.src, t, tables));
             const Rect src{std::max(k.src.left, 0), std::max(k.src.top, 0), std::min(k.src.right, w),
                            std::min(k.src.bottom, h)};
             for (int y = 0; y < k.clipH; ++y) {
@@ -64,9 +65,11 @@ TEST(WindowMap, RadiographWindowMatchesTheWholeGreyMapAtEverySampledPixel) {
     }
     // Nothing to map: no image, or an empty source.
     std::vector<uint32_t> out(16);
-    EXPECT_FALSE(MapRadiographToWindow(r, Rect{w, 0, w + 5, h}, WindowTarget{out.data(), 4, 4, 4, 4, 4}));
+    EXPECT_FALSE(
+        MapRadiographToWindow(r, Rect{w, 0, w + 5, h}, WindowTarget{out.data(), 4, 4, 4, 4, 4}, tables));
     RadiographImage empty;
-    EXPECT_FALSE(MapRadiographToWindow(empty, Rect{0, 0, 4, 4}, WindowTarget{out.data(), 4, 4, 4, 4, 4}));
+    EXPECT_FALSE(
+        MapRadiographToWindow(empty, Rect{0, 0, 4, 4}, WindowTarget{out.data(), 4, 4, 4, 4, 4}, tables));
 }
 
 TEST(WindowMap, PhotographWindowMatchesTheWholeColourBalance) {

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <memory>
 
+#include "interact/placement_controls.h"
 #include "platform/command_ids.h"
 #include "platform/qt/qt_text.h"
 #include "tone/qt/contrast_dialogs.h"
@@ -12,16 +13,6 @@ namespace {
 
 bool RadiographLoaded(const Model& m) { return m.pCurRadiograph && m.pCurRadiograph->nHeight > 0; }
 
-constexpr CtrlDef kOpticalSizeControls[] = {
-    {CtrlKind::Text, 0, "Top Position: -", 0, 0},
-    {CtrlKind::Edit, IDC_TOP_DEPTH, "", 0, 1},
-    {CtrlKind::Text, 0, "Bottom Position: -", 1, 0},
-    {CtrlKind::Edit, IDC_BOTTOM_DEPTH, "", 1, 1},
-    {CtrlKind::Text, 0, "Drag the top of the image to move it, or", 2, 0, 1, 3},
-    {CtrlKind::Text, 0, "drag the bottom to alter the size", 3, 0, 1, 3},
-    {CtrlKind::DefaultButton, IDOK, "Finished", 4, 0},
-    {CtrlKind::Button, IDCANCEL, "Cancel", 4, 1},
-};
 constexpr DialogForm kOpticalSizeForm{
     .templateId = IDD_OPTICAL_SIZE,
     .caption = "Set Image Size and Offset",
@@ -32,14 +23,6 @@ constexpr DialogForm kOpticalSizeForm{
     .bEscapeIsCancel = true,
 };
 
-constexpr CtrlDef kRadiographSizeControls[] = {
-    {CtrlKind::Text, 0, "Drag the rectangle right edge to define", 0, 0, 1, 2},
-    {CtrlKind::Text, 0, "the Radiograph width", 1, 0, 1, 2},
-    {CtrlKind::Text, 0, "Drag the top of the image to move it, or", 2, 0, 1, 2},
-    {CtrlKind::Text, 0, "drag the bottom to alter the height", 3, 0, 1, 2},
-    {CtrlKind::DefaultButton, IDOK, "Finished", 4, 0},
-    {CtrlKind::Button, IDCANCEL, "Cancel", 4, 1},
-};
 constexpr DialogForm kRadiographSizeForm{
     .templateId = IDD_RADIOGRAPH_SIZE,
     .caption = "Set Image Size and Offset",
@@ -50,16 +33,6 @@ constexpr DialogForm kRadiographSizeForm{
     .bEscapeIsCancel = true,
 };
 
-constexpr CtrlDef kDataRegionControls[] = {
-    {CtrlKind::Text, 0, "Left Position: -", 0, 0},
-    {CtrlKind::Edit, IDC_LEFT_POSITION, "", 0, 1},
-    {CtrlKind::Text, 0, "Right Position: -", 1, 0},
-    {CtrlKind::Edit, IDC_RIGHT_POSITION, "", 1, 1},
-    {CtrlKind::Text, 0, "Drag the rectangle top and bottom edges to define", 2, 0, 1, 3},
-    {CtrlKind::Text, 0, "the region to use for data plot", 3, 0, 1, 3},
-    {CtrlKind::DefaultButton, IDOK, "Finished", 4, 0},
-    {CtrlKind::Button, IDCANCEL, "Cancel", 4, 1},
-};
 constexpr DialogForm kDataRegionForm{
     .templateId = IDD_DATA_REGION,
     .caption = "Define Region of Image to be used for Data Plot",

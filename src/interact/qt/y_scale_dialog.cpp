@@ -3,20 +3,11 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "interact/y_scale_controls.h"
 #include "platform/command_ids.h"
 #include "platform/qt/qt_text.h"
 
 namespace {
-
-constexpr CtrlDef kControls[] = {
-    {CtrlKind::Text, 0, "Maximum Y value: -", 0, 0},
-    {CtrlKind::Edit, IDC_Y_MAX, "", 0, 1},
-    {CtrlKind::Text, 0, "Offset: -", 1, 0},
-    {CtrlKind::Edit, IDC_Y_OFFSET, "", 1, 1},
-    {CtrlKind::Check, IDC_Y_AUTO, "Auto", 2, 0},
-    {CtrlKind::DefaultButton, IDC_Y_FINISHED, "Finished", 3, 0},
-    {CtrlKind::Button, IDC_Y_APPLY, "Apply", 3, 1},
-};
 
 // Not a mouse tool: it keeps no flags, records itself nowhere and closes
 // without drawing the page anew.
@@ -24,7 +15,7 @@ constexpr DialogForm kForm{
     .templateId = IDD_Y_SCALE,
     .caption = kYScaleDialogTitle,
     .mode = DialogMode::Tool,
-    .controls = kControls,
+    .controls = kYScaleControls,
     .bRecordsCurrent = false,
     .bRepaintOnClose = false,
 };

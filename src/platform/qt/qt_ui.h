@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <QWidget>
 #include <functional>
 #include <unordered_map>
 #include <vector>
@@ -13,7 +14,6 @@
 
 class QAction;
 class QFileDialog;
-class QWidget;
 
 // The standard buttons and icon of a message box style.
 struct MessageBoxStyle {

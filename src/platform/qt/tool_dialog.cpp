@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLoggingCategory>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -15,6 +16,14 @@
 
 #include "platform/qt/dialog_units.h"
 #include "platform/qt/qt_text.h"
+
+// A control id the dialog does not have, or an operation its kind cannot
+// take: a fault of the dialog's code, reported under this category (the
+// widget tests fail on it) and stopping a debug build.
+Q_LOGGING_CATEGORY(lcDialogControls, "vorda.dialog.controls")
+
+static_assert(CtrlAlign::Right == Qt::AlignRight && CtrlAlign::HCenter == Qt::AlignHCenter &&
+              CtrlAlign::Center == Qt::AlignCenter);
 
 namespace {
 
@@ -42,12 +51,13 @@ QString ToolDialogBase::ControlName(int id) {
 }
 
 void ToolDialogBase::BuildControls() {
+    RequireValidControls(form_.controls, *form_.caption ? std::string(form_.caption)
+                                                        : "template " + std::to_string(form_.templateId));
     if (form_.controls.empty()) return;
     auto* top = new QGridLayout(this);
     std::unordered_map<int, QGridLayout*> grids{{0, top}};
     for (const CtrlDef& c : form_.controls) {
-        auto found = grids.find(c.in);
-        QGridLayout* grid = found != grids.end() ? found->second : top;
+        QGridLayout* grid = grids.at(c.in);  // declared above: the table is checked
         QWidget* parent = grid->parentWidget();
         const QString text = ToQString(c.text);
         QWidget* w = nullptr;
@@ -103,7 +113,7 @@ void ToolDialogBase::BuildControls() {
             const int id = c.id;
             connect(clickable, &QAbstractButton::clicked, this, [this, id] { OnCommand(id); });
         }
-        grid->addWidget(w, c.row, c.col, c.rowSpan, c.colSpan, c.align);
+        grid->addWidget(w, c.row, c.col, c.rowSpan, c.colSpan, Qt::Alignment::fromInt(c.align));
     }
     if (form_.widthDlu > 0 && form_.heightDlu > 0)
         setFixedSize(DialogUnitsToPixels(font(), form_.widthDlu, form_.heightDlu).expandedTo(sizeHint()));
@@ -125,18 +135,29 @@ QListWidget* ToolDialogBase::List(int id) const { return qobject_cast<QListWidge
 QSlider* ToolDialogBase::Slider(int id) const { return qobject_cast<QSlider*>(Ctrl(id)); }
 QSpinBox* ToolDialogBase::Spin(int id) const { return qobject_cast<QSpinBox*>(Ctrl(id)); }
 
+void ToolDialogBase::ReportBadControl(int id, const char* operation) const {
+    qCCritical(lcDialogControls, "dialog %d: %s on control %d, which %s", form_.templateId, operation, id,
+               Ctrl(id) ? "cannot take it" : "the dialog does not have");
+    Q_ASSERT_X(false, operation, "a control id the dialog does not have, or of another kind");
+}
+
 bool ToolDialogBase::IsChecked(int id) const {
     QAbstractButton* b = Button(id);
+    if (!b) ReportBadControl(id, "IsChecked");
     return b && b->isChecked();
 }
 
 void ToolDialogBase::SetChecked(int id, bool bChecked) {
-    if (QAbstractButton* b = Button(id)) b->setChecked(bChecked);
+    if (QAbstractButton* b = Button(id))
+        b->setChecked(bChecked);
+    else
+        ReportBadControl(id, "SetChecked");
 }
 
 int ToolDialogBase::ListSelection(int controlId) {
     if (QComboBox* c = Combo(controlId)) return c->currentIndex();
     if (QListWidget* l = List(controlId)) return l->currentRow();
+    ReportBadControl(controlId, "ListSelection");
     return -1;
 }
 
@@ -145,11 +166,23 @@ void ToolDialogBase::SetListSelection(int controlId, int index) {
         c->setCurrentIndex(index >= 0 && index < c->count() ? index : -1);
     else if (QListWidget* l = List(controlId))
         l->setCurrentRow(index >= 0 && index < l->count() ? index : -1);
+    else
+        ReportBadControl(controlId, "SetListSelection");
 }
 
+// Spin boxes and sliders take the value, lists the row; the rest the number
+// as text.
 void ToolDialogBase::SetItemInt(int controlId, int value) {
     if (QSpinBox* s = Spin(controlId)) {
         s->setValue(value);
+        return;
+    }
+    if (QSlider* s = Slider(controlId)) {
+        s->setValue(value);
+        return;
+    }
+    if (List(controlId)) {
+        SetListSelection(controlId, value);
         return;
     }
     SetItemText(controlId, std::to_string(value));
@@ -170,6 +203,29 @@ void ToolDialogBase::SetItemText(int controlId, std::string_view text) {
         s->setValue(t.toInt());
     else if (auto* g = qobject_cast<QGroupBox*>(w))
         g->setTitle(t);
+    else if (auto* s = qobject_cast<QSlider*>(w))
+        SetSliderText(*s, controlId, t);
+    else if (auto* l = qobject_cast<QListWidget*>(w))
+        SetListText(*l, controlId, t);
+    else
+        ReportBadControl(controlId, "SetItemText");
+}
+
+void ToolDialogBase::SetSliderText(QSlider& s, int controlId, const QString& t) {
+    bool bNumber = false;
+    const int v = t.trimmed().toInt(&bNumber);
+    if (bNumber)
+        s.setValue(v);
+    else
+        ReportBadControl(controlId, "SetItemText (no number)");
+}
+
+void ToolDialogBase::SetListText(QListWidget& l, int controlId, const QString& t) {
+    const QList<QListWidgetItem*> found = l.findItems(t, Qt::MatchExactly);
+    if (!found.isEmpty())
+        l.setCurrentItem(found.first());
+    else
+        ReportBadControl(controlId, "SetItemText (no such entry)");
 }
 
 std::string ToolDialogBase::ItemText(int controlId) {
@@ -187,6 +243,12 @@ std::string ToolDialogBase::ItemText(int controlId) {
         t = s->text();
     else if (auto* g = qobject_cast<QGroupBox*>(w))
         t = g->title();
+    else if (auto* s = qobject_cast<QSlider*>(w))
+        t = QString::number(s->value());
+    else if (auto* l = qobject_cast<QListWidget*>(w))
+        t = l->currentItem() ? l->currentItem()->text() : QString();
+    else
+        ReportBadControl(controlId, "ItemText");
     return FromQString(t);
 }
 

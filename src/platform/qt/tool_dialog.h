@@ -1,7 +1,8 @@
 // The one way the program builds its dialogs. A dialog is a ToolDialogBase
-// with a DialogForm: its template number and caption, a compact table of its
-// controls by the template's control ids, whether it is a modeless tool or a
-// modal dialog, and the DisplayState flags it holds while open. The base
+// with a DialogForm: its template number and caption, the table of its
+// controls by the template's control ids (platform/dialog_controls.h),
+// whether it is a modeless tool or a modal dialog, and the DisplayState
+// flags it holds while open. The base
 // owns the life every dialog shares:
 // - open: a second open of the same command brings the open dialog forward;
 //   a modeless dialog of another command is closed first, so one tool owns
@@ -20,9 +21,11 @@
 #include <array>
 #include <functional>
 #include <span>
+#include <string>
 #include <type_traits>
 #include <unordered_map>
 
+#include "platform/dialog_controls.h"
 #include "platform/qt/dialog_host.h"
 #include "platform/tool_ports.h"
 
@@ -34,36 +37,6 @@ class QLineEdit;
 class QListWidget;
 class QSlider;
 class QSpinBox;
-
-// The kinds of control a dialog table holds.
-enum class CtrlKind {
-    Text,           // static text (QLabel)
-    Edit,           // QLineEdit
-    Button,         // QPushButton; a click runs OnCommand(id)
-    DefaultButton,  // the button Enter presses
-    Check,          // QCheckBox; a click runs OnCommand(id)
-    Radio,          // QRadioButton; the radios of one container exclude each other
-    Combo,          // QComboBox (drop-down list)
-    List,           // QListWidget
-    Group,          // QGroupBox: a container with a grid of its own (`in` = its id)
-    Slider,         // horizontal QSlider (trackbar)
-    VSlider,        // vertical QSlider
-    Spin,           // QSpinBox (an edit with its up-down control)
-};
-
-// One control: kind, template id (0 for text nobody reads), text, cell in
-// its container's grid, and the container (0: the dialog; else a Group's id).
-struct CtrlDef {
-    CtrlKind kind = CtrlKind::Text;
-    int id = 0;
-    const char* text = "";
-    int row = 0;
-    int col = 0;
-    int rowSpan = 1;
-    int colSpan = 1;
-    int in = 0;
-    Qt::Alignment align = {};
-};
 
 enum class DialogMode {
     Tool,   // modeless, owned by the main window
@@ -120,7 +93,10 @@ public:
     int ListSelection(int controlId) override;
     void SetListSelection(int controlId, int index) override;
 
-    // ToolDialog: edits, texts, buttons, combos and spin boxes by id.
+    // ToolDialog on every kind of control by id: the text of edits, texts,
+    // buttons, group boxes and combo boxes, the value of spin boxes and
+    // sliders, the current row (number) or entry (text) of lists. An id the
+    // dialog does not have is reported as a fault of the dialog.
     void SetItemInt(int controlId, int value) override;
     void SetItemText(int controlId, std::string_view text) override;
     std::string ItemText(int controlId) override;
@@ -153,6 +129,10 @@ protected:
     // main window; modal dialogs: centred over it.
     virtual void Place(const QRect& hostFrame);
 
+    // Reports a call on an id the dialog does not have, or one its control
+    // cannot take, as a fault of the dialog's code.
+    void ReportBadControl(int id, const char* operation) const;
+
     void done(int r) override;
     void keyPressEvent(QKeyEvent* e) override;
     void showEvent(QShowEvent* e) override;
@@ -160,6 +140,8 @@ protected:
 
 private:
     void BuildControls();
+    void SetSliderText(QSlider& s, int controlId, const QString& t);
+    void SetListText(QListWidget& l, int controlId, const QString& t);
     void RunClosePath();
 
     DialogHost& host_;

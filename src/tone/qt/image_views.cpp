@@ -182,7 +182,8 @@ void ImageWindowView::Remap() {
         RadiographImage& r = *m.pCurRadiograph;
         MapRadiographToWindow(
             r, Rect{0, 0, r.nWidth, r.nHeight},
-            WindowTarget{bits, stride, image_.width(), image_.height(), image_.width(), image_.height()});
+            WindowTarget{bits, stride, image_.width(), image_.height(), image_.width(), image_.height()},
+            greyTables_);
     } else {
         OpticalImage& o = *m.pCurOptical;
         OpticalWindowLayout l;

@@ -12,6 +12,7 @@
 #include "model/model.h"
 #include "platform/ui.h"
 #include "tone/contrast.h"
+#include "tone/window_map.h"
 
 class DialogHost;
 class QLineEdit;
@@ -95,7 +96,8 @@ private:
     QFrame* frame_;
     bool bRadiograph_;
     QImage image_;
-    Rect rcMark_;  // optical: the section's part in window pixels
+    GreyTableCache greyTables_;  // the radiograph window's
+    Rect rcMark_;                // optical: the section's part in window pixels
     bool bDragging_ = false;
     RadiographWindowMouse* mouse_ = nullptr;
 };

@@ -13,14 +13,17 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSlider>
 #include <QSpinBox>
 #include <QTest>
 #include <memory>
 
 #include "../../interact/tool_fakes.h"
+#include "dialog_faults.h"
 #include "platform/fake/fake_ui.h"
 
 namespace {
@@ -37,6 +40,8 @@ constexpr int IDC_RADIO_B = 1503;
 constexpr int IDC_COMBO = 1504;
 constexpr int IDC_SPIN = 1505;
 constexpr int IDC_TEXT = 1506;
+constexpr int IDC_SLIDER = 1507;
+constexpr int IDC_LIST = 1508;
 
 struct FakeHost : DialogHost {
     FakeHost() : m(std::make_unique<Model>()) {}
@@ -74,6 +79,8 @@ constexpr CtrlDef kBandControls[] = {
     {CtrlKind::Spin, IDC_SPIN, "", 3, 1},
     {CtrlKind::DefaultButton, IDOK, "Finished", 4, 0},
     {CtrlKind::Button, IDCANCEL, "Cancel", 4, 1},
+    {CtrlKind::Slider, IDC_SLIDER, "", 5, 0},
+    {CtrlKind::List, IDC_LIST, "", 5, 1},
 };
 
 class BandDialog : public ToolDialogBase {
@@ -257,7 +264,36 @@ TEST(ToolDialogBase, ReachesControlsByIdAndTheSeamWritesThem) {
     dlg->Combo(IDC_COMBO)->addItems({"Solid", "Hatched"});
     seam.SetItemText(IDC_COMBO, "Hatched");
     EXPECT_EQ(dlg->Combo(IDC_COMBO)->currentIndex(), 1);
-    EXPECT_EQ(seam.ItemText(4242), "");
+
+    // Sliders by value, lists by row or entry.
+    dlg->Slider(IDC_SLIDER)->setRange(0, 255);
+    seam.SetItemInt(IDC_SLIDER, 200);
+    EXPECT_EQ(dlg->Slider(IDC_SLIDER)->value(), 200);
+    seam.SetItemText(IDC_SLIDER, "17");
+    EXPECT_EQ(dlg->Slider(IDC_SLIDER)->value(), 17);
+    EXPECT_EQ(seam.ItemText(IDC_SLIDER), "17");
+    dlg->List(IDC_LIST)->addItems({"Text", "Page", "Plot"});
+    seam.SetItemInt(IDC_LIST, 2);
+    EXPECT_EQ(dlg->List(IDC_LIST)->currentRow(), 2);
+    EXPECT_EQ(seam.ItemText(IDC_LIST), "Plot");
+    seam.SetItemText(IDC_LIST, "Page");
+    EXPECT_EQ(dlg->List(IDC_LIST)->currentRow(), 1);
+    EXPECT_EQ(seam.ListSelection(IDC_LIST), 1);
+
+    // An id the dialog does not have, or a call its control cannot take, is
+    // reported, never silently dropped.
+    {
+        ExpectDialogFaults faults;
+        EXPECT_EQ(seam.ItemText(4242), "");
+        seam.SetItemInt(4242, 1);
+        seam.SetChecked(IDC_EDIT, true);
+        EXPECT_EQ(seam.ListSelection(IDC_EDIT), -1);
+        seam.SetItemText(IDC_SLIDER, "high");
+        seam.SetItemText(IDC_LIST, "Table");
+        EXPECT_EQ(faults.count(), 6);
+    }
+    EXPECT_EQ(dlg->Slider(IDC_SLIDER)->value(), 17);
+    EXPECT_EQ(dlg->List(IDC_LIST)->currentRow(), 1);
 
     // Clicks reach OnCommand; the radios of a group exclude each other.
     dlg->Button(IDC_CHECK)->click();
@@ -290,6 +326,20 @@ TEST(ToolDialogBase, EscapeIsTheCancelOfTheDialogsThatAskForIt) {
     EXPECT_EQ(dlg->commands, std::vector<int>{IDCANCEL});
     EXPECT_FALSE(dlg->isVisible());
     EXPECT_EQ(host.current, nullptr);
+}
+
+// A table the framework cannot build stops the program before any widget
+// is made, naming the dialog and the row.
+TEST(ToolDialogBase, ATableWithTwoControlsInOneCellIsRefused) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    static constexpr CtrlDef kShared[] = {
+        {CtrlKind::Text, 0, "Top Depth: -", 0, 0},
+        {CtrlKind::Edit, IDC_EDIT, "", 0, 0},
+    };
+    static constexpr DialogForm kForm{.templateId = 209, .caption = "Shared", .controls = kShared};
+    FakeHost host;
+    EXPECT_DEATH(ToolDialogBase(host, kForm, kBandCommand),
+                 "dialog \"Shared\": control row 1 .*shares a cell");
 }
 
 TEST(ToolDialogBase, F1AsksForThePageOfTheDialogsCommand) {
