@@ -14,25 +14,50 @@ constexpr std::size_t kPdfHeadBytes = 8192;
 
 }  // namespace
 
-QtOutputFile::QtOutputFile(std::string target, Kind kind) : file_(std::move(target)), kind_(kind) {}
+// Writes through to the OutputFile in large pieces; a failed write fails
+// every later one.
+class QtOutputFile::WriteThrough : public QIODevice {
+public:
+    explicit WriteThrough(OutputFile& file) : file_(file) {}
+    bool isSequential() const override { return true; }
+    bool Flush() {
+        const bool ok = buffer_.empty() || file_.Write(buffer_.data(), buffer_.size());
+        buffer_.clear();
+        return ok && !file_.Failed();
+    }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 len) override {
+        if (file_.Failed() || len < 0) return -1;
+        buffer_.append(data, std::size_t(len));
+        if (buffer_.size() >= kChunk && !Flush()) return -1;
+        return len;
+    }
+
+private:
+    static constexpr std::size_t kChunk = std::size_t(1) << 16;
+    OutputFile& file_;
+    std::string buffer_;
+};
+
+QtOutputFile::QtOutputFile(std::string target, Kind kind)
+    : file_(std::move(target)), kind_(kind), device_(std::make_unique<WriteThrough>(file_)) {}
 
 QtOutputFile::~QtOutputFile() { Discard(); }
 
+QIODevice* QtOutputFile::Device() { return device_.get(); }
+
 bool QtOutputFile::Open() {
     if (!file_.Open()) return false;
-    if (!device_.open(file_.Fd(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
-        file_.Fail(device_.errorString().toStdString());
-        file_.Discard();
-        return false;
-    }
+    device_->open(QIODevice::WriteOnly);
     return true;
 }
 
 bool QtOutputFile::Finish() {
-    if (device_.isOpen()) {
-        if (!device_.flush() || device_.error() != QFileDevice::NoError)
-            file_.Fail(device_.errorString().toStdString());
-        device_.close();
+    if (device_->isOpen()) {
+        device_->Flush();
+        device_->close();
     } else if (!file_.Failed()) {
         file_.Fail("the file was not opened");
     }
@@ -42,7 +67,7 @@ bool QtOutputFile::Finish() {
 }
 
 void QtOutputFile::Discard() {
-    if (device_.isOpen()) device_.close();
+    if (device_->isOpen()) device_->close();
     file_.Discard();
 }
 

@@ -1,10 +1,12 @@
-// The Qt side of a whole-or-nothing output file: a QFile over the temporary
+// The Qt side of a whole-or-nothing output file: a device over the temporary
 // of an OutputFile, for Qt's writers (QPdfWriter, QImageWriter), which do not
-// report their own write errors. Finish checks the device after the writer
-// is done, then commits the file.
+// report their own write errors (and a QFile forgets its write error at the
+// next seek). The device keeps the first failure; Finish flushes it and
+// commits the file only when nothing failed.
 #pragma once
 
-#include <QFile>
+#include <QIODevice>
+#include <memory>
 #include <string>
 
 #include "model/output_file.h"
@@ -21,7 +23,7 @@ public:
 
     // Creates the temporary and opens the device on it; false: Error() says why.
     bool Open();
-    QIODevice* Device() { return &device_; }
+    QIODevice* Device();
     // Records a failure of the writer (a painter that did not end, no memory).
     void Fail(const std::string& reason) { file_.Fail(reason); }
     bool Failed() const { return file_.Failed(); }
@@ -35,9 +37,10 @@ public:
     const std::string& Error() const { return file_.Error(); }
 
 private:
+    class WriteThrough;
     OutputFile file_;
     Kind kind_;
-    QFile device_;
+    std::unique_ptr<WriteThrough> device_;
 };
 
 // The creation date a PDF carries: SOURCE_DATE_EPOCH when it is set (as
