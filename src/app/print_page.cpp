@@ -41,6 +41,18 @@ Rect PrintPageRect(const DefaultsRecord& d, int dpiX, int dpiY, int horzRes, int
                 vertRes - MarginPixels(dpiY, d.nMarginBottom, vertRes)};
 }
 
+void DrawSheet(Model& m, DeviceContext& dc, const PageWindow& sheet) {
+    DisplayState& d = m.display;
+    d.bPrinting = 1;
+    d.rcPage = PrintPageRect(m.defaults, dc.GetDeviceCaps(LOGPIXELSX), dc.GetDeviceCaps(LOGPIXELSY),
+                             dc.GetDeviceCaps(HORZRES), dc.GetDeviceCaps(VERTRES));
+    d.bRecalcPlots = 1;
+    DrawPage(m, dc, sheet);
+    // The screen layout is computed anew at the next paint.
+    d.bPrinting = 0;
+    d.bRecalcPlots = 1;
+}
+
 void PrintPage(Model& m, Ui& ui, PrintSystem& printers, PrintProgressPort& port, const PageWindow& screen,
                bool bPdf) {
     DisplayState& d = m.display;
@@ -99,20 +111,13 @@ void PrintPage(Model& m, Ui& ui, PrintSystem& printers, PrintProgressPort& port,
         return;
     }
 
-    DeviceContext& dc = job->Dc();
-    d.bPrinting = 1;
-    d.rcPage = PrintPageRect(m.defaults, dc.GetDeviceCaps(LOGPIXELSX), dc.GetDeviceCaps(LOGPIXELSY),
-                             dc.GetDeviceCaps(HORZRES), dc.GetDeviceCaps(VERTRES));
-    d.bRecalcPlots = 1;
     PageWindow sheet = screen;
     sheet.abortProc = [&m, &port] {
         if (m.display.bPrintAborted) return false;
         port.ProcessEvents();
         return m.display.bPrintAborted == 0;
     };
-    if (sheet.abortProc()) DrawPage(m, dc, sheet);
-    d.bPrinting = 0;
-    d.bRecalcPlots = 1;
+    if (sheet.abortProc()) DrawSheet(m, job->Dc(), sheet);
 
     if (!job->EndPage()) {
         Tell(ui, StepFailed("EndPage", *job));

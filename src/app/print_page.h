@@ -9,6 +9,7 @@
 #include "model/model.h"
 #include "render/geometry.h"
 
+class DeviceContext;
 class Ui;
 class PrintSystem;
 
@@ -43,6 +44,13 @@ std::string FirstPdfPrinter(const std::vector<std::string>& names);
 // inch, each margin truncated to whole pixels. A negative margin counts as
 // 0 and no margin takes more than a third of the sheet's side.
 Rect PrintPageRect(const DefaultsRecord& d, int dpiX, int dpiY, int horzRes, int vertRes);
+
+// Draws the page as a printed sheet on dc: bPrinting set, the page rectangle
+// that the printer margins leave inside the device (PrintPageRect), the plots
+// recomputed for the sheet and, after it, for the screen. One path for the
+// printer, the PDF export and the combined PDF. sheet.nScrollPos is in pixels
+// of a window nScreenAreaHeight high.
+void DrawSheet(Model& m, DeviceContext& dc, const PageWindow& sheet);
 
 // "&Print" (bPdf false) and "Print as PDF file" (bPdf true). screen is the
 // main window's page (its scroll position is carried over to the sheet).

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "model/byte_order.h"
+#include "model/output_file.h"
 
 namespace {
 
@@ -125,25 +126,14 @@ bool WriteFileReplacing(const std::string& path, const uint8_t* data, std::size_
         if (old.st_nlink > 1) return WriteInPlace(target, data, size);
     }
 
-    const std::string tmp = target + ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0 && errno == EEXIST) {
-        // Left over from a write that was cut short.
-        ::unlink(tmp.c_str());
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    }
-    if (fd < 0) return false;
-    bool ok = WriteAll(fd, data, size);
-    if (ok && exists) {
+    OutputFile out(target);
+    if (!out.Open()) return false;
+    if (out.Write(data, size) && exists) {
         // The owner can be kept only by the superuser or when it is ours anyway.
-        if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)!::fchown(fd, old.st_uid, gid_t(-1));
-        ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+        if (::fchown(out.Fd(), old.st_uid, old.st_gid) != 0) (void)!::fchown(out.Fd(), old.st_uid, gid_t(-1));
+        if (::fchmod(out.Fd(), old.st_mode & 07777) != 0) out.Fail(std::strerror(errno));
     }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok) ok = ::rename(tmp.c_str(), target.c_str()) == 0;
-    if (!ok) ::unlink(tmp.c_str());
-    return ok;
+    return out.Commit();
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -27,8 +28,10 @@
 #include "input/core_details.h"
 #include "input/file_bytes.h"
 #include "model/model.h"
+#include "model/output_file.h"
 #include "output/command_line.h"
 #include "output/page_export.h"
+#include "platform/qt/qt_output_file.h"
 #include "platform/silent_ui.h"
 
 namespace {
@@ -133,20 +136,6 @@ void Report(int fd, JobStatus status, std::string text) {
     }
 }
 
-// A file name in the output folder for writing before the rename; it keeps
-// the extension, which decides the format.
-std::string PartialPath(const std::string& outDir, const std::string& name) {
-    return (fs::path(outDir) / (".~" + std::to_string(::getpid()) + "-" + name)).string();
-}
-
-// Moves a finished file into place; the rename replaces a link there instead
-// of writing through it.
-bool MoveIntoPlace(const std::string& from, const std::string& to) {
-    if (std::rename(from.c_str(), to.c_str()) == 0) return true;
-    std::remove(from.c_str());
-    return false;
-}
-
 // The parts of the model that the settings and the start fix and a section
 // read changes. The batch reads the settings once into a model, keeps these
 // and lets the model go; every job brings a model of its own into the start
@@ -186,19 +175,12 @@ void PageJob(Model& m, const BatchOptions& b, const SectionFolder& s, int fd) {
     const std::unique_ptr<QGuiApplication> app = MakeExportApplication();
     CollectingUi ui;
     ExportOptions o = PageOptions(b, s.path);
-    const std::string final = (fs::path(b.outDir) / s.pageName).string();
-    o.outPath = PartialPath(b.outDir, s.pageName);
+    // The page goes to a temporary beside it and replaces it only when complete.
+    o.outPath = (fs::path(b.outDir) / s.pageName).string();
     QImage page = MakeExportPage(o, b.bPdf);
     const ExportLoad load = LoadExportSection(m, ui, o, page);
     if (load == ExportLoad::Refused) return Report(fd, JobStatus::Refused, ui.lines);
-    if (WriteExportFiles(m, ui, o, page) != 0) {
-        std::remove(o.outPath.c_str());
-        return Report(fd, JobStatus::Refused, ui.lines);
-    }
-    if (!MoveIntoPlace(o.outPath, final)) {
-        ui.MessageBox("could not write '" + final + "'", "", MB_OK);
-        return Report(fd, JobStatus::Refused, ui.lines);
-    }
+    if (WriteExportFiles(m, ui, o, page) != 0) return Report(fd, JobStatus::Refused, ui.lines);
     Report(fd, load == ExportLoad::ReadWithRefusal ? JobStatus::WrittenWithRefusal : JobStatus::Written,
            ui.lines);
 }
@@ -230,23 +212,24 @@ void CombineJob(Model& m, const StartState& start, const BatchOptions& b,
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t x, std::size_t y) { return SectionOrderLess(keyed[x], keyed[y]); });
 
-    const fs::path target(b.combinePath);
-    const std::string partial =
-        (target.parent_path() / (".~" + std::to_string(::getpid()) + "-" + target.filename().string()))
-            .string();
     CollectingUi ui;
     ExportOptions o;
     o.dpi = 600;  // as a PDF page of its own
     int pages = 0;
+    QtOutputFile file(b.combinePath, QtOutputFile::Kind::Pdf);
+    if (!file.Open()) {
+        ui.MessageBox("could not write '" + b.combinePath + "': " + file.Error(), "", MB_OK);
+        return Report(fd, JobStatus::Refused, ui.lines);
+    }
     {
-        QPdfWriter writer(QString::fromStdString(partial));
-        SetUpPdfWriter(writer, o);
+        QPdfWriter writer(file.Device());
+        std::error_code ec;
+        const std::string rootName = fs::weakly_canonical(fs::absolute(b.root, ec), ec).filename().string();
+        SetUpPdfWriter(writer, o, rootName);
         QPainter painter;
-        if (!painter.begin(&writer)) {
-            ui.MessageBox("could not write '" + b.combinePath + "'", "", MB_OK);
-            return Report(fd, JobStatus::Refused, ui.lines);
-        }
+        if (!painter.begin(&writer)) file.Fail("the PDF could not be started");
         for (std::size_t i : order) {
+            if (!painter.isActive() || file.Failed()) break;
             start.Restore(m);
             o.folder = sections[i].path;
             QImage page = MakeExportPage(o, true);
@@ -254,19 +237,48 @@ void CombineJob(Model& m, const StartState& start, const BatchOptions& b,
             CollectingUi quiet;
             if (LoadExportSection(m, quiet, o, page) == ExportLoad::Refused) continue;
             if (pages > 0) writer.newPage();
-            DrawPdfSheet(m, painter, writer, o);
+            if (!DrawPdfSheet(m, painter, writer, o)) file.Fail("Could not allocate memory");
             ++pages;
         }
-        if (!painter.end()) pages = -1;
+        if (painter.isActive() && !painter.end()) file.Fail("the PDF could not be finished");
     }
-    if (pages <= 0 || !MoveIntoPlace(partial, b.combinePath)) {
-        std::remove(partial.c_str());
-        ui.MessageBox(pages == 0 ? "no section could be read for '" + b.combinePath + "'"
-                                 : "could not write '" + b.combinePath + "'",
-                      "", MB_OK);
+    if (pages == 0 && !file.Failed()) {
+        file.Discard();
+        ui.MessageBox("no section could be read for '" + b.combinePath + "'", "", MB_OK);
+        return Report(fd, JobStatus::Refused, ui.lines);
+    }
+    if (!file.Finish()) {
+        ui.MessageBox("could not write '" + b.combinePath + "': " + file.Error(), "", MB_OK);
         return Report(fd, JobStatus::Refused, ui.lines);
     }
     Report(fd, JobStatus::Written, std::to_string(pages));
+}
+
+// The signal that asks the batch to stop (SIGINT, SIGTERM, SIGHUP); 0 while none did.
+volatile sig_atomic_t g_stopSignal = 0;
+
+void NoteStop(int sig) { g_stopSignal = sig; }
+
+// A job ends on these signals without leaving its temporary behind.
+void EndJobOnSignal(int sig) {
+    RemoveOutputTemporariesNow();
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+}
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+void HandleStopSignals(void (*handler)(int)) {
+    struct sigaction sa {};
+    sa.sa_handler = handler;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;  // no restart: the wait for the jobs sees the signal
+    for (int sig : kStopSignals) ::sigaction(sig, &sa, nullptr);
+}
+
+// The targets a job writes: its page, or the combined PDF.
+std::string JobTarget(const BatchOptions& b, const std::vector<SectionFolder>& sections, std::size_t item) {
+    return item < sections.size() ? (fs::path(b.outDir) / sections[item].pageName).string() : b.combinePath;
 }
 
 struct Job {
@@ -277,6 +289,7 @@ struct Job {
 struct Outcome {
     JobStatus status = JobStatus::Refused;
     std::string text;
+    bool finished = false;  // the job ran to its end
 };
 
 std::string ReadAll(int fd) {
@@ -508,6 +521,12 @@ int RunBatchExport(int argc, char** argv) {
             taken.push_back(fs::path(b.combinePath).filename().string());
     }
     NamePages(scan.sections, b.bPdf ? ".pdf" : ".png", taken);
+    // Temporaries that an earlier run's jobs left when they were killed.
+    RemoveStaleOutputTemporaries(b.outDir);
+    if (!b.combinePath.empty()) {
+        const std::string dir = fs::path(b.combinePath).parent_path().string();
+        RemoveStaleOutputTemporaries(dir.empty() ? "." : dir);
+    }
 
     // The settings are read once, here; every job is forked before any Qt
     // object exists in this process.
@@ -535,7 +554,15 @@ int RunBatchExport(int argc, char** argv) {
     std::string current;
     std::fflush(stdout);
     std::fflush(stderr);
-    while (next < queue.size() || !running.empty()) {
+    // A stop signal is taken only while waiting for the jobs (ppoll), so none
+    // is missed between a check and the wait.
+    g_stopSignal = 0;
+    sigset_t stopSet, waitMask;
+    sigemptyset(&stopSet);
+    for (int sig : kStopSignals) sigaddset(&stopSet, sig);
+    ::sigprocmask(SIG_BLOCK, &stopSet, &waitMask);
+    HandleStopSignals(NoteStop);
+    while ((next < queue.size() || !running.empty()) && !g_stopSignal) {
         while (next < queue.size() && running.size() < std::size_t(b.jobs)) {
             const std::size_t item = queue[next++];
             int fds[2];
@@ -546,6 +573,9 @@ int RunBatchExport(int argc, char** argv) {
             const pid_t pid = ::fork();
             if (pid == 0) {
                 ::close(fds[0]);
+                HandleStopSignals(EndJobOnSignal);
+                EndExportOnTerminate();
+                ::sigprocmask(SIG_SETMASK, &waitMask, nullptr);
                 auto m = std::make_unique<Model>();
                 if (!AllocateModel(*m)) {
                     Report(fds[1], JobStatus::Refused, "not enough memory");
@@ -576,8 +606,10 @@ int RunBatchExport(int argc, char** argv) {
         // the elapsed time moves on every second meanwhile.
         std::vector<pollfd> fds;
         for (const auto& [pid, job] : running) fds.push_back(pollfd{job.fd, POLLIN, 0});
-        const int ready = ::poll(fds.data(), nfds_t(fds.size()), tty ? 1000 : -1);
-        if (ready < 0 && errno != EINTR) break;
+        const timespec second{1, 0};
+        const int ready = ::ppoll(fds.data(), nfds_t(fds.size()), tty ? &second : nullptr, &waitMask);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0) break;
         if (ready <= 0) {
             ShowProgress(tty, done, total, current, Seconds(started));
             continue;
@@ -598,7 +630,10 @@ int RunBatchExport(int argc, char** argv) {
         while (::wait4(pid, &status, 0, &ru) < 0 && errno == EINTR) {
         }
         peakKb = std::max(peakKb, long(ru.ru_maxrss));
+        // A job killed outright could not remove its temporary.
+        if (WIFSIGNALED(status)) ::unlink(OutputTempPath(JobTarget(b, scan.sections, job.item), pid).c_str());
         Outcome& out = job.item == total ? combined : outcomes[job.item];
+        out.finished = true;
         if (!text.empty() && (text[0] == 'W' || text[0] == 'P' || text[0] == 'R')) {
             out.status = JobStatus(text[0]);
             out.text = text.substr(1);
@@ -611,14 +646,31 @@ int RunBatchExport(int argc, char** argv) {
         if (job.item != total) ++done;
         ShowProgress(tty, done, total, current, Seconds(started));
     }
+    const int stopSignal = g_stopSignal;
+    if (stopSignal) {
+        // The jobs still running stop too, each removing its temporary.
+        for (const auto& [pid, job] : running) ::kill(pid, SIGTERM);
+        for (const auto& [pid, job] : running) {
+            int status = 0;
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            ::close(job.fd);
+            ::unlink(OutputTempPath(JobTarget(b, scan.sections, job.item), pid).c_str());
+        }
+        running.clear();
+    }
+    ::sigprocmask(SIG_SETMASK, &waitMask, nullptr);
     if (tty) std::fputs("\r\033[K", stderr);
 
     std::size_t written = 0, refused = 0;
     std::string lines;
+    std::size_t notRun = 0;
     for (std::size_t i = 0; i < total; ++i) {
         const Outcome& o = outcomes[i];
         const std::string& rel = scan.sections[i].relative;
-        if (o.status == JobStatus::Written) {
+        if (stopSignal && !o.finished) {
+            ++notRun;
+        } else if (o.status == JobStatus::Written) {
             ++written;
         } else if (o.status == JobStatus::WrittenWithRefusal) {
             ++written;
@@ -641,13 +693,18 @@ int RunBatchExport(int argc, char** argv) {
         lines += "skipped: " + TerminalText(rel) +
                  (rel == scan.outputFolder ? ": the output folder; its section is not exported\n"
                                            : ": inside the output folder; its section is not exported\n");
-    if (combine) {
+    if (combine && stopSignal && !combined.finished) {
+        lines += "combined: " + TerminalText(b.combinePath) + ": not written (interrupted)\n";
+    } else if (combine) {
         if (combined.status == JobStatus::Written)
             lines +=
                 "combined: " + TerminalText(b.combinePath) + ": " + TerminalText(combined.text) + " pages\n";
         else
             lines += "combined: " + TerminalText(b.combinePath) + ": " + TerminalText(combined.text) + "\n";
     }
+    if (stopSignal)
+        lines += "interrupted (" + std::string(strsignal(stopSignal)) + "): " + std::to_string(notRun) +
+                 " section" + (notRun == 1 ? "" : "s") + " not exported\n";
     std::printf("%s", lines.c_str());
     std::printf("%zu written, %zu refused, %zu skipped in %.1f s (%d job%s, peak memory of a job %ld MB)\n",
                 written, refused, scan.skipped.size() + scan.inOutput.size(), Seconds(started), b.jobs,
@@ -655,6 +712,7 @@ int RunBatchExport(int argc, char** argv) {
     if (total == 0 && scan.unreadable.empty())
         std::fprintf(stderr, "vorda-plot: no section folder below '%s'\n", TerminalText(b.root).c_str());
     std::fflush(stdout);
+    if (stopSignal) return 128 + stopSignal;
     const bool ok = total > 0 && refused == 0 && written == total && scan.inOutput.empty() &&
                     (!combine || combined.status == JobStatus::Written);
     return ok ? 0 : 1;

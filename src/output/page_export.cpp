@@ -1,8 +1,11 @@
 #include "output/page_export.h"
 
+#include <unistd.h>
+
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageWriter>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -11,18 +14,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <memory>
+#include <new>
 
 #include "app/document.h"
 #include "app/profile_data.h"
 #include "app/view.h"
 #include "model/model.h"
+#include "model/output_file.h"
 #include "model/settings.h"
 #include "output/batch_export.h"
 #include "output/command_line.h"
 #include "output/page_output.h"
 #include "platform/qt/qt_device_context.h"
+#include "platform/qt/qt_output_file.h"
 #include "platform/silent_ui.h"
 #include "render/text_boxes.h"
 
@@ -31,6 +38,8 @@ static void InitExportResources() { Q_INIT_RESOURCE(resources); }
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr const char* kCouldNotAllocate = "Could not allocate memory";
 
 // Win32 shows this caption when a message box is given none.
 constexpr const char* kDefaultCaption = "Error";
@@ -85,39 +94,73 @@ bool ApplyView(Model& m, Ui& ui, const ExportOptions& o) {
     return true;
 }
 
-int CouldNotWrite(Ui& ui, const std::string& path) {
-    ui.MessageBox("could not write '" + path + "'", "", MB_OK);
+int CouldNotWrite(Ui& ui, const std::string& path, const std::string& reason) {
+    ui.MessageBox("could not write '" + path + "': " + reason, "", MB_OK);
     return 1;
 }
-int CouldNotWrite(Ui& ui, const ExportOptions& o) { return CouldNotWrite(ui, o.outPath); }
 
 int WritePng(Model& m, Ui& ui, const ExportOptions& o, QImage& page) {
+    QtOutputFile file(o.outPath);
+    if (!file.Open()) return CouldNotWrite(ui, o.outPath, file.Error());
     {
         QPainter painter(&page);
         PageOutputFrame frame;
         frame.rcPage = Rect{0, 0, o.width, o.height};
         frame.nScrollPos = o.scroll;
-        DrawPageOutput(m, painter, page, frame);
+        if (!DrawPageOutput(m, painter, page, frame)) file.Fail(kCouldNotAllocate);
     }
-    if (!page.save(QString::fromStdString(o.outPath), "PNG")) return CouldNotWrite(ui, o);
+    QImageWriter writer(file.Device(), "png");
+    if (file.Failed() || !writer.write(page)) file.Fail(writer.errorString().toStdString());
+    if (!file.Finish()) return CouldNotWrite(ui, o.outPath, file.Error());
     return 0;
 }
 
 int WritePdf(Model& m, Ui& ui, const ExportOptions& o) {
-    QPdfWriter writer(QString::fromStdString(o.outPath));
-    SetUpPdfWriter(writer, o);
-    QPainter painter;
-    if (!painter.begin(&writer)) return CouldNotWrite(ui, o);
-    DrawPdfSheet(m, painter, writer, o);
-    if (!painter.end()) return CouldNotWrite(ui, o);
-    std::error_code ec;
-    if (!fs::exists(o.outPath, ec) || fs::file_size(o.outPath, ec) == 0) return CouldNotWrite(ui, o);
+    QtOutputFile file(o.outPath, QtOutputFile::Kind::Pdf);
+    if (!file.Open()) return CouldNotWrite(ui, o.outPath, file.Error());
+    {
+        QPdfWriter writer(file.Device());
+        SetUpPdfWriter(writer, o, PdfTitle(m));
+        QPainter painter;
+        if (!painter.begin(&writer)) {
+            file.Fail("the PDF could not be started");
+        } else {
+            if (!DrawPdfSheet(m, painter, writer, o)) file.Fail(kCouldNotAllocate);
+            if (!painter.end()) file.Fail("the PDF could not be finished");
+        }
+    }
+    if (!file.Finish()) return CouldNotWrite(ui, o.outPath, file.Error());
     return 0;
+}
+
+// Qt's painting code lets no exception through: a failed allocation inside it
+// ends the process. It still ends as a failed export, without a temporary.
+[[noreturn]] void EndOnTerminate() {
+    RemoveOutputTemporariesNow();
+    bool memory = false;
+    if (const std::exception_ptr e = std::current_exception()) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::bad_alloc&) {
+            memory = true;
+        } catch (...) {
+        }
+    }
+    static constexpr char kMemory[] = "vorda-plot: Could not allocate memory\n";
+    static constexpr char kOther[] = "vorda-plot: the export stopped\n";
+    if (memory) {
+        (void)!::write(STDERR_FILENO, kMemory, sizeof kMemory - 1);
+        ::_exit(1);
+    }
+    (void)!::write(STDERR_FILENO, kOther, sizeof kOther - 1);
+    std::abort();
 }
 
 }  // namespace
 
 std::string VersionText() { return "vorda-plot " + TitleVersion(MainWindowTitle().c_str()) + "\n"; }
+
+void EndExportOnTerminate() { std::set_terminate(EndOnTerminate); }
 
 std::string ExportHelpText() {
     return UsageText() +
@@ -267,20 +310,34 @@ bool ParseExportArguments(int argc, char** argv, ExportOptions& o, std::string& 
     return true;
 }
 
-void SetUpPdfWriter(QPdfWriter& writer, const ExportOptions& o) {
-    writer.setCreator(QStringLiteral("Vorda Plot"));
+std::string PdfTitle(const Model& m) {
+    const CoreSection& s = *m.pCurSection;
+    const std::string core(s.szCoreNo, strnlen(s.szCoreNo, sizeof s.szCoreNo));
+    const std::string section(s.szSectionTitle, strnlen(s.szSectionTitle, sizeof s.szSectionTitle));
+    if (core.empty() || section.empty()) return core + section;
+    return core + " \u2013 " + section;
+}
+
+std::string PdfCreator() {
+    const std::string title = MainWindowTitle();
+    const std::size_t v = title.rfind(" V");
+    const std::string version = v == std::string::npos ? std::string() : title.substr(v + 2);
+    return version.empty() ? std::string("Vorda Plot") : "Vorda Plot " + version;
+}
+
+void SetUpPdfWriter(QPdfWriter& writer, const ExportOptions& o, const std::string& title) {
+    SetPdfDocumentInfo(writer, title, PdfCreator());
     writer.setResolution(o.dpi);
     writer.setPageLayout(
         QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(0, 0, 0, 0)));
 }
 
-void DrawPdfSheet(Model& m, QPainter& painter, QPdfWriter& writer, const ExportOptions& o) {
+bool DrawPdfSheet(Model& m, QPainter& painter, QPdfWriter& writer, const ExportOptions& o) {
     PageOutputFrame frame;
     frame.bSheet = true;
-    frame.rcPage = SheetPageRect(m.defaults, writer);
     frame.nScrollPos = o.scroll;
     frame.nScreenAreaHeight = o.height;
-    DrawPageOutput(m, painter, writer, frame);
+    return DrawPageOutput(m, painter, writer, frame);
 }
 
 bool PrepareExportModel(Model& m, Ui& ui) {
@@ -343,11 +400,12 @@ bool WriteProfileCsv(Model& m, Ui& ui, const std::string& path) {
         return false;
     }
     const std::string text = FormatProfileCsv(t);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (f && std::fclose(f) != 0) ok = false;
-    if (!ok) CouldNotWrite(ui, path);
-    return ok;
+    OutputFile file(path);
+    if (!file.Open() || !file.Write(text.data(), text.size()) || !file.Commit()) {
+        CouldNotWrite(ui, path, file.Error());
+        return false;
+    }
+    return true;
 }
 
 int WriteExportFiles(Model& m, Ui& ui, const ExportOptions& o, QImage& page) {
@@ -362,6 +420,8 @@ int WriteExportFiles(Model& m, Ui& ui, const ExportOptions& o, QImage& page) {
 std::unique_ptr<QGuiApplication> MakeExportApplication() {
     if (QCoreApplication::instance()) return nullptr;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Two exports of one section give the same bytes.
+    UseDeterministicHashing();
     static int qtArgc = 1;
     static char name[] = "vorda-plot";
     static char* qtArgv[] = {name, nullptr};
@@ -387,13 +447,20 @@ int RunExportCommand(int argc, char** argv) {
 
     const std::unique_ptr<QGuiApplication> app = MakeExportApplication();
     StderrUi ui;
-    auto m = std::make_unique<Model>();
-    if (!PrepareExportModel(*m, ui)) return 1;
+    EndExportOnTerminate();
+    try {
+        auto m = std::make_unique<Model>();
+        if (!PrepareExportModel(*m, ui)) return 1;
 
-    // The section is read against a window-sized page, as on screen.
-    QImage page = MakeExportPage(o, pdf);
-    const ExportLoad load = LoadExportSection(*m, ui, o, page);
-    if (load == ExportLoad::Refused) return 1;
-    const int rc = WriteExportFiles(*m, ui, o, page);
-    return rc != 0 ? rc : load == ExportLoad::ReadWithRefusal ? 1 : 0;
+        // The section is read against a window-sized page, as on screen.
+        QImage page = MakeExportPage(o, pdf);
+        const ExportLoad load = LoadExportSection(*m, ui, o, page);
+        if (load == ExportLoad::Refused) return 1;
+        const int rc = WriteExportFiles(*m, ui, o, page);
+        return rc != 0 ? rc : load == ExportLoad::ReadWithRefusal ? 1 : 0;
+    } catch (const std::bad_alloc&) {
+        // The output files' temporaries went with the unwinding.
+        ui.MessageBox(kCouldNotAllocate, "", MB_OK);
+        return 1;
+    }
 }

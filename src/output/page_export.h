@@ -62,11 +62,21 @@ ExportLoad LoadExportSection(Model& m, Ui& ui, const ExportOptions& o, QImage& p
 int WriteExportFiles(Model& m, Ui& ui, const ExportOptions& o, QImage& page);
 // Writes the profile table of the loaded section as CSV; false after telling ui.
 bool WriteProfileCsv(Model& m, Ui& ui, const std::string& path);
+// Makes a failed allocation inside Qt's painting (which lets no exception
+// through) end the process with "Could not allocate memory", status 1 and no
+// temporary output left behind.
+void EndExportOnTerminate();
 // The application object a run without a window needs (offscreen unless
 // QT_QPA_PLATFORM says otherwise); none when one exists already.
 std::unique_ptr<QGuiApplication> MakeExportApplication();
 
-// A PDF writer set up for export pages: A4 landscape, no margins, o.dpi.
-void SetUpPdfWriter(QPdfWriter& writer, const ExportOptions& o);
-// Draws the loaded section as one printed sheet on the writer's current page.
-void DrawPdfSheet(Model& m, QPainter& painter, QPdfWriter& writer, const ExportOptions& o);
+// The title of a section's PDF: its core and section names from the core details.
+std::string PdfTitle(const Model& m);
+// The creator of the PDF files: the program and its version.
+std::string PdfCreator();
+// A PDF writer set up for export pages: title and creator, A4 landscape, no
+// margins, o.dpi.
+void SetUpPdfWriter(QPdfWriter& writer, const ExportOptions& o, const std::string& title);
+// Draws the loaded section as one printed sheet on the writer's current page;
+// false when an image could not be embedded for want of memory.
+bool DrawPdfSheet(Model& m, QPainter& painter, QPdfWriter& writer, const ExportOptions& o);

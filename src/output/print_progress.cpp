@@ -1,6 +1,8 @@
 #include "output/print_progress.h"
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QTimer>
 #include <QWidget>
 
 #include "app/print_progress_controls.h"
@@ -63,8 +65,39 @@ void QtPrintProgress::DestroyProgressDialog() {
 
 void QtPrintProgress::ProcessEvents() { QCoreApplication::processEvents(); }
 
+namespace {
+
+// Holds the main window's close requests while a page prints.
+class CloseAsCancel : public QObject {
+public:
+    CloseAsCancel(QWidget* window, QtPrintProgress& progress) : window_(window), progress_(progress) {
+        if (window_) window_->installEventFilter(this);
+    }
+    ~CloseAsCancel() override {
+        if (!window_) return;
+        window_->removeEventFilter(this);
+        // Closed from the event loop, as the request itself would have been.
+        if (closeRequested_) QTimer::singleShot(0, window_, [w = window_] { w->close(); });
+    }
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched != window_ || e->type() != QEvent::Close) return false;
+        e->ignore();
+        closeRequested_ = true;
+        if (PrintProgressDialog* d = progress_.dialog()) d->Cancel();
+        return true;
+    }
+
+private:
+    QPointer<QWidget> window_;
+    QtPrintProgress& progress_;
+    bool closeRequested_ = false;
+};
+
+}  // namespace
+
 void RunPrintCommand(DialogHost& host, PrintSystem& printers, const Rect& rcClient, int commandId) {
     QtPrintProgress progress(host, commandId);
+    CloseAsCancel closeAsCancel(host.dialogOwner(), progress);
     PageWindow screen;
     screen.rcClient = rcClient;
     screen.nScrollPos = host.pageScrollPos();

@@ -18,6 +18,8 @@ class PrintProgressDialog : public ToolDialogBase {
 public:
     // commandId is the print command (the help topic of F1).
     PrintProgressDialog(DialogHost& host, int commandId, std::function<void()> onCancel);
+    // As the "&Cancel" button.
+    void Cancel() { OnCommand(IDC_PRINT_CANCEL); }
 
 protected:
     void OnCommand(int id) override;
@@ -47,4 +49,6 @@ private:
 };
 
 // "&Print" (IDM_PRINT) and "Print as PDF file" (IDM_PRINT_PDF) on the shown page.
+// A request to close the main window meanwhile (its close box, Alt+F4) is the
+// progress dialog's Cancel; the window closes once the command has ended.
 void RunPrintCommand(DialogHost& host, PrintSystem& printers, const Rect& rcClient, int commandId);

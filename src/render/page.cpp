@@ -1,5 +1,6 @@
 #include "render/page.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "render/depth_scale.h"
@@ -9,15 +10,34 @@
 
 namespace {
 
+// Rows of a printed image handed to the device at a time: a print job can
+// stop between two bands, and no band takes long to embed.
+constexpr int64_t kPrintBandPixels = int64_t(1) << 20;
+
 // One image blit: from the packed bitmap when printing (full resolution for
-// the printer), else from the display bitmap.
+// the printer, in bands of rows with goOn asked between them), else from the
+// display bitmap.
 void BlitImage(Model& m, DeviceContext& dc, const DisplayBitmap& bitmap, const HeapArray<uint8_t>& dib,
                int32_t imageW, int32_t imageH, const Rect& dst, int32_t sx, int32_t sy, int32_t sw,
-               int32_t sh, uint32_t rop, ImageBlit* record = nullptr) {
+               int32_t sh, uint32_t rop, ImageBlit* record = nullptr,
+               const std::function<bool()>& goOn = {}) {
     const int32_t w = dst.right - dst.left, h = dst.bottom - dst.top;
     if (record && !m.display.bPrinting && !bitmap.empty()) *record = ImageBlit{dst, sx, sy, sw, sh};
     if (m.display.bPrinting && !dib.empty()) {
-        dc.StretchDIBits(dst.left, dst.top, w, h, DibView{DibBits(dib), imageW, imageH}, sx, sy, sw, sh, rop);
+        const DibView view{DibBits(dib), imageW, imageH};
+        if (sw <= 0 || sh <= 0 || h <= 0) {
+            dc.StretchDIBits(dst.left, dst.top, w, h, view, sx, sy, sw, sh, rop);
+            return;
+        }
+        const int32_t bandRows = int32_t(std::clamp<int64_t>(kPrintBandPixels / sw, 1, sh));
+        for (int32_t done = 0; done < sh; done += bandRows) {
+            const int32_t rows = std::min(bandRows, sh - done);
+            const int32_t top = dst.top + int32_t(int64_t(done) * h / sh);
+            const int32_t bottom = dst.top + int32_t(int64_t(done + rows) * h / sh);
+            if (bottom > top)
+                dc.StretchDIBits(dst.left, top, w, bottom - top, view, sx, sy + done, sw, rows, rop);
+            if (goOn && done + rows < sh && !goOn()) return;
+        }
     } else if (!bitmap.empty()) {
         dc.StretchBlt(dst.left, dst.top, w, h, bitmap, sx, sy, sw, sh, rop);
     }
@@ -55,7 +75,8 @@ void RadiographSourceRows(const Model& m, const RadiographImage& rad, int32_t& r
     }
 }
 
-void DrawOpticalImage(Model& m, DeviceContext& dc, int s, int32_t x, int32_t y, int32_t w, int32_t h) {
+void DrawOpticalImage(Model& m, DeviceContext& dc, int s, int32_t x, int32_t y, int32_t w, int32_t h,
+                      const std::function<bool()>& goOn) {
     DisplayState& d = m.display;
     OpticalImage& o = m.Section(s).optical;
     const float ls = d.fSectionLength[std::size_t(s)];
@@ -82,14 +103,16 @@ void DrawOpticalImage(Model& m, DeviceContext& dc, int s, int32_t x, int32_t y, 
     const int32_t hd = int32_t(visible * h / lsRounded);
 
     BlitImage(m, dc, o.hBitmap, o.hDib, o.nWidth, o.nHeight, Rect{x, yd, x + w, yd + hd}, o.nFirstCol,
-              int32_t(r0), o.nLastCol, int32_t(rn), SRCCOPY, s == d.nCurSection ? &d.drawn.optical : nullptr);
+              int32_t(r0), o.nLastCol, int32_t(rn), SRCCOPY, s == d.nCurSection ? &d.drawn.optical : nullptr,
+              goOn);
     o.rcOpticalDrawn = {x, yd, x + w, yd + hd};
 }
 
-void DrawOverlayColumn(Model& m, DeviceContext& dc, int s, int32_t x, int32_t y, int32_t w, int32_t h) {
+void DrawOverlayColumn(Model& m, DeviceContext& dc, int s, int32_t x, int32_t y, int32_t w, int32_t h,
+                       const std::function<bool()>& goOn) {
     DisplayState& d = m.display;
     const ImageBlit opticalColumn = d.drawn.optical;
-    DrawOpticalImage(m, dc, s, x, y, w, h);
+    DrawOpticalImage(m, dc, s, x, y, w, h, goOn);
     if (!d.bPrinting) {
         d.drawn.overlayOptical = d.drawn.optical;
         d.drawn.optical = opticalColumn;
@@ -102,10 +125,11 @@ void DrawOverlayColumn(Model& m, DeviceContext& dc, int s, int32_t x, int32_t y,
     RadiographSourceRows(m, rad, r0, rn);
     const uint32_t rop = d.bPrinting ? SRCCOPY : d.bOverlayOr ? SRCPAINT : SRCAND;
     BlitImage(m, dc, rad.hBitmap, rad.hDib, rad.nWidth, rad.nHeight, Rect{x, yr, x + w, yr + hr}, 0, r0,
-              rad.nWidth, rn, rop, &d.drawn.overlayRadiograph);
+              rad.nWidth, rn, rop, &d.drawn.overlayRadiograph, goOn);
 }
 
-int DrawRadiographs(Model& m, DeviceContext& dc, int s, int32_t x, int32_t y, int32_t w, int32_t h) {
+int DrawRadiographs(Model& m, DeviceContext& dc, int s, int32_t x, int32_t y, int32_t w, int32_t h,
+                    const std::function<bool()>& goOn) {
     DisplayState& d = m.display;
     CoreSection& cs = m.Section(s);
     if (cs.nRadiographs < 1) return 0;
@@ -120,7 +144,7 @@ int DrawRadiographs(Model& m, DeviceContext& dc, int s, int32_t x, int32_t y, in
         int32_t r0, rn;
         RadiographSourceRows(m, rad, r0, rn);
         BlitImage(m, dc, rad.hBitmap, rad.hDib, rad.nWidth, rad.nHeight, Rect{x, yr, x + w, yr + hr}, 0, r0,
-                  rad.nWidth, rn, SRCCOPY, k == d.nCurRadiograph ? &d.drawn.radiograph : nullptr);
+                  rad.nWidth, rn, SRCCOPY, k == d.nCurRadiograph ? &d.drawn.radiograph : nullptr, goOn);
         x += w;
         ++drawn;
     }
@@ -199,12 +223,12 @@ void DrawPage(Model& m, DeviceContext& dc, const PageWindow& window) {
     int32_t wO = 0;
     if (showOptical) {
         wO = OpticalColumnWidth(m);
-        DrawOpticalImage(m, dc, s, X, r.y0, wO, d.nAreaHeight);
+        DrawOpticalImage(m, dc, s, X, r.y0, wO, d.nAreaHeight, window.abortProc);
         X += wO + gap;
         if (!GoOn(window)) return;
         boxA = {r.x0, r.y0 - d.nTextHeight, X, r.y0};
         if ((d.bOverlayOr || d.bOverlayAnd) && !m.pCurRadiograph->hBitmap.empty()) {
-            DrawOverlayColumn(m, dc, s, X, r.y0, wO, d.nAreaHeight);
+            DrawOverlayColumn(m, dc, s, X, r.y0, wO, d.nAreaHeight, window.abortProc);
             X += wO + gap;
             if (!GoOn(window)) return;
         }
@@ -213,7 +237,7 @@ void DrawPage(Model& m, DeviceContext& dc, const PageWindow& window) {
     if (showRadiograph) {
         boxB.left = X;
         const int32_t wR = RadiographColumnWidth(m);
-        n = DrawRadiographs(m, dc, s, X, r.y0, wR, d.nAreaHeight);
+        n = DrawRadiographs(m, dc, s, X, r.y0, wR, d.nAreaHeight, window.abortProc);
         if (n > 0) {
             DrawDataRegionMark(m, dc, m.pCurRadiograph->rcRadiographMark, wR);
             X += n * wR + gap;

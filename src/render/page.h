@@ -2,6 +2,8 @@
 // screen and when printing.
 #pragma once
 
+#include <functional>
+
 #include "model/model.h"
 #include "platform/device_context.h"
 #include "render/geometry.h"
@@ -12,12 +14,17 @@ void DrawPage(Model& m, DeviceContext& dc, const PageWindow& window);
 
 // Section s's optical image in the column (x, y, w, h); records
 // rcOpticalArea and rcOpticalDrawn.
-void DrawOpticalImage(Model& m, DeviceContext& dc, int s, int32_t x, int32_t y, int32_t w, int32_t h);
+// goOn (a print job's abort procedure) is asked between the bands of a
+// printed image; false stops the drawing.
+void DrawOpticalImage(Model& m, DeviceContext& dc, int s, int32_t x, int32_t y, int32_t w, int32_t h,
+                      const std::function<bool()>& goOn = {});
 // The optical image with the current radiograph combined into it (OR or AND
 // on screen, the opaque radiograph when printing).
-void DrawOverlayColumn(Model& m, DeviceContext& dc, int s, int32_t x, int32_t y, int32_t w, int32_t h);
+void DrawOverlayColumn(Model& m, DeviceContext& dc, int s, int32_t x, int32_t y, int32_t w, int32_t h,
+                       const std::function<bool()>& goOn = {});
 // The radiographs of section s side by side, each w wide; returns how many were drawn.
-int DrawRadiographs(Model& m, DeviceContext& dc, int s, int32_t x, int32_t y, int32_t w, int32_t h);
+int DrawRadiographs(Model& m, DeviceContext& dc, int s, int32_t x, int32_t y, int32_t w, int32_t h,
+                    const std::function<bool()>& goOn = {});
 // The current radiograph at rcMovedRadiograph, with its data region mark.
 void DrawMovedRadiograph(Model& m, DeviceContext& dc, const PageWindow& window);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,13 @@
 #include "test_support.h"
 
 namespace {
+
+// True when no write left its hidden temporary (".~PID-name") in the folder.
+bool NoTemporaries(const std::string& folder) {
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        if (e.path().filename().string().rfind(".~", 0) == 0) return false;
+    return true;
+}
 
 using Paths = std::vector<std::string>;
 
@@ -105,7 +113,7 @@ TEST(RecentFoldersTest, TheListFileFollowsEveryChange) {
     NoteRecentFolder(list, ui, "/s/one");
     std::vector<uint8_t> bytes = ReadBytes(list.file);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "/s/one\n/s/two\n");
-    EXPECT_FALSE(FileExists(list.file + ".tmp"));
+    EXPECT_TRUE(NoTemporaries(dir.path()));
     ForgetRecentFolder(list, ui, "/s/one");
     bytes = ReadBytes(list.file);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "/s/two\n");

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -17,6 +18,13 @@
 #include "test_support.h"
 
 namespace {
+
+// True when no write left its hidden temporary (".~PID-name") in the folder.
+bool NoTemporaries(const std::string& folder) {
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        if (e.path().filename().string().rfind(".~", 0) == 0) return false;
+    return true;
+}
 
 uint32_t Le32(const std::vector<uint8_t>& b, int off) {
     return uint32_t(b[off]) | (uint32_t(b[off + 1]) << 8) | (uint32_t(b[off + 2]) << 16) |
@@ -363,7 +371,7 @@ TEST(WriteSettings, FailedWriteLeavesOldFileWhole) {
 
     EXPECT_EQ(ReadBytes(dir.file("defaults.def")), before);
     EXPECT_EQ(ReadBytes(dir.file("miscdata.def")).size(), 75456u);
-    EXPECT_FALSE(FileExists(dir.file("defaults.def.tmp")));
+    EXPECT_TRUE(NoTemporaries(dir.path()));
     auto m = NewClearedModel();
     EXPECT_EQ(ReadSettings(*m, dir.path()), SettingsResult::kOk);
 }
@@ -463,8 +471,8 @@ TEST(WriteSettings, KeepsWhatTheTargetIs) {
          [&](const TempDir& d) {
              EXPECT_TRUE(S_ISLNK(stat_(d.file("defaults.def")).st_mode));
              EXPECT_EQ(StoredWindowX(d.file("real/defaults.def")), 300);
-             EXPECT_FALSE(FileExists(d.file("defaults.def.tmp")));
-             EXPECT_FALSE(FileExists(d.file("real/defaults.def.tmp")));
+             EXPECT_TRUE(NoTemporaries(d.path()));
+             EXPECT_TRUE(NoTemporaries(d.file("real")));
          }},
         {"mode 0640 kept", [](const TempDir& d) { chmod(d.file("defaults.def").c_str(), 0640); },
          [](const TempDir& d) {
@@ -490,7 +498,7 @@ TEST(WriteSettings, KeepsWhatTheTargetIs) {
          [](const TempDir& d) {
              chmod(d.path().c_str(), 0755);
              EXPECT_EQ(StoredWindowX(d.file("defaults.def")), 5);
-             EXPECT_FALSE(FileExists(d.file("defaults.def.tmp")));
+             EXPECT_TRUE(NoTemporaries(d.path()));
          }},
     };
     for (const Case& c : cases) {

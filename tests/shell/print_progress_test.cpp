@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
+#include <algorithm>
 #include <memory>
 
 #include "../../tools/sample_section.h"
@@ -76,6 +79,59 @@ TEST(PrintProgressDialog, F1OpensThePrintingPageWhileThePageIsPrinted) {
         EXPECT_TRUE(HelpUrlForContext(manual, ui.helpRequests[0]).toString().endsWith(c.page));
         EXPECT_TRUE(w->isEnabled());
     }
+    w->SetPrintSystem(nullptr);
+}
+
+// A close request for the main window while its page prints (the close box,
+// Alt+F4: the window system's close event) cancels the print; the window then
+// closes as after any close request.
+TEST(PrintProgressDialog, ClosingTheWindowWhileAPagePrintsCancelsItThenCloses) {
+    TempDir dir, work;
+    sample::Options o;
+    o.lengthMm = 200;
+    o.writeRaw = false;
+    ASSERT_TRUE(sample::WriteSection(dir.path(), o));
+    ScopedWorkingFolder cwd(work.path());
+    auto m = NewClearedModel();
+    SetFirstRunDefaults(m->defaults);
+    m->misc.bShowOptical = m->misc.bShowRadiograph = 1;
+    FakeUi ui;
+    FakePrintSystem printers;
+    printers.names = {"PDF"};
+    auto w = std::make_unique<MainWindow>(*m, "Vorda test", &ui);
+    w->SetPrintSystem(&printers);
+    w->setGeometry(5, 5, 1000, 700);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    ui.openFileAnswers = {dir.file("radiograph.tif"), dir.file("optical.tif")};
+    w->OnCommand(IDM_READ_RADIOGRAPH);
+    w->OnCommand(IDM_READ_OPTICAL);
+    ASSERT_GT(m->pCurOptical->nHeight, 0);
+    bool shutDown = false;
+    QObject::connect(w.get(), &MainWindow::readyToQuit, [&] { shutDown = true; });
+
+    bool closed = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (auto* d : w->findChildren<PrintProgressDialog*>())
+            if (d->isVisible() && !w->isEnabled() && !closed) {
+                closed = true;
+                QCloseEvent close;
+                QCoreApplication::sendEvent(w->windowHandle(), &close);
+                EXPECT_FALSE(close.isAccepted()) << "the window stays while the job ends";
+                EXPECT_FALSE(shutDown);
+            }
+    });
+    poll.start(0);
+    w->OnCommand(IDM_PRINT_PDF);
+    poll.stop();
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(std::count(printers.log.begin(), printers.log.end(), "EndDoc"), 0)
+        << "nothing went to the queue";
+    EXPECT_GE(std::count(printers.log.begin(), printers.log.end(), "AbortDoc"), 1);
+    EXPECT_FALSE(shutDown) << "the command ends before the window closes";
+    QTRY_VERIFY(shutDown);
+    EXPECT_FALSE(w->isVisible());
     w->SetPrintSystem(nullptr);
 }
 

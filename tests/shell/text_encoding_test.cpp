@@ -212,7 +212,6 @@ TEST_F(TextEncodingTest, TypedTextKeepsEveryCharacterOnThePageAndInThePdf) {
         writer.setResolution(300);
         QPainter painter(&writer);
         PageOutputFrame frame;
-        frame.rcPage = SheetPageRect(m->defaults, writer);
         frame.bSheet = true;
         frame.nScreenAreaHeight = m->display.nScreenAreaHeight;
         ASSERT_TRUE(DrawPageOutput(*m, painter, writer, frame));

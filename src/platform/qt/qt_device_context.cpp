@@ -363,7 +363,33 @@ void QtDeviceContext::StretchDIBits(int32_t x, int32_t y, int32_t w, int32_t h, 
                                     int32_t sx, int32_t sy, int32_t sw, int32_t sh, uint32_t rop) {
     if (!dib.bits || dib.nWidth <= 0 || dib.nHeight <= 0) return;
     const QImage image(dib.bits, dib.nWidth, dib.nHeight, DibStride(dib.nWidth), QImage::Format_BGR888);
-    DrawImage(QRect(x, y, w, h), image, QRect(sx, sy, sw, sh), rop);
+    if (raster_) {
+        DrawImage(QRect(x, y, w, h), image, QRect(sx, sy, sw, sh), rop);
+        return;
+    }
+    // A PDF or printer page takes RGB32 as it is; any other format it would
+    // convert in Qt's thread pool, which waits for ever when no thread can be
+    // started (a job under an address-space limit). So the rows drawn are
+    // converted here, on this thread.
+    QRect dst(x, y, w, h), src(sx, sy, sw, sh);
+    if (!ClipSource(image, dst, src)) return;
+    if (rop != SRCCOPY) {
+        ComposeOnDevice(dst, image, src, rop);
+        return;
+    }
+    QImage rgb(src.size(), QImage::Format_RGB32);
+    if (rgb.isNull()) {
+        outOfMemory_ = true;
+        return;
+    }
+    for (int row = 0; row < src.height(); ++row) {
+        const uchar* in = image.constScanLine(src.top() + row) + 3 * src.left();
+        auto* out = reinterpret_cast<QRgb*>(rgb.scanLine(row));
+        for (int col = 0; col < src.width(); ++col, in += 3) out[col] = qRgb(in[2], in[1], in[0]);
+    }
+    painter_->drawImage(dst, rgb);
+    // What a later raster operation combines with: the model's rows, not the copy.
+    copies_.push_back({dst, image, src});
 }
 
 void QtDeviceContext::DrawFocusRect(const Rect& rc) {

@@ -52,6 +52,8 @@ public:
     Rect GetClipBox() const override;
 
     QPainter& painter() { return *painter_; }
+    // True once an image could not be handed to the device for want of memory.
+    bool OutOfMemory() const { return outOfMemory_; }
 
     // For the window's page image: HORZRES then reports the width of the
     // screen the window is shown on, as a screen device context does, rather
@@ -76,6 +78,7 @@ private:
     QPainter ownPainter_;
     QPainter* painter_ = nullptr;
     bool raster_ = false;
+    bool outOfMemory_ = false;
     int32_t screenWidth_ = 0;
 
     FontSpec font_;

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include "platform/qt/qt_device_context.h"
+#include "platform/qt/qt_output_file.h"
 
 namespace {
 
@@ -33,19 +34,22 @@ public:
             path = spool_.filePath(QStringLiteral("page.pdf"));
         }
         path_ = path;
-        writer_ = std::make_unique<QPdfWriter>(path);
-        writer_->setTitle(title_);
-        writer_->setCreator(QStringLiteral("Vorda Plot"));
+        file_ =
+            std::make_unique<QtOutputFile>(QFile::encodeName(path).toStdString(), QtOutputFile::Kind::Pdf);
+        if (!file_->Open())
+            return Fail(kErrorWriteFailed,
+                        "Could not write the print file " + path.toStdString() + ": " + file_->Error());
+        writer_ = std::make_unique<QPdfWriter>(file_->Device());
+        SetPdfDocumentInfo(*writer_, title_.toStdString(), "Vorda Plot");
         writer_->setResolution(kPrintDpi);
         QPageSize size = QPrinterInfo::printerInfo(printer_).defaultPageSize();
         if (!size.isValid()) size = QPageSize(QPageSize::A4);
         writer_->setPageLayout(QPageLayout(size, QPageLayout::Landscape, QMarginsF(0, 0, 0, 0)));
         if (!painter_.begin(writer_.get())) {
             writer_.reset();
+            file_->Discard();
             return Fail(kErrorWriteFailed, "Could not write the print file " + path.toStdString());
         }
-        // As on every page output: images go in losslessly, not as JPEG.
-        painter_.setRenderHint(QPainter::LosslessImageRendering, true);
         dc_ = std::make_unique<QtDeviceContext>(painter_, *writer_);
         return true;
     }
@@ -60,14 +64,16 @@ public:
 
     bool EndDoc() override {
         if (aborted_) return Fail(kErrorCancelled, "The print job was cancelled");
+        const bool drawn = !dc_->OutOfMemory();
         dc_.reset();
-        const bool written = painter_.end();
+        if (!painter_.end()) file_->Fail("the PDF could not be finished");
+        if (!drawn) file_->Fail("Could not allocate memory");
         writer_.reset();
         ended_ = true;
-        if (!written || !QFile::exists(path_))
-            return Fail(kErrorWriteFailed, "Could not write the print file");
+        if (!file_->Finish())
+            return Fail(kErrorWriteFailed, "Could not write the print file: " + file_->Error());
         if (!outputFile_.isEmpty()) return true;
-        const QByteArray name = printer_.toUtf8(), file = path_.toUtf8(), title = title_.toUtf8();
+        const QByteArray name = printer_.toUtf8(), file = QFile::encodeName(path_), title = title_.toUtf8();
         const int job = cupsPrintFile(name.constData(), file.constData(), title.constData(), 0, nullptr);
         if (job <= 0) {
             const char* why = cupsLastErrorString();
@@ -82,7 +88,7 @@ public:
         // The device context and writer stay until the job goes: the page
         // being drawn may still hold the context when Cancel is pressed.
         if (painter_.isActive()) painter_.end();
-        if (!path_.isEmpty()) QFile::remove(path_);
+        if (file_) file_->Discard();
         ended_ = true;
     }
 
@@ -101,6 +107,7 @@ private:
     QString title_;
     QString path_;
     QTemporaryDir spool_;
+    std::unique_ptr<QtOutputFile> file_;
     std::unique_ptr<QPdfWriter> writer_;
     QPainter painter_;
     std::unique_ptr<QtDeviceContext> dc_;
