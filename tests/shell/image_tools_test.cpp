@@ -336,3 +336,28 @@ TEST_F(ImageToolsTest, ADoubleClickOnAnImageOpensItsContrastDialog) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ImageToolsTest, AClickInTheRadiographWindowStoresNoRegion) {
+    Read(IDM_READ_RADIOGRAPH, "radiograph.tif");
+    w->OnCommand(IDM_RADIOGRAPH_CONTRAST);
+    Settle();
+    auto* dlg = qobject_cast<RadiographContrastDialog*>(w->currentDialog());
+    ASSERT_NE(dlg, nullptr);
+    ImageWindowView* view = dlg->window();
+    QTRY_VERIFY(w->radImageWindow()->isVisible());
+    RadiographImage& r = *m->pCurRadiograph;
+    dlg->Button(1385)->click();
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(40, 60));
+    Settle();
+    EXPECT_EQ(r.rgRegion[1].nRight, 0);
+    EXPECT_EQ(r.rcRadiographMark.right, 0);
+    EXPECT_EQ(m->display.bContrastRegionDrag, 0);
+    // A press, a move and the release make one.
+    Drag(view, {40, 60}, {120, 160});
+    EXPECT_GT(r.rgRegion[1].nRight, r.rgRegion[1].nLeft);
+    EXPECT_GT(r.rgRegion[1].nBottom, r.rgRegion[1].nTop);
+}
+
+}  // namespace
