@@ -211,6 +211,10 @@ void MakeFontSizeBox(QComboBox* box) {
     if (!box) return;
     box->setEditable(true);
     box->setInsertPolicy(QComboBox::NoInsert);
+    // No inline completion: with the text selected (as Tab leaves it) Enter
+    // would replace the size shown by the first entry starting with what was
+    // typed, the whole list's first entry when nothing was.
+    box->setCompleter(nullptr);
     FillList(box, FontSizeNames());
 }
 
@@ -220,6 +224,16 @@ std::string Latin1(const QLineEdit* e) { return e ? e->text().toLatin1().toStdSt
 // Shows a stored text of at most `cap` bytes in the edit.
 void ShowLatin1(QLineEdit* e, const char* text, std::size_t cap) {
     e->setText(QString::fromLatin1(text, qsizetype(strnlen(text, cap))));
+}
+
+// The size the box shows becomes its current entry (none when it is no entry
+// of the list): Enter in an editable box with another entry current puts that
+// entry's text back.
+void SelectShownSize(QComboBox* box) {
+    if (!box) return;
+    const QString shown = box->currentText();
+    box->setCurrentIndex(box->findText(shown));
+    box->setEditText(shown);
 }
 
 // The text edit and the font size box of the title and text field dialogs:
@@ -248,6 +262,7 @@ void TitleDialog::StoreFontSize() { StoreTitleFontSize(model(), variant_, ItemTe
 
 void TitleDialog::OnOpen() {
     OpenTitleDialog(model(), variant_, *this);
+    SelectShownSize(Combo(IDC_FONT_SIZE));
     const DisplayState& d = model().display;
     const CoreSection& cs = *model().pCurSection;
     const char* text = variant_ == TitleVariant::Main ? d.szMainTitle : cs.szSectionTitle;
@@ -278,6 +293,7 @@ void TextFieldDialog::StoreFontSize() { StoreTextFieldFontSize(model(), ItemText
 
 void TextFieldDialog::OnOpen() {
     OpenTextFieldDialog(model(), *this);
+    SelectShownSize(Combo(IDC_FONT_SIZE));
     const DisplayState& d = model().display;
     ShowLatin1(Edit(IDC_ITEM_TEXT), d.szTextField[d.nCurTextField], sizeof d.szTextField[0]);
 }
@@ -292,6 +308,7 @@ void TextFieldDialog::OnCommand(int id) {
         StoreText();
         StoreFontSize();
         SwitchTextField(model(), *this, id);
+        SelectShownSize(Combo(IDC_FONT_SIZE));
         const DisplayState& d = model().display;
         ShowLatin1(Edit(IDC_ITEM_TEXT), d.szTextField[d.nCurTextField], sizeof d.szTextField[0]);
     }
