@@ -1,5 +1,7 @@
 #include "interact/mouse_tools.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/command_ids.h"
@@ -234,21 +236,55 @@ void DrawTitleItem(Model& m, DeviceContext& dc, int bDraw, int kind, int index) 
         DrawTextField(m, dc, bDraw, index);
 }
 
-// The release of a title or text drag: the item is erased at its old place,
-// stored at the dropped rectangle's corner and drawn there.
+// The pixels a title or text item covers on the page: its box, whose far
+// corner each draw measures, grown by the 2 pixels the draw adds around the
+// text. Empty when the item has not been drawn.
+Rect DrawnExtent(const Model& m, const Rect& units) {
+    const Rect r = UnitsBoxToPage(m, units);
+    if (r.right <= r.left || r.bottom <= r.top) return Rect{};
+    return Inflated(r, 2);
+}
+
+Rect Union(const Rect& a, const Rect& b) {
+    if (a.right <= a.left || a.bottom <= a.top) return b;
+    if (b.right <= b.left || b.bottom <= b.top) return a;
+    return Rect{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                std::max(a.bottom, b.bottom)};
+}
+
+// A dropped item's rectangle moved back inside the page (zoomed height
+// included), so the item can be pressed and dragged again.
+Rect KeptInsidePage(const DisplayState& d, const Rect& r) {
+    const Rect& page = d.rcPage;
+    if (page.right <= page.left || page.bottom <= page.top) return r;
+    const int64_t w = int64_t(r.right) - r.left, h = int64_t(r.bottom) - r.top;
+    const int64_t bottom = page.top + int64_t(std::max(d.nZoom, 1)) * (page.bottom - page.top);
+    const int64_t x = std::max<int64_t>(std::min<int64_t>(r.left, page.right - w), page.left);
+    const int64_t y = std::max<int64_t>(std::min<int64_t>(r.top, bottom - h), page.top);
+    return Rect{int32_t(x), int32_t(y), int32_t(x + w), int32_t(y + h)};
+}
+
+// The release of a title or text drag: the item is stored at the dropped
+// rectangle's corner, the page is drawn anew where it was and the item is
+// drawn at its new place.
 void DropTextItem(MouseContext& c, Rect& box, int kind, int index) {
     Model& m = c.m;
     DisplayState& d = m.display;
-    const Rect dropped = d.rcDrag;
+    const Rect dropped = KeptInsidePage(d, d.rcDrag);
     EraseShown(c);
+    d.rcDrag = Rect{};
     const Rect shown = ShownPage(c);
+    // Where the item was: its extent as last drawn and as its text reads
+    // now, measured by the erase (a text changed since may be shorter).
+    Rect old = DrawnExtent(m, box);
     c.canvas.DrawOnPage(shown,
                         [&m, kind, index](DeviceContext& dc) { DrawTitleItem(m, dc, 0, kind, index); });
+    old = Union(old, DrawnExtent(m, box));
     box.left = PageXToUnits(m, dropped.left);
     box.top = PageYToUnits(m, dropped.top);
+    if (old.right > old.left) c.canvas.RedrawPageRect(old);
     c.canvas.DrawOnPage(shown,
                         [&m, kind, index](DeviceContext& dc) { DrawTitleItem(m, dc, 1, kind, index); });
-    d.rcDrag = Rect{};
     d.bMouseTool = 0;
 }
 

@@ -14,6 +14,7 @@
 #include "platform/command_ids.h"
 #include "platform/fake/fake_ui.h"
 #include "platform/fake/recording_dc.h"
+#include "render/geometry.h"
 #include "tool_fakes.h"
 
 namespace {
@@ -469,6 +470,57 @@ TEST(MouseToolTest, DroppedTitleIsErasedStoredAndDrawnAtItsNewPlace) {
     EXPECT_EQ(run.canvas.dc.texts.back().rc.top, 350 - 2);
     // The far corner was measured anew.
     EXPECT_GT(d.rcMainTitle.right, d.rcMainTitle.left);
+}
+
+TEST(MouseToolTest, ReplacingAShorterTitleDrawsThePageAnewOverAllOfTheOldOne) {
+    // "Main" was drawn last over (130, 150, 330, 180); the dialog then stored a
+    // shorter text, and a press picks the title up at the pointer.
+    MouseRun run([](Model& m) {
+        std::strcpy(m.display.szMainTitle, "M");
+        m.display.bMainTitleDialog = 1;
+    });
+    run.Run({P(600, 700), H(620, 720), U()});
+    ASSERT_EQ(run.canvas.redraws.size(), 1u);
+    const Rect& r = run.canvas.redraws[0];
+    EXPECT_LE(r.left, 130 - 2);
+    EXPECT_LE(r.top, 150 - 2);
+    EXPECT_GE(r.right, 330 + 2);
+    EXPECT_GE(r.bottom, 180 + 2);
+    EXPECT_EQ(run.m->display.rcMainTitle.left, PageXToUnits(*run.m, 620));
+    EXPECT_TRUE(run.canvas.shown.empty());
+}
+
+TEST(MouseToolTest, ADroppedTextFieldStaysInsideThePageAndCanBePressedAgain) {
+    struct Case {
+        const char* name;
+        int zoom;
+        Point to;      // where the pointer lets go; the press is at (550, 620)
+        Point corner;  // the field's top left on the page afterwards
+    };
+    const Case cases[] = {
+        {"within the page", 1, {600, 700}, {580, 680}},
+        {"past the top left edge", 1, {-150, -80}, {0, 0}},
+        {"past the bottom right edge", 1, {2000, 1500}, {1500, 1160}},
+        {"past the bottom of a zoomed page", 2, {600, 3000}, {580, 2360}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        MouseRun run([&k](Model& m) {
+            m.display.nZoom = k.zoom;
+            std::strcpy(m.display.szTextField[3], "xyz");
+            m.display.rcTextField[3] = Rect{500, 500, 600, 540};  // pixels (530, 600, 630, 640)
+        });
+        run.Run({P(550, 620), H(k.to.x, k.to.y), U()});
+        const Rect box = UnitsBoxToPage(*run.m, run.m->display.rcTextField[3]);
+        EXPECT_EQ(box.left, k.corner.x);
+        EXPECT_EQ(box.top, k.corner.y);
+        ASSERT_GT(box.right, box.left + 2);
+        ASSERT_GT(box.bottom, box.top + 2);
+        run.m->display.nCurTextField = 0;
+        run.Run({P((box.left + box.right) / 2, (box.top + box.bottom) / 2)});
+        EXPECT_EQ(run.m->display.bDragTextField, 1);
+        EXPECT_EQ(run.m->display.nCurTextField, 3);
+    }
 }
 
 TEST(MouseToolTest, DroppedTextFieldAndSectionTitleLandInTheirOwnRecords) {
