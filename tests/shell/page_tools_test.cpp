@@ -76,6 +76,17 @@ struct PageToolsTest : MainWindowFixture {
         return n;
     }
     int EditInt(ToolDialogBase* d, int id) { return d->Edit(id)->text().toInt(); }
+    // Ticks "Allow Radiograph Sizing and Moving" in the information dialog.
+    void AllowRadiographSizing() {
+        w->OnCommand(IDM_EDIT_INFO);
+        auto* info = w->findChild<InfoDialog*>();
+        ASSERT_NE(info, nullptr);
+        info->findChild<QCheckBox*>(ToolDialogBase::ControlName(IDC_INFO_ALLOW_RADIOGRAPH_SIZING))
+            ->setChecked(true);
+        QTest::mouseClick(info->findChild<QPushButton*>(ToolDialogBase::ControlName(IDC_INFO_FINISHED)),
+                          Qt::LeftButton);
+        Settle();
+    }
 
     NoPrinters printers;
 };
@@ -192,14 +203,15 @@ TEST_F(PageToolsTest, TheRadiographWidthToolWidensMovesAndHeightensTheRadiograph
     QWidget* page = w->page();
     const int midY = (frame0.top + frame0.bottom) / 2;
 
-    // The right edge: the radiograph is drawn 40 pixels wider.
+    // The right edge: the radiograph is drawn 40 pixels wider, its last
+    // column where the pointer let go; its height stays exactly.
     Drag(page, {frame0.right - 2, midY}, {frame0.right + 38, midY});
-    EXPECT_EQ(m->display.nRadiographWidth, frame0.right + 38 - frame0.left);
+    EXPECT_EQ(m->display.nRadiographWidth, frame0.right + 38 - frame0.left + 1);
     Settle();
-    QTRY_COMPARE(r.rcRadiographFrame.right, frame0.left + m->display.nRadiographWidth - 1);
+    QTRY_COMPARE(r.rcRadiographFrame.right, frame0.right + 38);
     const Rect wide = r.rcRadiographFrame;
     EXPECT_EQ(wide.left, frame0.left);
-    EXPECT_NEAR(wide.bottom - wide.top, height0, 1);
+    EXPECT_EQ(wide.bottom - wide.top, height0);
     // Where the old frame ended the page now shows the image (a row of it:
     // the sample's pixels are not the background).
     int imageRow = 0;
@@ -213,19 +225,19 @@ TEST_F(PageToolsTest, TheRadiographWidthToolWidensMovesAndHeightensTheRadiograph
     Settle();
     // The edge follows the pointer, which grabbed it 2 pixels below.
     QTRY_COMPARE(r.rcRadiographFrame.top, top + 52);
-    EXPECT_NEAR(r.rcRadiographFrame.bottom - r.rcRadiographFrame.top, height0, 2);
+    EXPECT_EQ(r.rcRadiographFrame.bottom - r.rcRadiographFrame.top, height0);
     EXPECT_EQ(r.nRadiographTop, top + 52 - m->display.nAreaTop);
     int above = 0;
     for (int y = top + 5; y < top + 45; ++y) above += Page().pixel(xMid, y) != Background();
     EXPECT_EQ(above, 0) << "background where the top was";
 
-    // The bottom edge sets its height.
+    // The bottom edge sets its height; the frame shown is the image's.
     const int bottom = r.rcRadiographFrame.bottom;
-    ASSERT_EQ(m->display.rcDrag.bottom, bottom + 1);
+    ASSERT_EQ(m->display.rcDrag.bottom, bottom);
     Drag(page, {xMid, bottom}, {xMid, bottom - 100});
     Settle();
     QTRY_VERIFY(r.rcRadiographFrame.bottom < bottom - 90);
-    EXPECT_NEAR(r.rcRadiographFrame.bottom, bottom - 100, 2);
+    EXPECT_EQ(r.rcRadiographFrame.bottom, bottom - 100);
     EXPECT_EQ(r.rcRadiographFrame.top, top + 52);
     // Between the new bottom and the core area's end (the box moved below it).
     const int areaBottom = m->pCurOptical->rcOpticalArea.bottom;
@@ -242,6 +254,32 @@ TEST_F(PageToolsTest, TheRadiographWidthToolWidensMovesAndHeightensTheRadiograph
     EXPECT_EQ(r.rcRadiographFrame.right, frame0.right);
     EXPECT_EQ(r.rcRadiographFrame.bottom, frame0.bottom);
     EXPECT_EQ(m->display.nRadiographWidth, 0) << "the width is automatic again";
+}
+
+TEST_F(PageToolsTest, WidthOnlyDragsKeepTheRadiographsHeightAndTopOverSixFinished) {
+    RadiographImage& r = *m->pCurRadiograph;
+    ASSERT_NO_FATAL_FAILURE(AllowRadiographSizing());
+    (void)Page();
+    const Rect frame0 = r.rcRadiographFrame;
+    const float frac0 = r.fRadiographHeightFrac;
+    for (int cycle = 1; cycle <= 6; ++cycle) {
+        SCOPED_TRACE(cycle);
+        w->OnCommand(IDM_RADIOGRAPH_SIZE);
+        Settle();
+        auto* dlg = qobject_cast<RadiographSizeDialog*>(w->currentDialog());
+        ASSERT_NE(dlg, nullptr);
+        const Rect f = r.rcRadiographFrame;
+        const int midY = (f.top + f.bottom) / 2;
+        Drag(w->page(), {f.right - 1, midY}, {f.right + 4, midY});
+        Settle();
+        dlg->Button(IDOK)->click();
+        Settle();
+        (void)Page();
+        EXPECT_EQ(r.rcRadiographFrame.right, frame0.right + 4 * cycle);  // where the pointer let go
+        EXPECT_EQ(r.rcRadiographFrame.top, frame0.top);
+        EXPECT_EQ(r.rcRadiographFrame.bottom, frame0.bottom);
+        EXPECT_EQ(r.fRadiographHeightFrac, frac0);
+    }
 }
 
 }  // namespace
