@@ -17,7 +17,10 @@ void DrawOpticalImage(Model& m, DeviceContext& dc, int s, int32_t x, int32_t y, 
 // on screen, the opaque radiograph when printing).
 void DrawOverlayColumn(Model& m, DeviceContext& dc, int s, int32_t x, int32_t y, int32_t w, int32_t h);
 // The radiographs of section s side by side, each w wide; returns how many were drawn.
-int DrawRadiographs(Model& m, DeviceContext& dc, int s, int32_t x, int32_t y, int32_t w, int32_t h);
+// pCurrentOnPage, when given, receives the current radiograph's rectangle on
+// the page (right and bottom its last column and row).
+int DrawRadiographs(Model& m, DeviceContext& dc, int s, int32_t x, int32_t y, int32_t w, int32_t h,
+                    Rect* pCurrentOnPage = nullptr);
 // The current radiograph at rcMovedRadiograph, with its data region mark.
 void DrawMovedRadiograph(Model& m, DeviceContext& dc, const PageWindow& window);
 

@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSlider>
 #include <QTest>
 #include <algorithm>
 #include <memory>
@@ -26,6 +28,8 @@
 #include "shell/main_window.h"
 #include "shell/page_view.h"
 #include "test_support.h"
+#include "tone/qt/contrast_dialogs.h"
+#include "tone/qt/image_views.h"
 #include "window_fixture.h"
 
 namespace {
@@ -280,6 +284,115 @@ TEST_F(PageToolsTest, WidthOnlyDragsKeepTheRadiographsHeightAndTopOverSixFinishe
         EXPECT_EQ(r.rcRadiographFrame.bottom, frame0.bottom);
         EXPECT_EQ(r.fRadiographHeightFrac, frac0);
     }
+}
+
+bool SameRect(const Rect& a, const Rect& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+TEST_F(PageToolsTest, AZoomWithThePlacementToolsOpenReseatsTheirFrames) {
+    RadiographImage& r = *m->pCurRadiograph;
+    OpticalImage& o = *m->pCurOptical;
+    const Rect frame100 = r.rcRadiographFrame, drawn100 = o.rcOpticalDrawn;
+    const float frac0 = r.fRadiographHeightFrac;
+    const int32_t top0 = r.nRadiographTop;
+
+    // The radiograph size tool at 200 %: the frame is the radiograph as drawn now.
+    ASSERT_NO_FATAL_FAILURE(AllowRadiographSizing());
+    Command(IDM_RADIOGRAPH_SIZE);
+    ASSERT_NE(qobject_cast<RadiographSizeDialog*>(w->currentDialog()), nullptr);
+    Command(IDM_ZOOM_200);
+    (void)Page();
+    const Rect frame200 = r.rcRadiographFrame;
+    EXPECT_TRUE(SameRect(m->display.rcDrag, frame200));
+    EXPECT_GT(frame200.bottom - frame200.top, 3 * (frame100.bottom - frame100.top) / 2);
+    // Its right edge widens the radiograph and nothing else, in the window's own rows.
+    const int scroll = w->vScrollBar()->value();
+    const int y = std::clamp(300, frame200.top - scroll + 10, frame200.bottom - scroll - 10);
+    Drag(w->page(), {frame200.right - 1, y}, {frame200.right + 9, y});
+    Settle();
+    EXPECT_EQ(m->display.nRadiographWidth, frame200.right + 9 - frame200.left + 1);
+    EXPECT_EQ(r.fRadiographHeightFrac, frac0);
+    EXPECT_EQ(r.nRadiographTop, top0);
+    EXPECT_TRUE(SameRect(m->display.rcDrag, r.rcRadiographFrame));
+    Command(IDM_ZOOM_100);
+    (void)Page();
+    EXPECT_TRUE(SameRect(m->display.rcDrag, r.rcRadiographFrame));
+    EXPECT_EQ(r.rcRadiographFrame.bottom - r.rcRadiographFrame.top, frame100.bottom - frame100.top);
+    w->currentDialog()->close();
+    Settle();
+
+    // The optical size tool, there and back.
+    Command(IDM_OPTICAL_SIZE);
+    ASSERT_NE(qobject_cast<OpticalSizeDialog*>(w->currentDialog()), nullptr);
+    EXPECT_TRUE(SameRect(m->display.rcDrag, drawn100));
+    Command(IDM_ZOOM_400);
+    (void)Page();
+    EXPECT_TRUE(SameRect(m->display.rcDrag, o.rcOpticalDrawn));
+    EXPECT_GT(o.rcOpticalDrawn.bottom - o.rcOpticalDrawn.top, 3 * (drawn100.bottom - drawn100.top));
+    Command(IDM_ZOOM_100);
+    (void)Page();
+    EXPECT_TRUE(SameRect(m->display.rcDrag, drawn100));
+    w->currentDialog()->close();
+    Settle();
+}
+
+TEST_F(PageToolsTest, TheDataRegionKeepsItsFrameInItsWindowWhenThePageIsZoomed) {
+    RadiographImage& r = *m->pCurRadiograph;
+    Command(IDM_DATA_REGION);
+    ASSERT_NE(w->currentDialog(), nullptr);
+    auto* view = w->radImageWindow()->findChild<ImageWindowView*>();
+    ASSERT_NE(view, nullptr);
+    QTRY_VERIFY(w->radImageWindow()->isVisible());
+    const Rect mark0 = r.rcRadiographMark, frame0 = r.rcRadiographFrame;
+    ASSERT_EQ(frame0.top, 0);
+    ASSERT_EQ(mark0.bottom, frame0.bottom);
+    for (int zoom : {IDM_ZOOM_200, IDM_ZOOM_3200, IDM_ZOOM_100}) {
+        Command(zoom);
+        (void)Page();
+        EXPECT_TRUE(SameRect(r.rcRadiographMark, mark0)) << zoom;
+        EXPECT_TRUE(SameRect(r.rcRadiographFrame, frame0)) << zoom;
+    }
+    // The page shows the strip on the radiograph as it is now, and the left
+    // edge is still dragged in the window.
+    Command(IDM_ZOOM_200);
+    const int left0 = m->display.nDataRegionLeft;
+    Drag(view, {mark0.left + 1, (mark0.top + mark0.bottom) / 2},
+         {mark0.left + 21, (mark0.top + mark0.bottom) / 2});
+    Settle();
+    EXPECT_GT(m->display.nDataRegionLeft, left0);
+    EXPECT_EQ(r.rcRadiographMark.left, mark0.left + 21);
+    EXPECT_EQ(r.rcRadiographMark.bottom, mark0.bottom);
+    w->currentDialog()->close();
+    Settle();
+    // Closed, the page's rectangles are the page's again.
+    (void)Page();
+    EXPECT_GT(r.rcRadiographMark.top, 0);
+    EXPECT_GT(r.rcRadiographMark.bottom - r.rcRadiographMark.top, frame0.bottom);
+}
+
+TEST_F(PageToolsTest, TheOpticalContrastWindowFitsTheMainWindowAtEveryZoom) {
+    Command(IDM_OPTICAL_CONTRAST);
+    auto* dlg = qobject_cast<OpticalContrastDialog*>(w->currentDialog());
+    ASSERT_NE(dlg, nullptr);
+    QTRY_VERIFY(w->imageWindow()->isVisible());
+    const QRect at100 = w->imageWindow()->geometry();
+    ASSERT_LE(at100.bottom(), w->height());
+    for (int zoom : {IDM_ZOOM_200, IDM_ZOOM_3200}) {
+        Command(zoom);
+        dlg->Slider(IDC_RED_SLIDER)
+            ->setValue(dlg->Slider(IDC_RED_SLIDER)->value() + 1);  // repaints the window
+        Settle();
+        EXPECT_EQ(w->imageWindow()->geometry(), at100) << zoom;
+    }
+    dlg->close();
+    Settle();
+    // Opened while zoomed, it is the same window.
+    Command(IDM_OPTICAL_CONTRAST);
+    QTRY_VERIFY(w->imageWindow()->isVisible());
+    EXPECT_EQ(w->imageWindow()->geometry(), at100);
+    w->currentDialog()->close();
+    Settle();
 }
 
 }  // namespace
