@@ -253,8 +253,9 @@ void ApplyOpticalPlacement(Model& m, ToolDialog& dlg, FeedbackCanvas& canvas, bo
     o.nOpticalTop = Clamp32(top);
     o.nOpticalLength = Clamp32(bottom - top);
 
-    // The outline follows the image at 100 %: rcDrag is the frame the tool shows.
-    const bool outline = d.nZoom == 1 && !bFromMouse;
+    // The outline follows the image at every zoom, as the page draws it:
+    // rcDrag is the frame the tool shows. A drag moves it itself.
+    const bool outline = !bFromMouse;
     if (outline) EraseDragFrame(d, canvas);
     const Rect area = o.rcOpticalArea;
     const int s = d.nCurSection;

@@ -338,6 +338,21 @@ TEST(OpticalSize, SpinStepsApplyAtOnceTypingWaitsForFinished) {
     EXPECT_TRUE(FakeCanvas::Same(f.m->display.rcDrag, f.o.rcOpticalDrawn));
 }
 
+TEST(OpticalSize, AtZoomASpinStepMovesTheFrameWithTheImage) {
+    OpticalFixture f;
+    f.m->display.nZoom = 4;
+    f.o.rcOpticalArea = {10, 30, 60, 1600};
+    OpticalSizeSpinNotify(f.t);
+    f.dlg.texts[IDC_TOP_DEPTH] = "1030";
+    const Rect before = f.o.rcOpticalDrawn;
+    OpticalSizeEditChanged(*f.m, f.t, f.dlg, f.canvas);
+    EXPECT_EQ(f.o.nOpticalTop, 30);
+    EXPECT_NE(f.o.rcOpticalDrawn.top, before.top);
+    ASSERT_EQ(f.canvas.shown.size(), 1u);
+    EXPECT_TRUE(FakeCanvas::Same(f.canvas.shown[0], f.o.rcOpticalDrawn));
+    EXPECT_TRUE(FakeCanvas::Same(f.m->display.rcDrag, f.o.rcOpticalDrawn));
+}
+
 TEST(OpticalSize, FromTheMouseBothDepthsAreTakenAsTheyAreAndCancelRestores) {
     OpticalFixture f;
     f.dlg.texts[IDC_TOP_DEPTH] = "1030";
