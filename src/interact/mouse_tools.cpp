@@ -56,6 +56,12 @@ void EraseShown(MouseContext& c) {
     if (Shows(c.m.display.rcDrag)) c.canvas.DrawFocusRect(c.m.display.rcDrag);
 }
 
+// The radiograph's rectangle on the page; none while the data region tool
+// is open, when the mark is the radiograph window's.
+Rect RadiographOnPage(const Model& m) {
+    return m.display.bDataRegionTool ? Rect{} : m.pCurRadiograph->rcRadiographMark;
+}
+
 // An item drag begins: the mouse belongs to it until the release.
 void StartDrag(MouseContext& c, int32_t& bDragFlag, const Rect& r) {
     DisplayState& d = c.m.display;
@@ -129,7 +135,7 @@ void PressIdle(MouseContext& c, Point p) {
         }
     }
 
-    const Rect& mark = m.pCurRadiograph->rcRadiographMark;
+    const Rect mark = RadiographOnPage(m);
     if (p.y > d.nAreaTop && mark.left < p.x && p.x < mark.right) {
         StartDrag(c, d.bDragRadiograph, mark);
         d.bRadiographMoved = 1;
@@ -490,7 +496,7 @@ void HandleDoubleClick(MouseContext& c, int x, int y) {
         return;
     }
     if (p.y > d.nAreaTop) {
-        const Rect& mark = m.pCurRadiograph->rcRadiographMark;
+        const Rect mark = RadiographOnPage(m);
         const Rect& optical = m.pCurOptical->rcOpticalDrawn;
         if (mark.left < p.x && p.x < mark.right) {
             if (c.pHost) c.pHost->OpenRadiographContrastDialog();

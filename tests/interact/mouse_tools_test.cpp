@@ -252,6 +252,17 @@ const MouseCase kMouseCases[] = {
      {},
      std::nullopt},
     {"radiograph above the core area is no target", nullptr, {P(420, 90)}, {}, 0, 0, {}, std::nullopt},
+    {"with the data region tool open the mark is the radiograph window's, no page target",
+     [](Model& m) {
+         m.display.bDataRegionTool = 1;
+         m.pCurRadiograph->rcRadiographMark = Rect{20, 0, 120, 600};
+     },
+     {P(60, 300), H(90, 300)},
+     {},
+     0,
+     0,
+     {},
+     std::nullopt},
     {"release of the radiograph drag ends it",
      nullptr,
      {P(420, 500), H(600, 500), U()},
@@ -689,6 +700,10 @@ TEST(MouseToolTest, DoubleClickOpensTheDialogUnderThePointer) {
         {230, 90, 0, -1, 0, 0},   // above the images
         {700, 500, 0, -1, 0, 0},  // plain page
     };
+    // While the data region tool is open the mark lies in the radiograph window.
+    MouseRun dataRegion([](Model& m) { m.display.bDataRegionTool = 1; });
+    dataRegion.Run({D(420, 500)});
+    EXPECT_EQ(dataRegion.host.radContrastOpens, 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y));
         MouseRun run([](Model& m) { m.display.nScalePlot = -1; });
