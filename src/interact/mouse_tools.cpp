@@ -1,5 +1,8 @@
 #include "interact/mouse_tools.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/command_ids.h"
@@ -54,6 +57,12 @@ void WriteBandEdits(MouseContext& c, int top, int bottom) {
 
 void EraseShown(MouseContext& c) {
     if (Shows(c.m.display.rcDrag)) c.canvas.DrawFocusRect(c.m.display.rcDrag);
+}
+
+// The radiograph's rectangle on the page; none while the data region tool
+// is open, when the mark is the radiograph window's.
+Rect RadiographOnPage(const Model& m) {
+    return m.display.bDataRegionTool ? Rect{} : m.pCurRadiograph->rcRadiographMark;
 }
 
 // An item drag begins: the mouse belongs to it until the release.
@@ -129,7 +138,7 @@ void PressIdle(MouseContext& c, Point p) {
         }
     }
 
-    const Rect& mark = m.pCurRadiograph->rcRadiographMark;
+    const Rect mark = RadiographOnPage(m);
     if (p.y > d.nAreaTop && mark.left < p.x && p.x < mark.right) {
         StartDrag(c, d.bDragRadiograph, mark);
         d.bRadiographMoved = 1;
@@ -142,90 +151,125 @@ void PressIdle(MouseContext& c, Point p) {
     }
 }
 
-// Horizontal tools: the vertical band, the vertical line and the radiograph drag.
-CursorKind MoveHorizontally(DisplayState& d, Point p, const Rect& near, bool held) {
-    if (!(near.left < p.x && p.x < near.right)) return CursorKind::Arrow;
-    if (!held) return CursorKind::SizeWE;
-    Rect& r = d.rcDrag;
-    if (d.bVRegionTool) {
-        if (p.x > r.right - kEdgeGrab)
-            r.right = p.x;
-        else if (p.x < r.left + kEdgeGrab)
-            r.left = p.x;
-    } else {
-        // The radiograph keeps its width, rounded down to an even number.
-        const int half = d.bDragRadiograph ? (r.right - r.left) / 2 : 1;
-        r.left = p.x - half;
-        r.right = p.x + half;
+// What a press takes of the tool's rectangle; it follows the pointer until
+// the release. kGrabNone: the button is up.
+enum ToolGrab : int32_t {
+    kGrabNone = 0,
+    kGrabNothing,     // the press was away from it
+    kGrabInside,      // near it but on no part that moves
+    kGrabBottom,      // the bottom edge (depth tools: the bottom depth)
+    kGrabTop,         // the top edge (the radiograph width tool: the whole box)
+    kGrabRight,       // the right edge (the radiograph width tool: the width)
+    kGrabLeft,        // the vertical region's left edge
+    kGrabFollowX,     // the vertical line or the dragged radiograph, centred on x
+    kGrabFollowY,     // the horizontal line, centred on y
+    kGrabLowerThird,  // the optical image's length
+    kGrabUpperThird,  // the optical image's place
+};
+
+// The optical size tool changes the image only at 100 % of the whole section.
+bool OpticalLive(const DisplayState& d) { return d.bOpticalPlaceTool && d.nZoom == 1 && !d.bExpanded; }
+
+// The part of the rectangle under p, by the zones: within 20 pixels of the
+// rectangle, then the edge zones of 5 pixels (first match wins: bottom, top,
+// right; right, left for the vertical region) or the optical image's thirds.
+ToolGrab GrabAt(const DisplayState& d, Point p) {
+    const Rect& r = d.rcDrag;
+    const Rect near = Inflated(r, kNearDistance);
+    const bool nearX = near.left < p.x && p.x < near.right;
+    const bool nearY = near.top < p.y && p.y < near.bottom;
+    if (d.bVerticalTool || d.bDragRadiograph) {
+        if (!nearX) return kGrabNothing;
+        if (!d.bVRegionTool) return kGrabFollowX;
+        if (p.x > r.right - kEdgeGrab) return kGrabRight;
+        if (p.x < r.left + kEdgeGrab) return kGrabLeft;
+        return kGrabInside;
     }
-    return CursorKind::SizeWE;
+    if (d.bDragMainTitle || d.bDragSectionTitle || d.bDragTextField) return kGrabNothing;
+    if (!(nearX && nearY)) return kGrabNothing;
+    if (d.bDepthLineTool) return kGrabFollowY;
+    if (OpticalLive(d)) {
+        const int t = (r.bottom - r.top) / 3;
+        if (p.y > r.bottom - t) return kGrabLowerThird;
+        if (p.y < r.top + t) return kGrabUpperThird;
+        return kGrabInside;
+    }
+    if (p.y > r.bottom - kEdgeGrab) return kGrabBottom;
+    if (p.y < r.top + kEdgeGrab) return kGrabTop;
+    if (p.x > r.right - kEdgeGrab) return kGrabRight;
+    return kGrabInside;
 }
 
-// The optical size tool: the upper third of its rectangle moves the image,
-// the lower third changes its length, the middle third does nothing.
-CursorKind MoveOpticalThirds(DisplayState& d, Point p, int dy, bool held) {
-    Rect& r = d.rcDrag;
-    const int t = (r.bottom - r.top) / 3;
-    if (p.y > r.bottom - t) {
-        if (held) r.bottom += dy;
-        return CursorKind::SizeNS;
+// The cursor over the rectangle with the button up.
+CursorKind CursorAt(const DisplayState& d, Point p) {
+    if (d.bVerticalTool || d.bDragRadiograph) {
+        const Rect near = Inflated(d.rcDrag, kNearDistance);
+        return near.left < p.x && p.x < near.right ? CursorKind::SizeWE : CursorKind::Arrow;
     }
-    if (p.y < r.top + t) {
-        if (held) {
-            r.top += dy;
-            r.bottom += dy;
-        }
-        return CursorKind::SizeNS;
+    switch (GrabAt(d, p)) {
+        case kGrabRight:
+            return CursorKind::SizeWE;
+        case kGrabBottom:
+        case kGrabTop:
+        case kGrabFollowY:
+        case kGrabLowerThird:
+        case kGrabUpperThird:
+            return CursorKind::SizeNS;
+        default:
+            return CursorKind::Arrow;
     }
-    return CursorKind::Arrow;
 }
 
-// The edge zones of the other tools, first match wins: bottom, top, right.
-CursorKind MoveEdges(DisplayState& d, Point p, bool held) {
-    Rect& r = d.rcDrag;
-    if (p.y > r.bottom - kEdgeGrab) {
-        if (held) r.bottom = p.y;
-        return CursorKind::SizeNS;
-    }
-    if (p.y < r.top + kEdgeGrab) {
-        if (held) {
-            if (d.bRadiographWidthTool) r.bottom += p.y - r.top;
-            r.top = p.y;
-        }
-        return CursorKind::SizeNS;
-    }
-    if (p.x > r.right - kEdgeGrab) {
-        if (held && d.bRadiographWidthTool) r.right = p.x;
-        return CursorKind::SizeWE;
-    }
-    return CursorKind::Arrow;
-}
-
-// Depth tools, the optical size tool and the radiograph width tool.
-CursorKind MoveVertically(MouseContext& c, Point p, int dy, const Rect& near, bool held) {
+// A move with the button held: the part the press took follows the pointer.
+void FollowGrab(MouseContext& c, ToolGrab grab, Point p, int dy) {
     DisplayState& d = c.m.display;
     Rect& r = d.rcDrag;
-    if (!(near.top < p.y && p.y < near.bottom && near.left < p.x && p.x < near.right))
-        return CursorKind::Arrow;
-
-    if (d.bDepthLineTool) {
-        if (held) {
+    switch (grab) {
+        case kGrabBottom:
+            r.bottom = p.y;
+            break;
+        case kGrabTop:
+            if (d.bRadiographWidthTool) r.bottom += p.y - r.top;
+            r.top = p.y;
+            break;
+        case kGrabRight:
+            if (d.bVRegionTool || d.bRadiographWidthTool) r.right = p.x;
+            break;
+        case kGrabLeft:
+            r.left = p.x;
+            break;
+        case kGrabFollowX: {
+            // The radiograph keeps its width, rounded down to an even number.
+            const int half = d.bDragRadiograph ? (r.right - r.left) / 2 : 1;
+            r.left = p.x - half;
+            r.right = p.x + half;
+            break;
+        }
+        case kGrabFollowY:
             r.top = p.y - 1;
             r.bottom = p.y + 1;
             WriteEdit(c, IDC_BOTTOM_DEPTH, PageYToDepth(c.m, r.top));
-        }
-        return CursorKind::SizeNS;
+            return;
+        case kGrabLowerThird:
+            r.bottom += dy;
+            break;
+        case kGrabUpperThird:
+            r.top += dy;
+            r.bottom += dy;
+            break;
+        case kGrabInside:
+            break;
+        case kGrabNone:
+        case kGrabNothing:
+            return;
     }
-
     // At zoom or in the expanded display the optical rectangle can be
     // reshaped, but the image and the edits stay as they are.
-    const bool opticalLive = d.bOpticalPlaceTool && d.nZoom == 1 && !d.bExpanded;
-    const CursorKind cursor = opticalLive ? MoveOpticalThirds(d, p, dy, held) : MoveEdges(d, p, held);
-    if (held && (d.bDepthBandTool || opticalLive)) {
+    const bool opticalLive = OpticalLive(d);
+    if (d.bDepthBandTool || opticalLive) {
         WriteBandEdits(c, r.top, r.bottom);
         if (opticalLive && c.pHost) c.pHost->ApplyOpticalPlacement();
     }
-    return cursor;
 }
 
 void DrawTitleItem(Model& m, DeviceContext& dc, int bDraw, int kind, int index) {
@@ -237,39 +281,89 @@ void DrawTitleItem(Model& m, DeviceContext& dc, int bDraw, int kind, int index) 
         DrawTextField(m, dc, bDraw, index);
 }
 
-// The release of a title or text drag: the item is erased at its old place,
-// stored at the dropped rectangle's corner and drawn there.
+// The pixels a title or text item covers on the page: its box, whose far
+// corner each draw measures, grown by the 2 pixels the draw adds around the
+// text. Empty when the item has not been drawn.
+Rect DrawnExtent(const Model& m, const Rect& units) {
+    const Rect r = UnitsBoxToPage(m, units);
+    if (r.right <= r.left || r.bottom <= r.top) return Rect{};
+    return Inflated(r, 2);
+}
+
+Rect Union(const Rect& a, const Rect& b) {
+    if (a.right <= a.left || a.bottom <= a.top) return b;
+    if (b.right <= b.left || b.bottom <= b.top) return a;
+    return Rect{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                std::max(a.bottom, b.bottom)};
+}
+
+// A dropped item's rectangle moved back inside the page (zoomed height
+// included), so the item can be pressed and dragged again.
+Rect KeptInsidePage(const DisplayState& d, const Rect& r) {
+    const Rect& page = d.rcPage;
+    if (page.right <= page.left || page.bottom <= page.top) return r;
+    const int64_t w = int64_t(r.right) - r.left, h = int64_t(r.bottom) - r.top;
+    const int64_t bottom = page.top + int64_t(std::max(d.nZoom, 1)) * (page.bottom - page.top);
+    const int64_t x = std::max<int64_t>(std::min<int64_t>(r.left, page.right - w), page.left);
+    const int64_t y = std::max<int64_t>(std::min<int64_t>(r.top, bottom - h), page.top);
+    return Rect{int32_t(x), int32_t(y), int32_t(x + w), int32_t(y + h)};
+}
+
+// The release of a title or text drag: the item is stored at the dropped
+// rectangle's corner, the page is drawn anew where it was and the item is
+// drawn at its new place.
 void DropTextItem(MouseContext& c, Rect& box, int kind, int index) {
     Model& m = c.m;
     DisplayState& d = m.display;
-    const Rect dropped = d.rcDrag;
+    const Rect dropped = KeptInsidePage(d, d.rcDrag);
     EraseShown(c);
+    d.rcDrag = Rect{};
     const Rect shown = ShownPage(c);
+    // Where the item was: its extent as last drawn and as its text reads
+    // now, measured by the erase (a text changed since may be shorter).
+    Rect old = DrawnExtent(m, box);
     c.canvas.DrawOnPage(shown,
                         [&m, kind, index](DeviceContext& dc) { DrawTitleItem(m, dc, 0, kind, index); });
+    old = Union(old, DrawnExtent(m, box));
     box.left = PageXToUnits(m, dropped.left);
     box.top = PageYToUnits(m, dropped.top);
+    if (old.right > old.left) c.canvas.RedrawPageRect(old);
     c.canvas.DrawOnPage(shown,
                         [&m, kind, index](DeviceContext& dc) { DrawTitleItem(m, dc, 1, kind, index); });
-    d.rcDrag = Rect{};
     d.bMouseTool = 0;
 }
 
-// The radiograph width tool's release: the image takes the rectangle's
-// height, top and width. The tool stays active.
-void ApplyRadiographWidth(MouseContext& c) {
+// The fraction of `ref` rows that the renderer turns back into exactly
+// `rows` (it truncates the product).
+float HeightFraction(int32_t rows, int32_t ref) {
+    float f = float(rows) / float(ref);
+    for (int i = 0; i < 8 && int32_t(f * float(ref)) < rows; ++i) f = std::nextafter(f, 2.0f * f + 1.0f);
+    return f;
+}
+
+// The radiograph width tool's release: the image takes what the press
+// dragged — the bottom edge its height, the top edge its place, the right
+// edge its width — and keeps the rest exactly. The frame's right and bottom
+// are its last column and row. The tool stays active.
+void ApplyRadiographWidth(MouseContext& c, ToolGrab grab) {
     Model& m = c.m;
     DisplayState& d = m.display;
     RadiographImage& rad = *m.pCurRadiograph;
     const Rect& r = d.rcDrag;
-    const Rect& area = m.pCurOptical->rcOpticalArea;
-    // Without an optical column the core area's height is the reference.
-    int32_t ref = area.bottom - area.top;
-    if (ref <= 0) ref = d.nAreaHeight;
-    if (ref > 0) rad.fRadiographHeightFrac = float(r.bottom - r.top) / float(ref);
-    rad.nRadiographTop = (r.top - d.nAreaTop) / (d.nZoom > 1 ? d.nZoom : 1);
-    rad.rcRadiographFrame.right = r.right;
-    d.nRadiographWidth = r.right - r.left;
+    if (grab == kGrabBottom) {
+        const Rect& area = m.pCurOptical->rcOpticalArea;
+        // Without an optical column the core area's height is the reference.
+        int32_t ref = area.bottom - area.top;
+        if (ref <= 0) ref = d.nAreaHeight;
+        if (ref > 0) rad.fRadiographHeightFrac = HeightFraction(std::max(r.bottom - r.top + 1, 1), ref);
+    } else if (grab == kGrabTop) {
+        rad.nRadiographTop = (r.top - d.nAreaTop) / (d.nZoom > 1 ? d.nZoom : 1);
+    } else if (grab == kGrabRight) {
+        rad.rcRadiographFrame.right = r.right;
+        d.nRadiographWidth = std::max(r.right - r.left + 1, 1);
+    } else {
+        return;  // a click, or a press on no edge: nothing changed
+    }
     c.ui.InvalidatePage();
 }
 
@@ -302,6 +396,9 @@ void HandleButtonDown(MouseContext& c, int x, int y) {
         PressWithTool(c, p);
     else
         PressIdle(c, p);
+    // The part pressed follows the pointer until the release, however far
+    // and fast the pointer goes.
+    d.nToolGrab = d.bMouseTool ? GrabAt(d, p) : kGrabNothing;
 }
 
 void HandleMouseMove(MouseContext& c, int x, int y, bool bButtonHeld) {
@@ -313,40 +410,38 @@ void HandleMouseMove(MouseContext& c, int x, int y, bool bButtonHeld) {
     const Point p = ClientToPage(c.m, x, y, c.nScrollPos);
     const int dx = p.x - d.ptLastMouse.x;
     const int dy = p.y - d.ptLastMouse.y;
-    if (bButtonHeld) EraseShown(c);
-
-    const Rect near = Inflated(d.rcDrag, kNearDistance);
-    CursorKind cursor = CursorKind::Arrow;
-    if (d.bVerticalTool || d.bDragRadiograph) {
-        cursor = MoveHorizontally(d, p, near, bButtonHeld);
-    } else if (d.bDragMainTitle || d.bDragSectionTitle || d.bDragTextField) {
-        if (bButtonHeld) {
-            d.rcDrag.left += dx;
-            d.rcDrag.right += dx;
-            d.rcDrag.top += dy;
-            d.rcDrag.bottom += dy;
-        }
-    } else {
-        cursor = MoveVertically(c, p, dy, near, bButtonHeld);
-    }
-
     d.ptLastMouse = p;
-    if (bButtonHeld) {
-        if (Shows(d.rcDrag)) c.canvas.DrawFocusRect(d.rcDrag);
-    } else {
-        c.ui.SetCursor(cursor);
+    if (!bButtonHeld) {
+        d.nToolGrab = kGrabNone;
+        c.ui.SetCursor(CursorAt(d, p));
+        return;
     }
+
+    EraseShown(c);
+    if (d.bDragMainTitle || d.bDragSectionTitle || d.bDragTextField) {
+        d.rcDrag.left += dx;
+        d.rcDrag.right += dx;
+        d.rcDrag.top += dy;
+        d.rcDrag.bottom += dy;
+    } else {
+        // A held move with no press seen takes what is under the pointer now.
+        if (d.nToolGrab == kGrabNone) d.nToolGrab = GrabAt(d, p);
+        FollowGrab(c, ToolGrab(d.nToolGrab), p, dy);
+    }
+    if (Shows(d.rcDrag)) c.canvas.DrawFocusRect(d.rcDrag);
 }
 
 void HandleButtonUp(MouseContext& c) {
     Model& m = c.m;
     DisplayState& d = m.display;
+    const auto grab = ToolGrab(d.nToolGrab);
+    d.nToolGrab = kGrabNone;
     if (d.bContrastRegionDrag) {
         if (c.pHost) c.pHost->PostReleaseToRadiographWindow();
         return;
     }
     if (d.bRadiographWidthTool) {
-        ApplyRadiographWidth(c);
+        ApplyRadiographWidth(c, grab);
         return;
     }
     if (d.bDragRadiograph) {
@@ -404,7 +499,7 @@ void HandleDoubleClick(MouseContext& c, int x, int y) {
         return;
     }
     if (p.y > d.nAreaTop) {
-        const Rect& mark = m.pCurRadiograph->rcRadiographMark;
+        const Rect mark = RadiographOnPage(m);
         const Rect& optical = m.pCurOptical->rcOpticalDrawn;
         if (mark.left < p.x && p.x < mark.right) {
             if (c.pHost) c.pHost->OpenRadiographContrastDialog();

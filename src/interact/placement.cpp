@@ -61,13 +61,16 @@ unsigned RegionEdgesAt(const Rect& k, int32_t x, int32_t y) {
 
 namespace {
 
-// A new rectangle whose lower right corner follows the pointer.
+// A new rectangle from the press point whose lower right corner follows the
+// pointer (from the pointer itself when no press was seen).
 void StartNewMark(RegionContext& c, int32_t x, int32_t y) {
     RadiographImage& r = *c.m.pCurRadiograph;
+    const Point from = c.tracker.bPressed ? c.tracker.ptPress : Point{x, y};
     c.m.display.bContrastRegionDrag = 1;
-    r.rcRadiographMark = Rect{std::max(x - 2, 0), std::max(y - 2, 0), x, y};
+    r.rcRadiographMark = Rect{std::max(from.x - 2, 0), std::max(from.y - 2, 0), x, y};
     if (r.rcRadiographMark.right == 0) r.rcRadiographMark.right = 1;
     c.tracker.nDragEdges = kEdgeRight | kEdgeBottom;
+    c.tracker.bMoved = c.tracker.bNewMark = true;
     c.port.RedrawMark();
 }
 
@@ -82,19 +85,19 @@ unsigned GrabbedEdges(const Model& m, const Rect& mark, int32_t x, int32_t y) {
 void RadiographWindowButtonDown(RegionContext& c, int32_t x, int32_t y) {
     DisplayState& d = c.m.display;
     RadiographImage& r = *c.m.pCurRadiograph;
-    c.tracker.nDragEdges = kEdgeNone;
+    c.tracker = RegionTracker{};
     if (!d.bDataRegionTool) {
         if (r.nSelRegion == 0) {
             c.ui.MessageBox(kSelectRegionFirst, "", MB_OK);
             return;
         }
         d.bContrastRegionDrag = 1;
-        if (r.rcRadiographMark.right == 0) {
-            StartNewMark(c, x, y);
-            return;
-        }
     }
-    c.tracker.nDragEdges = GrabbedEdges(c.m, r.rcRadiographMark, x, y);
+    c.tracker.bPressed = true;
+    c.tracker.ptPress = Point{x, y};
+    // Without a rectangle the first move with the button held makes one.
+    if (d.bDataRegionTool || r.rcRadiographMark.right != 0)
+        c.tracker.nDragEdges = GrabbedEdges(c.m, r.rcRadiographMark, x, y);
 }
 
 CursorKind TrackRegionFrame(RegionContext& c, int32_t x, int32_t y, bool bButtonHeld) {
@@ -105,7 +108,7 @@ CursorKind TrackRegionFrame(RegionContext& c, int32_t x, int32_t y, bool bButton
     if (!dataRegion && r.nSelRegion == 0) return CursorKind::Arrow;
 
     if (!bButtonHeld) {
-        c.tracker.nDragEdges = kEdgeNone;
+        c.tracker = RegionTracker{};
         if (!Shows(mark)) return CursorKind::Arrow;
         const unsigned edges = RegionEdgesAt(mark, x, y);
         if (edges == kEdgeNone || dataRegion) return CursorKind::Arrow;
@@ -120,6 +123,8 @@ CursorKind TrackRegionFrame(RegionContext& c, int32_t x, int32_t y, bool bButton
     const unsigned edges = c.tracker.nDragEdges;
     if (edges == kEdgeNone) return CursorKind::Arrow;
 
+    c.tracker.bMoved = true;
+    c.tracker.nMovedEdges |= edges;
     if (edges & kEdgeLeft) mark.left = x;
     if (edges & kEdgeRight) mark.right = x;
     if (dataRegion) {
@@ -137,24 +142,37 @@ CursorKind TrackRegionFrame(RegionContext& c, int32_t x, int32_t y, bool bButton
     return CursorKind::Arrow;
 }
 
-bool StoreRegionFromMark(RadiographImage& r, int j) {
+bool StoreRegionFromMark(RadiographImage& r, int j, unsigned keepEdges) {
     if (j <= 0 || j >= kMaxContrastRegions) return false;
-    Rect k = r.rcRadiographMark;
+    const Rect mark = r.rcRadiographMark;
+    const int64_t f = r.rcRadiographFrame.right;
+    if (f <= 0 || !(r.fRadWindowRowScale > 0) || r.nWidth <= 0) return false;
+    ContrastRegion& e = r.rgRegion[std::size_t(j)];
+    // A window pixel covers several columns or rows: an edge that was not
+    // dragged keeps its own value instead of the one its pixel maps back to.
+    const auto column = [&](int32_t x, unsigned edge, int32_t own) {
+        return (keepEdges & edge) ? int64_t(own) : int64_t(r.nWidth) * x / f;
+    };
+    const auto row = [&](int32_t y, unsigned edge, int32_t own) {
+        return (keepEdges & edge) ? int64_t(own) : int64_t(RoundToInt(y * double(r.fRadWindowRowScale)));
+    };
+    int64_t left = column(mark.left, kEdgeLeft, e.nLeft), right = column(mark.right, kEdgeRight, e.nRight);
+    int64_t top = row(mark.top, kEdgeTop, e.nTop), bottom = row(mark.bottom, kEdgeBottom, e.nBottom);
+    Rect k = mark;
     if (k.left > k.right) std::swap(k.left, k.right);
     if (k.top > k.bottom) std::swap(k.top, k.bottom);
-    const int64_t f = r.rcRadiographFrame.right;
-    if (k.left == k.right || k.top == k.bottom || f <= 0 || !(r.fRadWindowRowScale > 0) || r.nWidth <= 0)
-        return false;
-    const int32_t left = std::clamp<int64_t>(int64_t(r.nWidth) * k.left / f, 0, r.nWidth);
-    const int32_t right = std::clamp<int64_t>(int64_t(r.nWidth) * k.right / f, 0, r.nWidth);
-    const int32_t top = std::clamp(RoundToInt(k.top * double(r.fRadWindowRowScale)), 0, r.nHeight);
-    const int32_t bottom = std::clamp(RoundToInt(k.bottom * double(r.fRadWindowRowScale)), 0, r.nHeight);
+    if (k.left == k.right || k.top == k.bottom) return false;
+    if (left > right) std::swap(left, right);
+    if (top > bottom) std::swap(top, bottom);
+    left = std::clamp<int64_t>(left, 0, r.nWidth);
+    right = std::clamp<int64_t>(right, 0, r.nWidth);
+    top = std::clamp<int64_t>(top, 0, r.nHeight);
+    bottom = std::clamp<int64_t>(bottom, 0, r.nHeight);
     if (left >= right || top >= bottom) return false;
-    ContrastRegion& e = r.rgRegion[std::size_t(j)];
-    e.nLeft = left;
-    e.nRight = right;
-    e.nTop = top;
-    e.nBottom = bottom;
+    e.nLeft = int32_t(left);
+    e.nRight = int32_t(right);
+    e.nTop = int32_t(top);
+    e.nBottom = int32_t(bottom);
     r.rcRadiographMark = k;
     return true;
 }
@@ -163,10 +181,14 @@ void RadiographWindowButtonUp(RegionContext& c) {
     DisplayState& d = c.m.display;
     RadiographImage& r = *c.m.pCurRadiograph;
     const bool dragging = d.bContrastRegionDrag != 0;
+    const RegionTracker t = c.tracker;
     d.bContrastRegionDrag = 0;
-    c.tracker.nDragEdges = kEdgeNone;
+    c.tracker = RegionTracker{};
     if (!dragging || d.bDataRegionTool || r.nSelRegion <= 0 || r.nSelRegion >= kMaxContrastRegions) return;
-    if (StoreRegionFromMark(r, r.nSelRegion)) {
+    const bool used = r.rgRegion[std::size_t(r.nSelRegion)].nRight > 0;
+    const unsigned keep =
+        used && !t.bNewMark ? ~t.nMovedEdges & (kEdgeLeft | kEdgeRight | kEdgeTop | kEdgeBottom) : kEdgeNone;
+    if (t.bMoved && StoreRegionFromMark(r, r.nSelRegion, keep)) {
         c.port.RedrawContrastHistogram();
         c.port.RepaintWindow();
     } else {
@@ -231,8 +253,9 @@ void ApplyOpticalPlacement(Model& m, ToolDialog& dlg, FeedbackCanvas& canvas, bo
     o.nOpticalTop = Clamp32(top);
     o.nOpticalLength = Clamp32(bottom - top);
 
-    // The outline follows the image at 100 %: rcDrag is the frame the tool shows.
-    const bool outline = d.nZoom == 1 && !bFromMouse;
+    // The outline follows the image at every zoom, as the page draws it:
+    // rcDrag is the frame the tool shows. A drag moves it itself.
+    const bool outline = !bFromMouse;
     if (outline) EraseDragFrame(d, canvas);
     const Rect area = o.rcOpticalArea;
     const int s = d.nCurSection;

@@ -47,9 +47,17 @@ public:
 enum RegionEdge : unsigned { kEdgeNone = 0, kEdgeLeft = 1, kEdgeRight = 2, kEdgeTop = 4, kEdgeBottom = 8 };
 
 // State of the mouse in the radiograph window: the edges taken by the press,
-// held until the button is released, so a fast drag keeps its edge.
+// held until the button is released, so a fast drag keeps its edge; where the
+// press was, the corner a new rectangle starts from; whether a move changed
+// the mark (a click alone stores nothing) and which edges it moved (the
+// others keep their stored columns and rows exactly).
 struct RegionTracker {
     unsigned nDragEdges = kEdgeNone;
+    bool bPressed = false;
+    Point ptPress;
+    bool bMoved = false;
+    bool bNewMark = false;
+    unsigned nMovedEdges = kEdgeNone;
 };
 
 struct RegionContext {
@@ -63,18 +71,20 @@ struct RegionContext {
 // The edges of the mark under (x, y) (kEdgeNone when none).
 unsigned RegionEdgesAt(const Rect& mark, int32_t x, int32_t y);
 
-// A press in the radiograph window.
+// A press in the radiograph window: takes the edges under the pointer; a new
+// rectangle is only made by a move with the button held.
 void RadiographWindowButtonDown(RegionContext& c, int32_t x, int32_t y);
 // Every move in the radiograph window; returns the cursor to show.
 CursorKind TrackRegionFrame(RegionContext& c, int32_t x, int32_t y, bool bButtonHeld);
 // A release in the radiograph window, or the pointer leaving over its
-// border: stores the marked rectangle into the selected region (normalised,
-// clamped into the image; an empty one is not stored) and always ends the
-// drag.
+// border: stores the marked rectangle into the selected region when a move
+// changed it (normalised, clamped into the image; an empty one is not
+// stored) and always ends the drag.
 void RadiographWindowButtonUp(RegionContext& c);
 // The mark in window pixels as bitmap columns and rows of region entry j;
-// false (nothing stored) when it is empty once held inside the image.
-bool StoreRegionFromMark(RadiographImage& r, int j);
+// the edges in keepEdges keep the entry's own values. False (nothing stored)
+// when it is empty once held inside the image.
+bool StoreRegionFromMark(RadiographImage& r, int j, unsigned keepEdges = kEdgeNone);
 
 // ---- Optical image size and offset (dialog 206) ----
 

@@ -287,6 +287,10 @@ struct DisplayState {
     std::array<int32_t, 2> nHistMarkX{};
     std::array<int32_t, 2> nHistMarkY{};
     Point ptLastMouse;
+    // The part of the tool's rectangle the press took (an edge, a third, the
+    // whole band), which follows the pointer until the release; 0 while the
+    // button is up.
+    int32_t nToolGrab = 0;
     int32_t nDataRegionLeft = 0;
     int32_t nDataRegionRight = 0;
     std::array<int32_t, kMaxTextFields> nTextFieldFontSize{};

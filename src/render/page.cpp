@@ -129,7 +129,7 @@ void DrawOverlayColumn(Model& m, DeviceContext& dc, int s, int32_t x, int32_t y,
 }
 
 int DrawRadiographs(Model& m, DeviceContext& dc, int s, int32_t x, int32_t y, int32_t w, int32_t h,
-                    const std::function<bool()>& goOn) {
+                    const std::function<bool()>& goOn, Rect* pCurrentOnPage) {
     DisplayState& d = m.display;
     CoreSection& cs = m.Section(s);
     if (cs.nRadiographs < 1) return 0;
@@ -139,8 +139,13 @@ int DrawRadiographs(Model& m, DeviceContext& dc, int s, int32_t x, int32_t y, in
         if (rad.hBitmap.empty() || d.bRadContrastOpen) continue;
         const int32_t yr = y + d.nZoom * rad.nRadiographTop;
         const int32_t hr = int32_t(rad.fRadiographHeightFrac * h);
-        rad.rcRadiographMark = {x, yr, x + w - 1, yr + hr - 1};
-        rad.rcRadiographFrame = rad.rcRadiographMark;
+        // While the data region tool is open the mark and the frame are the
+        // radiograph window's, which that tool edits.
+        if (!d.bDataRegionTool) {
+            rad.rcRadiographMark = {x, yr, x + w - 1, yr + hr - 1};
+            rad.rcRadiographFrame = rad.rcRadiographMark;
+        }
+        if (pCurrentOnPage && k == d.nCurRadiograph) *pCurrentOnPage = Rect{x, yr, x + w - 1, yr + hr - 1};
         int32_t r0, rn;
         RadiographSourceRows(m, rad, r0, rn);
         BlitImage(m, dc, rad.hBitmap, rad.hDib, rad.nWidth, rad.nHeight, Rect{x, yr, x + w, yr + hr}, 0, r0,
@@ -237,9 +242,10 @@ void DrawPage(Model& m, DeviceContext& dc, const PageWindow& window) {
     if (showRadiograph) {
         boxB.left = X;
         const int32_t wR = RadiographColumnWidth(m);
-        n = DrawRadiographs(m, dc, s, X, r.y0, wR, d.nAreaHeight, window.abortProc);
+        Rect onPage;
+        n = DrawRadiographs(m, dc, s, X, r.y0, wR, d.nAreaHeight, window.abortProc, &onPage);
         if (n > 0) {
-            DrawDataRegionMark(m, dc, m.pCurRadiograph->rcRadiographMark, wR);
+            DrawDataRegionMark(m, dc, onPage, wR);
             X += n * wR + gap;
         }
         boxB = {boxB.left, r.y0 - d.nTextHeight, X, r.y0};
@@ -301,6 +307,14 @@ void DrawPage(Model& m, DeviceContext& dc, const PageWindow& window) {
     if (!GoOn(window)) return;
     if (d.nElementCount > 0) DrawInfoBlock(m, dc, r);
 
+    // A placement tool's frame is its image as this render placed it, after
+    // a zoom or a resize too, except while the button holds the frame.
+    if (!d.bPrinting && d.nToolGrab == 0) {
+        if (d.bRadiographWidthTool && showRadiograph && n > 0)
+            d.rcDrag = m.pCurRadiograph->rcRadiographFrame;
+        else if (d.bOpticalPlaceTool && showOptical)
+            d.rcDrag = m.pCurOptical->rcOpticalDrawn;
+    }
     if (!d.bPrinting && d.rcDrag.right >= 1) dc.DrawFocusRect(d.rcDrag);
     if (d.bRadiographMoved) DrawMovedRadiograph(m, dc, window);
 }

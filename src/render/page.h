@@ -23,8 +23,11 @@ void DrawOpticalImage(Model& m, DeviceContext& dc, int s, int32_t x, int32_t y, 
 void DrawOverlayColumn(Model& m, DeviceContext& dc, int s, int32_t x, int32_t y, int32_t w, int32_t h,
                        const std::function<bool()>& goOn = {});
 // The radiographs of section s side by side, each w wide; returns how many were drawn.
+// goOn, when given, is asked between bands of a printed image; pCurrentOnPage,
+// when given, receives the current radiograph's rectangle on the page (right
+// and bottom its last column and row).
 int DrawRadiographs(Model& m, DeviceContext& dc, int s, int32_t x, int32_t y, int32_t w, int32_t h,
-                    const std::function<bool()>& goOn = {});
+                    const std::function<bool()>& goOn = {}, Rect* pCurrentOnPage = nullptr);
 // The current radiograph at rcMovedRadiograph, with its data region mark.
 void DrawMovedRadiograph(Model& m, DeviceContext& dc, const PageWindow& window);
 

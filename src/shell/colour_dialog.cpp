@@ -43,7 +43,9 @@ QString Css(uint32_t colour) {
         .arg(ColourBlue(colour));
 }
 
-// A bar's action as the scroll code of the colour logic (the bar has 255 at the top).
+// A bar's action as the scroll code of the colour logic (the bar has 255 at
+// the top). Home and End reach a slider as its minimum and maximum; on the
+// bar, as on a scroll bar, Home is the top (255) and End the bottom (0).
 int ScrollCodeOf(int action) {
     switch (action) {
         case QAbstractSlider::SliderSingleStepAdd:
@@ -54,9 +56,9 @@ int ScrollCodeOf(int action) {
             return SB_PAGEUP;
         case QAbstractSlider::SliderPageStepSub:
             return SB_PAGEDOWN;
-        case QAbstractSlider::SliderToMaximum:
-            return SB_TOP;
         case QAbstractSlider::SliderToMinimum:
+            return SB_TOP;
+        case QAbstractSlider::SliderToMaximum:
             return SB_BOTTOM;
         case QAbstractSlider::SliderMove:
             return SB_THUMBTRACK;

@@ -159,7 +159,8 @@ bool LayoutOpticalWindow(const Model& m, int32_t clientHeight, int32_t frame, Op
     const OpticalImage& o = *m.pCurOptical;
     if (o.hBitmap.empty() || o.nWidth <= 0 || o.nHeight <= 1) return false;
     const int64_t h0 = int64_t(clientHeight) - 10;
-    const int64_t hd = int64_t(std::max(m.display.nZoom, 1)) * (h0 - 2 * int64_t(frame));
+    // The whole photograph fits the window at any zoom of the page.
+    const int64_t hd = h0 - 2 * int64_t(frame);
     if (h0 <= 0 || hd <= 0) return false;
     const int64_t wd = int64_t(o.nWidth) * hd / o.nHeight;
     out.h0 = Clamp32(h0);

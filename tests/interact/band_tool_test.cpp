@@ -129,15 +129,50 @@ TEST_F(BandToolTest, FreshBandDraggedUpMovesBottomPastTop) {
     EXPECT_GT(Edit(IDC_TOP_DEPTH), Edit(IDC_BOTTOM_DEPTH));
 }
 
-TEST_F(BandToolTest, MovesFarFromBandChangeNothing) {
+TEST_F(BandToolTest, APressFarFromTheBandTakesNothing) {
     Press(400, 300);
+    Move(400, 300, false);
     const Rect before = Drag();
     dlg.texts.clear();
-    Move(400, 330, true);  // 29 pixels below the bottom edge
+    Press(400, 330);  // 29 pixels below the bottom edge
+    DragTo(400, 330, 300, 3);
     EXPECT_TRUE(FakeCanvas::Same(Drag(), before));
     EXPECT_TRUE(dlg.texts.empty());
     Move(400, 330, false);
     EXPECT_EQ(ui.cursors.back(), CursorKind::Arrow);
+}
+
+TEST_F(BandToolTest, TheEdgeThePressTookFollowsHoweverFastThePointerMoves) {
+    // A band from 300 to 400, then each edge pressed in its zone and moved in
+    // steps that leave the zone at once, or in one jump far outside the band.
+    struct Case {
+        const char* name;
+        int press, to, step;
+        int top, bottom;
+    };
+    const Case cases[] = {
+        {"the bottom edge up in 10-pixel steps", 397, 350, 10, 300, 350},
+        {"the top edge down in 10-pixel steps", 303, 350, 10, 350, 400},
+        {"the bottom edge in one jump past the near zone", 399, 470, 100, 300, 470},
+        {"the top edge in one jump past the near zone", 301, 230, 100, 230, 400},
+        {"the bottom edge dragged up past the top edge", 398, 250, 10, 300, 250},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        SetUp();
+        Press(400, 300);
+        DragTo(400, 300, 400, 3);
+        Move(400, 400, false);  // released
+        ASSERT_EQ(Drag().top, 299);
+        ASSERT_EQ(Drag().bottom, 400);
+        m->display.rcDrag.top = 300;
+        Press(400, k.press);
+        DragTo(400, k.press, k.to, k.step);
+        EXPECT_EQ(Drag().top, k.top);
+        EXPECT_EQ(Drag().bottom, k.bottom);
+        EXPECT_EQ(Edit(IDC_TOP_DEPTH), PageYToDepth(*m, k.top));
+        EXPECT_EQ(Edit(IDC_BOTTOM_DEPTH), PageYToDepth(*m, k.bottom));
+    }
 }
 
 TEST_F(BandToolTest, MiddleOfTallBandIsNoEdge) {

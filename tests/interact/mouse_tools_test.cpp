@@ -17,6 +17,7 @@
 #include "platform/command_ids.h"
 #include "platform/fake/fake_ui.h"
 #include "platform/fake/recording_dc.h"
+#include "render/geometry.h"
 #include "tool_fakes.h"
 
 namespace {
@@ -270,6 +271,17 @@ const MouseCase kMouseCases[] = {
      {},
      std::nullopt},
     {"radiograph above the core area is no target", nullptr, {P(420, 90)}, {}, 0, 0, {}, std::nullopt},
+    {"with the data region tool open the mark is the radiograph window's, no page target",
+     [](Model& m) {
+         m.display.bDataRegionTool = 1;
+         m.pCurRadiograph->rcRadiographMark = Rect{20, 0, 120, 600};
+     },
+     {P(60, 300), H(90, 300)},
+     {},
+     0,
+     0,
+     {},
+     std::nullopt},
     {"release of the radiograph drag ends it",
      nullptr,
      {P(420, 500), H(600, 500), U()},
@@ -279,6 +291,17 @@ const MouseCase kMouseCases[] = {
      {},
      std::nullopt},
     // Tool presses and moves.
+    {"vertical region: the edge pressed follows in one jump past the near zone",
+     [](Model& m) {
+         SetTool(m, &DisplayState::bVerticalTool, Rect{1100, 100, 1200, 1150});
+         m.display.bVRegionTool = 1;
+     },
+     {P(1198, 500), H(1300, 500), U(), P(1102, 500), H(1040, 500)},
+     {1040, 100, 1300, 1150},
+     1,
+     0,
+     {},
+     std::nullopt},
     {"vertical line tool: a 2-pixel band over the core area; moves near it follow",
      [](Model& m) { SetTool(m, &DisplayState::bVerticalTool); },
      {P(1100, 500), H(1115, 500), H(1130, 500), H(1150, 500), M(1150, 400)},
@@ -287,20 +310,20 @@ const MouseCase kMouseCases[] = {
      0,
      {},
      CursorKind::SizeWE},
-    {"vertical line tool: a move far from the band changes nothing and shows the arrow",
+    {"vertical line tool: a press far from the band takes nothing; the arrow shows there",
      [](Model& m) { SetTool(m, &DisplayState::bVerticalTool); },
-     {P(1100, 500), H(1130, 500), M(1130, 500)},
+     {P(1100, 500), M(1100, 500), P(1130, 500), H(1140, 500), H(1110, 500), M(1130, 500)},
      {1099, 100, 1101, 1150},
      1,
      0,
      {},
      CursorKind::Arrow},
-    {"vertical region: the right edge follows to the right, then the left edge to the left",
+    {"vertical region: the right edge follows to the right, then a press takes the left edge",
      [](Model& m) {
          SetTool(m, &DisplayState::bVerticalTool);
          m.display.bVRegionTool = 1;
      },
-     {P(1100, 500), H(1110, 500), H(1120, 500), H(1130, 500), H(1103, 500), H(1090, 500)},
+     {P(1100, 500), H(1110, 500), H(1120, 500), H(1130, 500), U(), P(1103, 500), H(1090, 500)},
      {1090, 100, 1130, 1150},
      1,
      0,
@@ -490,6 +513,57 @@ TEST(MouseToolTest, DroppedTitleIsErasedStoredAndDrawnAtItsNewPlace) {
     EXPECT_GT(d.rcMainTitle.right, d.rcMainTitle.left);
 }
 
+TEST(MouseToolTest, ReplacingAShorterTitleDrawsThePageAnewOverAllOfTheOldOne) {
+    // "Main" was drawn last over (130, 150, 330, 180); the dialog then stored a
+    // shorter text, and a press picks the title up at the pointer.
+    MouseRun run([](Model& m) {
+        std::strcpy(m.display.szMainTitle, "M");
+        m.display.bMainTitleDialog = 1;
+    });
+    run.Run({P(600, 700), H(620, 720), U()});
+    ASSERT_EQ(run.canvas.redraws.size(), 1u);
+    const Rect& r = run.canvas.redraws[0];
+    EXPECT_LE(r.left, 130 - 2);
+    EXPECT_LE(r.top, 150 - 2);
+    EXPECT_GE(r.right, 330 + 2);
+    EXPECT_GE(r.bottom, 180 + 2);
+    EXPECT_EQ(run.m->display.rcMainTitle.left, PageXToUnits(*run.m, 620));
+    EXPECT_TRUE(run.canvas.shown.empty());
+}
+
+TEST(MouseToolTest, ADroppedTextFieldStaysInsideThePageAndCanBePressedAgain) {
+    struct Case {
+        const char* name;
+        int zoom;
+        Point to;      // where the pointer lets go; the press is at (550, 620)
+        Point corner;  // the field's top left on the page afterwards
+    };
+    const Case cases[] = {
+        {"within the page", 1, {600, 700}, {580, 680}},
+        {"past the top left edge", 1, {-150, -80}, {0, 0}},
+        {"past the bottom right edge", 1, {2000, 1500}, {1500, 1160}},
+        {"past the bottom of a zoomed page", 2, {600, 3000}, {580, 2360}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        MouseRun run([&k](Model& m) {
+            m.display.nZoom = k.zoom;
+            std::strcpy(m.display.szTextField[3], "xyz");
+            m.display.rcTextField[3] = Rect{500, 500, 600, 540};  // pixels (530, 600, 630, 640)
+        });
+        run.Run({P(550, 620), H(k.to.x, k.to.y), U()});
+        const Rect box = UnitsBoxToPage(*run.m, run.m->display.rcTextField[3]);
+        EXPECT_EQ(box.left, k.corner.x);
+        EXPECT_EQ(box.top, k.corner.y);
+        ASSERT_GT(box.right, box.left + 2);
+        ASSERT_GT(box.bottom, box.top + 2);
+        run.m->display.nCurTextField = 0;
+        run.Run({P((box.left + box.right) / 2, (box.top + box.bottom) / 2)});
+        EXPECT_EQ(run.m->display.bDragTextField, 1);
+        EXPECT_EQ(run.m->display.nCurTextField, 3);
+    }
+}
+
 TEST(MouseToolTest, DroppedTextFieldAndSectionTitleLandInTheirOwnRecords) {
     MouseRun run([](Model& m) {
         std::strcpy(m.display.szTextField[5], "note");
@@ -519,31 +593,88 @@ TEST(MouseToolTest, DroppedRadiographIsDrawnThereAndStaysMoved) {
     EXPECT_TRUE(run.canvas.shown.empty());
 }
 
-TEST(MouseToolTest, RadiographWidthReleaseSetsTheImageAndKeepsTheTool) {
-    MouseRun run([](Model& m) {
-        SetTool(m, &DisplayState::bRadiographWidthTool, Rect{400, 100, 440, 1100});
-    });
-    // The bottom edge up by 50, then the top edge (with the whole box) down by 50.
-    run.Run({P(420, 1100), HP(420, 1100, 420, 1050), HP(420, 100, 420, 150), U()});
-    EXPECT_EQ(Show(run.m->display.rcDrag), Show(Rect{400, 150, 440, 1100}));
-    const RadiographImage& rad = *run.m->pCurRadiograph;
-    EXPECT_FLOAT_EQ(rad.fRadiographHeightFrac, 950.0f / 1000.0f);
-    EXPECT_EQ(rad.nRadiographTop, 50);
-    EXPECT_EQ(rad.rcRadiographFrame.right, 440);
-    EXPECT_EQ(run.m->display.nRadiographWidth, 40);
-    EXPECT_EQ(run.m->display.bMouseTool, 1);
-    EXPECT_EQ(run.ui.invalidations, 1);
-
-    // At zoom 2 the top is stored at 100 %; without an optical column the
-    // core area is the height reference.
-    MouseRun zoomed([](Model& m) {
-        SetTool(m, &DisplayState::bRadiographWidthTool, Rect{400, 300, 440, 800});
-        m.display.nZoom = 2;
+TEST(MouseToolTest, RadiographWidthReleaseStoresWhatWasDraggedAndNothingElse) {
+    // The frame of a radiograph drawn 1000 rows high from y 100 and 40
+    // columns wide: its right and bottom are the last column and row.
+    const Rect frame{400, 100, 439, 1099};
+    struct Case {
+        const char* name;
+        int zoom;
+        std::vector<Step> steps;
+        Rect drag;
+        int32_t rows, top, width;  // what the page then draws: rows high, the top, the width
+        int invalidations;
+    };
+    const Case cases[] = {
+        {"the bottom edge up by 50 sets the height",
+         1,
+         {P(420, 1099), HP(420, 1099, 420, 1049), U()},
+         {400, 100, 439, 1049},
+         950,
+         7,
+         0,
+         1},
+        {"the top edge down by 50 moves the box, the height stays",
+         1,
+         {P(420, 100), HP(420, 100, 420, 150), U()},
+         {400, 150, 439, 1149},
+         1000,
+         50,
+         0,
+         1},
+        {"the right edge sets the width, the height and top stay",
+         1,
+         {P(437, 600), HP(437, 600, 467, 600), U()},
+         {400, 100, 467, 1099},
+         1000,
+         7,
+         68,
+         1},
+        {"a quick right edge drag",
+         1,
+         {P(438, 600), H(520, 600), U()},
+         {400, 100, 520, 1099},
+         1000,
+         7,
+         121,
+         1},
+        {"a click on no edge stores nothing", 1, {P(420, 600), U()}, frame, 1000, 7, 0, 0},
+        {"at zoom 2 the top is stored at 100 %",
+         2,
+         {P(420, 100), HP(420, 100, 420, 300), U()},
+         {400, 300, 439, 1299},
+         1000,
+         100,
+         0,
+         1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        MouseRun run([&](Model& m) {
+            SetTool(m, &DisplayState::bRadiographWidthTool, frame);
+            m.display.nZoom = k.zoom;
+            m.pCurRadiograph->nRadiographTop = 7;
+            m.pCurRadiograph->fRadiographHeightFrac = 1.0f;
+            m.pCurRadiograph->rcRadiographFrame = frame;
+        });
+        run.Run(k.steps);
+        const RadiographImage& rad = *run.m->pCurRadiograph;
+        EXPECT_EQ(Show(run.m->display.rcDrag), Show(k.drag));
+        // The renderer draws int(fraction x the area's height) rows.
+        EXPECT_EQ(int32_t(rad.fRadiographHeightFrac * run.m->display.nAreaHeight), k.rows);
+        EXPECT_EQ(rad.nRadiographTop, k.top);
+        EXPECT_EQ(run.m->display.nRadiographWidth, k.width);
+        EXPECT_EQ(run.m->display.bMouseTool, 1);
+        EXPECT_EQ(run.ui.invalidations, k.invalidations);
+    }
+    // Without an optical column the core area is the height reference.
+    MouseRun noOptical([&](Model& m) {
+        SetTool(m, &DisplayState::bRadiographWidthTool, frame);
         m.pCurOptical->rcOpticalArea = Rect{};
+        m.display.nAreaHeight = 2000;
     });
-    zoomed.Run({U()});
-    EXPECT_EQ(zoomed.m->pCurRadiograph->nRadiographTop, 100);
-    EXPECT_FLOAT_EQ(zoomed.m->pCurRadiograph->fRadiographHeightFrac, 0.5f);
+    noOptical.Run({P(420, 1099), HP(420, 1099, 420, 1049), U()});
+    EXPECT_EQ(int32_t(noOptical.m->pCurRadiograph->fRadiographHeightFrac * 2000), 950);
 }
 
 TEST(MouseToolTest, OpticalToolAppliesPlacementOnlyWhileItChangesTheImage) {
@@ -588,6 +719,10 @@ TEST(MouseToolTest, DoubleClickOpensTheDialogUnderThePointer) {
         {230, 90, 0, -1, 0, 0},   // above the images
         {700, 500, 0, -1, 0, 0},  // plain page
     };
+    // While the data region tool is open the mark lies in the radiograph window.
+    MouseRun dataRegion([](Model& m) { m.display.bDataRegionTool = 1; });
+    dataRegion.Run({D(420, 500)});
+    EXPECT_EQ(dataRegion.host.radContrastOpens, 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y));
         MouseRun run([](Model& m) { m.display.nScalePlot = -1; });

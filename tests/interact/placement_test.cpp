@@ -125,6 +125,52 @@ TEST(RadiographWindow, RegionReleasesStoreNormalisedClampedRectanglesOrNothing) 
     }
 }
 
+TEST(RadiographWindow, OnlyAMoveWithTheButtonHeldMakesOrChangesARegion) {
+    const ContrastRegion existing{10, 20, 40, 80, 1, 900};
+    struct Case {
+        const char* name;
+        bool bExisting;  // region 3 is in use before the press
+        Point press;
+        std::vector<Point> moves;  // with the button held
+        ContrastRegion want;       // region 3 afterwards (nRight 0: unused)
+        int histograms;
+    };
+    const Case cases[] = {
+        {"a click with no region makes none", false, {20, 10}, {}, {}, 0},
+        {"a quick first move spans the rectangle from the press",
+         false,
+         {20, 10},
+         {{60, 50}},
+         {9, 16, 30, 100, 0, 0},
+         1},
+        {"a click on the region's edge leaves it as it was", true, {20, 30}, {}, existing, 0},
+        {"a click inside the region leaves it as it was", true, {50, 60}, {}, existing, 0},
+        {"a move of its left edge changes it", true, {20, 30}, {{30, 30}}, {15, 20, 40, 80, 1, 900}, 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        RegionFixture f;
+        f.r.nSelRegion = 3;
+        if (k.bExisting) {
+            f.r.rgRegion[3] = existing;
+            f.r.rcRadiographMark = RegionMark(f.r, 3);  // (20, 10, 80, 40) in the window
+        }
+        RadiographWindowButtonDown(f.c, k.press.x, k.press.y);
+        for (const Point& p : k.moves) TrackRegionFrame(f.c, p.x, p.y, true);
+        RadiographWindowButtonUp(f.c);
+        const ContrastRegion& e = f.r.rgRegion[3];
+        EXPECT_EQ(e.nLeft, k.want.nLeft);
+        EXPECT_EQ(e.nTop, k.want.nTop);
+        EXPECT_EQ(e.nRight, k.want.nRight);
+        EXPECT_EQ(e.nBottom, k.want.nBottom);
+        EXPECT_EQ(f.port.histograms, k.histograms);
+        EXPECT_EQ(f.m->display.bContrastRegionDrag, 0);
+        if (k.want.nRight == 0) {
+            EXPECT_EQ(f.r.rcRadiographMark.right, 0);
+        }
+    }
+}
+
 TEST(RadiographWindow, FirstCaseExplained) {
     // The first press makes the mark (18, 8, 20, 10); the moves keep its
     // lower right corner on the pointer: (18, 8, 60, 50) -> columns 9..30,
@@ -291,6 +337,21 @@ TEST(OpticalSize, SpinStepsApplyAtOnceTypingWaitsForFinished) {
     EXPECT_EQ(f.m->display.bChangesMade, 1);
     EXPECT_EQ(f.dlg.closes, 1);
     // The outline shown is the image's new place, and it is rcDrag.
+    ASSERT_EQ(f.canvas.shown.size(), 1u);
+    EXPECT_TRUE(FakeCanvas::Same(f.canvas.shown[0], f.o.rcOpticalDrawn));
+    EXPECT_TRUE(FakeCanvas::Same(f.m->display.rcDrag, f.o.rcOpticalDrawn));
+}
+
+TEST(OpticalSize, AtZoomASpinStepMovesTheFrameWithTheImage) {
+    OpticalFixture f;
+    f.m->display.nZoom = 4;
+    f.o.rcOpticalArea = {10, 30, 60, 1600};
+    OpticalSizeSpinNotify(f.t);
+    f.dlg.texts[IDC_TOP_DEPTH] = "1030";
+    const Rect before = f.o.rcOpticalDrawn;
+    OpticalSizeEditChanged(*f.m, f.t, f.dlg, f.canvas);
+    EXPECT_EQ(f.o.nOpticalTop, 30);
+    EXPECT_NE(f.o.rcOpticalDrawn.top, before.top);
     ASSERT_EQ(f.canvas.shown.size(), 1u);
     EXPECT_TRUE(FakeCanvas::Same(f.canvas.shown[0], f.o.rcOpticalDrawn));
     EXPECT_TRUE(FakeCanvas::Same(f.m->display.rcDrag, f.o.rcOpticalDrawn));

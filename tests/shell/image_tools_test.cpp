@@ -336,3 +336,57 @@ TEST_F(ImageToolsTest, ADoubleClickOnAnImageOpensItsContrastDialog) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ImageToolsTest, AClickInTheRadiographWindowStoresNoRegion) {
+    Read(IDM_READ_RADIOGRAPH, "radiograph.tif");
+    w->OnCommand(IDM_RADIOGRAPH_CONTRAST);
+    Settle();
+    auto* dlg = qobject_cast<RadiographContrastDialog*>(w->currentDialog());
+    ASSERT_NE(dlg, nullptr);
+    ImageWindowView* view = dlg->window();
+    QTRY_VERIFY(w->radImageWindow()->isVisible());
+    RadiographImage& r = *m->pCurRadiograph;
+    dlg->Button(1385)->click();
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(40, 60));
+    Settle();
+    EXPECT_EQ(r.rgRegion[1].nRight, 0);
+    EXPECT_EQ(r.rcRadiographMark.right, 0);
+    EXPECT_EQ(m->display.bContrastRegionDrag, 0);
+    // A press, a move and the release make one.
+    Drag(view, {40, 60}, {120, 160});
+    EXPECT_GT(r.rgRegion[1].nRight, r.rgRegion[1].nLeft);
+    EXPECT_GT(r.rgRegion[1].nBottom, r.rgRegion[1].nTop);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ImageToolsTest, EmphasisSliderKeysMoveTheThumbTheWayTheyPoint) {
+    Read(IDM_READ_OPTICAL, "optical.tif");
+    m->pCurOptical->nRed = 128;
+    w->OnCommand(IDM_OPTICAL_CONTRAST);
+    Settle();
+    auto* dlg = qobject_cast<OpticalContrastDialog*>(w->currentDialog());
+    ASSERT_NE(dlg, nullptr);
+    QSlider* red = dlg->Slider(IDC_RED_SLIDER);
+    ASSERT_EQ(red->value(), 128);  // position 256 - emphasis
+    red->setFocus();
+    // Up moves the thumb up: a lower position, toward the top's full emphasis.
+    const struct {
+        Qt::Key key;
+        int32_t emphasis;
+    } keys[] = {{Qt::Key_Up, 129},     {Qt::Key_Up, 130},   {Qt::Key_Down, 129},
+                {Qt::Key_PageUp, 139}, {Qt::Key_Home, 256}, {Qt::Key_End, 0}};
+    for (const auto& k : keys) {
+        QTest::keyClick(red, k.key);
+        QTRY_COMPARE(m->pCurOptical->nRed, k.emphasis);
+        EXPECT_EQ(red->value(), 256 - k.emphasis);
+    }
+    dlg->close();
+    Settle();
+}
+
+}  // namespace

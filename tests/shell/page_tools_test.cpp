@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSlider>
 #include <QTest>
 #include <algorithm>
 #include <memory>
@@ -26,6 +28,8 @@
 #include "shell/main_window.h"
 #include "shell/page_view.h"
 #include "test_support.h"
+#include "tone/qt/contrast_dialogs.h"
+#include "tone/qt/image_views.h"
 #include "window_fixture.h"
 
 namespace {
@@ -76,6 +80,17 @@ struct PageToolsTest : MainWindowFixture {
         return n;
     }
     int EditInt(ToolDialogBase* d, int id) { return d->Edit(id)->text().toInt(); }
+    // Ticks "Allow Radiograph Sizing and Moving" in the information dialog.
+    void AllowRadiographSizing() {
+        w->OnCommand(IDM_EDIT_INFO);
+        auto* info = w->findChild<InfoDialog*>();
+        ASSERT_NE(info, nullptr);
+        info->findChild<QCheckBox*>(ToolDialogBase::ControlName(IDC_INFO_ALLOW_RADIOGRAPH_SIZING))
+            ->setChecked(true);
+        QTest::mouseClick(info->findChild<QPushButton*>(ToolDialogBase::ControlName(IDC_INFO_FINISHED)),
+                          Qt::LeftButton);
+        Settle();
+    }
 
     NoPrinters printers;
 };
@@ -192,14 +207,15 @@ TEST_F(PageToolsTest, TheRadiographWidthToolWidensMovesAndHeightensTheRadiograph
     QWidget* page = w->page();
     const int midY = (frame0.top + frame0.bottom) / 2;
 
-    // The right edge: the radiograph is drawn 40 pixels wider.
+    // The right edge: the radiograph is drawn 40 pixels wider, its last
+    // column where the pointer let go; its height stays exactly.
     Drag(page, {frame0.right - 2, midY}, {frame0.right + 38, midY});
-    EXPECT_EQ(m->display.nRadiographWidth, frame0.right + 38 - frame0.left);
+    EXPECT_EQ(m->display.nRadiographWidth, frame0.right + 38 - frame0.left + 1);
     Settle();
-    QTRY_COMPARE(r.rcRadiographFrame.right, frame0.left + m->display.nRadiographWidth - 1);
+    QTRY_COMPARE(r.rcRadiographFrame.right, frame0.right + 38);
     const Rect wide = r.rcRadiographFrame;
     EXPECT_EQ(wide.left, frame0.left);
-    EXPECT_NEAR(wide.bottom - wide.top, height0, 1);
+    EXPECT_EQ(wide.bottom - wide.top, height0);
     // Where the old frame ended the page now shows the image (a row of it:
     // the sample's pixels are not the background).
     int imageRow = 0;
@@ -213,19 +229,19 @@ TEST_F(PageToolsTest, TheRadiographWidthToolWidensMovesAndHeightensTheRadiograph
     Settle();
     // The edge follows the pointer, which grabbed it 2 pixels below.
     QTRY_COMPARE(r.rcRadiographFrame.top, top + 52);
-    EXPECT_NEAR(r.rcRadiographFrame.bottom - r.rcRadiographFrame.top, height0, 2);
+    EXPECT_EQ(r.rcRadiographFrame.bottom - r.rcRadiographFrame.top, height0);
     EXPECT_EQ(r.nRadiographTop, top + 52 - m->display.nAreaTop);
     int above = 0;
     for (int y = top + 5; y < top + 45; ++y) above += Page().pixel(xMid, y) != Background();
     EXPECT_EQ(above, 0) << "background where the top was";
 
-    // The bottom edge sets its height.
+    // The bottom edge sets its height; the frame shown is the image's.
     const int bottom = r.rcRadiographFrame.bottom;
-    ASSERT_EQ(m->display.rcDrag.bottom, bottom + 1);
+    ASSERT_EQ(m->display.rcDrag.bottom, bottom);
     Drag(page, {xMid, bottom}, {xMid, bottom - 100});
     Settle();
     QTRY_VERIFY(r.rcRadiographFrame.bottom < bottom - 90);
-    EXPECT_NEAR(r.rcRadiographFrame.bottom, bottom - 100, 2);
+    EXPECT_EQ(r.rcRadiographFrame.bottom, bottom - 100);
     EXPECT_EQ(r.rcRadiographFrame.top, top + 52);
     // Between the new bottom and the core area's end (the box moved below it).
     const int areaBottom = m->pCurOptical->rcOpticalArea.bottom;
@@ -242,6 +258,141 @@ TEST_F(PageToolsTest, TheRadiographWidthToolWidensMovesAndHeightensTheRadiograph
     EXPECT_EQ(r.rcRadiographFrame.right, frame0.right);
     EXPECT_EQ(r.rcRadiographFrame.bottom, frame0.bottom);
     EXPECT_EQ(m->display.nRadiographWidth, 0) << "the width is automatic again";
+}
+
+TEST_F(PageToolsTest, WidthOnlyDragsKeepTheRadiographsHeightAndTopOverSixFinished) {
+    RadiographImage& r = *m->pCurRadiograph;
+    ASSERT_NO_FATAL_FAILURE(AllowRadiographSizing());
+    (void)Page();
+    const Rect frame0 = r.rcRadiographFrame;
+    const float frac0 = r.fRadiographHeightFrac;
+    for (int cycle = 1; cycle <= 6; ++cycle) {
+        SCOPED_TRACE(cycle);
+        w->OnCommand(IDM_RADIOGRAPH_SIZE);
+        Settle();
+        auto* dlg = qobject_cast<RadiographSizeDialog*>(w->currentDialog());
+        ASSERT_NE(dlg, nullptr);
+        const Rect f = r.rcRadiographFrame;
+        const int midY = (f.top + f.bottom) / 2;
+        Drag(w->page(), {f.right - 1, midY}, {f.right + 4, midY});
+        Settle();
+        dlg->Button(IDOK)->click();
+        Settle();
+        (void)Page();
+        EXPECT_EQ(r.rcRadiographFrame.right, frame0.right + 4 * cycle);  // where the pointer let go
+        EXPECT_EQ(r.rcRadiographFrame.top, frame0.top);
+        EXPECT_EQ(r.rcRadiographFrame.bottom, frame0.bottom);
+        EXPECT_EQ(r.fRadiographHeightFrac, frac0);
+    }
+}
+
+bool SameRect(const Rect& a, const Rect& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+TEST_F(PageToolsTest, AZoomWithThePlacementToolsOpenReseatsTheirFrames) {
+    RadiographImage& r = *m->pCurRadiograph;
+    OpticalImage& o = *m->pCurOptical;
+    const Rect frame100 = r.rcRadiographFrame, drawn100 = o.rcOpticalDrawn;
+    const float frac0 = r.fRadiographHeightFrac;
+    const int32_t top0 = r.nRadiographTop;
+
+    // The radiograph size tool at 200 %: the frame is the radiograph as drawn now.
+    ASSERT_NO_FATAL_FAILURE(AllowRadiographSizing());
+    Command(IDM_RADIOGRAPH_SIZE);
+    ASSERT_NE(qobject_cast<RadiographSizeDialog*>(w->currentDialog()), nullptr);
+    Command(IDM_ZOOM_200);
+    (void)Page();
+    const Rect frame200 = r.rcRadiographFrame;
+    EXPECT_TRUE(SameRect(m->display.rcDrag, frame200));
+    EXPECT_GT(frame200.bottom - frame200.top, 3 * (frame100.bottom - frame100.top) / 2);
+    // Its right edge widens the radiograph and nothing else, in the window's own rows.
+    const int scroll = w->vScrollBar()->value();
+    const int y = std::clamp(300, frame200.top - scroll + 10, frame200.bottom - scroll - 10);
+    Drag(w->page(), {frame200.right - 1, y}, {frame200.right + 9, y});
+    Settle();
+    EXPECT_EQ(m->display.nRadiographWidth, frame200.right + 9 - frame200.left + 1);
+    EXPECT_EQ(r.fRadiographHeightFrac, frac0);
+    EXPECT_EQ(r.nRadiographTop, top0);
+    EXPECT_TRUE(SameRect(m->display.rcDrag, r.rcRadiographFrame));
+    Command(IDM_ZOOM_100);
+    (void)Page();
+    EXPECT_TRUE(SameRect(m->display.rcDrag, r.rcRadiographFrame));
+    EXPECT_EQ(r.rcRadiographFrame.bottom - r.rcRadiographFrame.top, frame100.bottom - frame100.top);
+    w->currentDialog()->close();
+    Settle();
+
+    // The optical size tool, there and back.
+    Command(IDM_OPTICAL_SIZE);
+    ASSERT_NE(qobject_cast<OpticalSizeDialog*>(w->currentDialog()), nullptr);
+    EXPECT_TRUE(SameRect(m->display.rcDrag, drawn100));
+    Command(IDM_ZOOM_400);
+    (void)Page();
+    EXPECT_TRUE(SameRect(m->display.rcDrag, o.rcOpticalDrawn));
+    EXPECT_GT(o.rcOpticalDrawn.bottom - o.rcOpticalDrawn.top, 3 * (drawn100.bottom - drawn100.top));
+    Command(IDM_ZOOM_100);
+    (void)Page();
+    EXPECT_TRUE(SameRect(m->display.rcDrag, drawn100));
+    w->currentDialog()->close();
+    Settle();
+}
+
+TEST_F(PageToolsTest, TheDataRegionKeepsItsFrameInItsWindowWhenThePageIsZoomed) {
+    RadiographImage& r = *m->pCurRadiograph;
+    Command(IDM_DATA_REGION);
+    ASSERT_NE(w->currentDialog(), nullptr);
+    auto* view = w->radImageWindow()->findChild<ImageWindowView*>();
+    ASSERT_NE(view, nullptr);
+    QTRY_VERIFY(w->radImageWindow()->isVisible());
+    const Rect mark0 = r.rcRadiographMark, frame0 = r.rcRadiographFrame;
+    ASSERT_EQ(frame0.top, 0);
+    ASSERT_EQ(mark0.bottom, frame0.bottom);
+    for (int zoom : {IDM_ZOOM_200, IDM_ZOOM_3200, IDM_ZOOM_100}) {
+        Command(zoom);
+        (void)Page();
+        EXPECT_TRUE(SameRect(r.rcRadiographMark, mark0)) << zoom;
+        EXPECT_TRUE(SameRect(r.rcRadiographFrame, frame0)) << zoom;
+    }
+    // The page shows the strip on the radiograph as it is now, and the left
+    // edge is still dragged in the window.
+    Command(IDM_ZOOM_200);
+    const int left0 = m->display.nDataRegionLeft;
+    Drag(view, {mark0.left + 1, (mark0.top + mark0.bottom) / 2},
+         {mark0.left + 21, (mark0.top + mark0.bottom) / 2});
+    Settle();
+    EXPECT_GT(m->display.nDataRegionLeft, left0);
+    EXPECT_EQ(r.rcRadiographMark.left, mark0.left + 21);
+    EXPECT_EQ(r.rcRadiographMark.bottom, mark0.bottom);
+    w->currentDialog()->close();
+    Settle();
+    // Closed, the page's rectangles are the page's again.
+    (void)Page();
+    EXPECT_GT(r.rcRadiographMark.top, 0);
+    EXPECT_GT(r.rcRadiographMark.bottom - r.rcRadiographMark.top, frame0.bottom);
+}
+
+TEST_F(PageToolsTest, TheOpticalContrastWindowFitsTheMainWindowAtEveryZoom) {
+    Command(IDM_OPTICAL_CONTRAST);
+    auto* dlg = qobject_cast<OpticalContrastDialog*>(w->currentDialog());
+    ASSERT_NE(dlg, nullptr);
+    QTRY_VERIFY(w->imageWindow()->isVisible());
+    const QRect at100 = w->imageWindow()->geometry();
+    ASSERT_LE(at100.bottom(), w->height());
+    for (int zoom : {IDM_ZOOM_200, IDM_ZOOM_3200}) {
+        Command(zoom);
+        dlg->Slider(IDC_RED_SLIDER)
+            ->setValue(dlg->Slider(IDC_RED_SLIDER)->value() + 1);  // repaints the window
+        Settle();
+        EXPECT_EQ(w->imageWindow()->geometry(), at100) << zoom;
+    }
+    dlg->close();
+    Settle();
+    // Opened while zoomed, it is the same window.
+    Command(IDM_OPTICAL_CONTRAST);
+    QTRY_VERIFY(w->imageWindow()->isVisible());
+    EXPECT_EQ(w->imageWindow()->geometry(), at100);
+    w->currentDialog()->close();
+    Settle();
 }
 
 }  // namespace

@@ -102,6 +102,28 @@ TEST_F(SettingsDialogsTest, ColourBarPageUpAndOkWritesTheSettingsFiles) {
     EXPECT_EQ(ReadBytes(work.file(kDefaultsFile)), expected);
 }
 
+TEST_F(SettingsDialogsTest, ColourBarKeysMoveAsOnAScrollBarWith255AtTheTop) {
+    m->defaults.crBackground = MakeColour(100, 10, 20);
+    auto* d = Open<ColourDialog>(IDM_COLOUR_SETUP);
+    ASSERT_NE(d, nullptr);
+    auto* red = d->findChild<QSlider*>(ToolDialogBase::ControlName(IDC_RED_BAR));
+    auto* redEdit = d->findChild<QLineEdit*>(ToolDialogBase::ControlName(IDC_RED_EDIT));
+    ASSERT_TRUE(red && redEdit);
+    red->setFocus();
+    const struct {
+        Qt::Key key;
+        const char* shown;
+    } keys[] = {{Qt::Key_Up, "101"}, {Qt::Key_Down, "100"}, {Qt::Key_Home, "255"},
+                {Qt::Key_End, "0"},  {Qt::Key_Home, "255"}, {Qt::Key_Down, "254"}};
+    for (const auto& k : keys) {
+        QTest::keyClick(red, k.key);
+        QTRY_COMPARE(redEdit->text(), QString(k.shown));
+        EXPECT_EQ(red->value(), redEdit->text().toInt());  // the thumb shows the value
+    }
+    d->close();
+    QTRY_VERIFY(Gone<ColourDialog>());
+}
+
 TEST_F(SettingsDialogsTest, SwatchThenCancelWithYesPutsTheColoursBack) {
     ReadRadiograph();
     const uint32_t before = m->defaults.crBackground;

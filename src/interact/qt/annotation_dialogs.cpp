@@ -94,6 +94,10 @@ void MakeFontSizeBox(QComboBox* box) {
     if (!box) return;
     box->setEditable(true);
     box->setInsertPolicy(QComboBox::NoInsert);
+    // No inline completion: with the text selected (as Tab leaves it) Enter
+    // would replace the size shown by the first entry starting with what was
+    // typed, the whole list's first entry when nothing was.
+    box->setCompleter(nullptr);
     FillList(box, FontSizeNames());
 }
 
@@ -103,6 +107,16 @@ std::string TextOf(const QLineEdit* e) { return e ? FromQString(e->text()) : std
 template <std::size_t N>
 void ShowText(QLineEdit* e, const char (&text)[N]) {
     SetEditText(e, std::string_view(text, TextLength(text)));
+}
+
+// The size the box shows becomes its current entry (none when it is no entry
+// of the list): Enter in an editable box with another entry current puts that
+// entry's text back.
+void SelectShownSize(QComboBox* box) {
+    if (!box) return;
+    const QString shown = box->currentText();
+    box->setCurrentIndex(box->findText(shown));
+    box->setEditText(shown);
 }
 
 // The text edit and the font size box of the title and text field dialogs:
@@ -132,6 +146,7 @@ void TitleDialog::StoreFontSize() { StoreTitleFontSize(model(), variant_, ItemTe
 
 void TitleDialog::OnOpen() {
     OpenTitleDialog(model(), variant_, *this);
+    SelectShownSize(Combo(IDC_FONT_SIZE));
     const DisplayState& d = model().display;
     const CoreSection& cs = *model().pCurSection;
     if (variant_ == TitleVariant::Main)
@@ -163,6 +178,7 @@ void TextFieldDialog::StoreFontSize() { StoreTextFieldFontSize(model(), ItemText
 
 void TextFieldDialog::OnOpen() {
     OpenTextFieldDialog(model(), *this);
+    SelectShownSize(Combo(IDC_FONT_SIZE));
     const DisplayState& d = model().display;
     ShowText(Edit(IDC_ITEM_TEXT), d.szTextField[d.nCurTextField]);
 }
@@ -177,6 +193,7 @@ void TextFieldDialog::OnCommand(int id) {
         StoreText();
         StoreFontSize();
         SwitchTextField(model(), *this, id);
+        SelectShownSize(Combo(IDC_FONT_SIZE));
         const DisplayState& d = model().display;
         ShowText(Edit(IDC_ITEM_TEXT), d.szTextField[d.nCurTextField]);
     }

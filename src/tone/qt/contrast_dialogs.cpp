@@ -71,8 +71,11 @@ void ContrastDialogBase::SetRange(int id, int lo, int hi, int pos) {
     } else if (QSlider* s = Slider(id)) {
         const QSignalBlocker block(s);
         s->setRange(std::min(lo, hi), std::max(lo, hi));
-        // A vertical trackbar's position 0 is at its top; QSlider's minimum is at its bottom.
+        // A vertical trackbar's position 0 is at its top; QSlider's minimum is
+        // at its bottom. The keys and the wheel turn with it: Up moves the
+        // thumb up, toward position 0.
         s->setInvertedAppearance(true);
+        s->setInvertedControls(true);
         s->setValue(pos);
     } else {
         ReportBadControl(id, "SetRange");

@@ -220,7 +220,6 @@ void ImageWindowView::mousePressEvent(QMouseEvent* e) {
     if (!bRadiograph_ || !mouse_ || e->button() != Qt::LeftButton) return;
     bDragging_ = true;
     mouse_->Press(e->position().toPoint().x(), e->position().toPoint().y());
-    mouse_->Move(e->position().toPoint().x(), e->position().toPoint().y(), true);
 }
 
 void ImageWindowView::mouseMoveEvent(QMouseEvent* e) {

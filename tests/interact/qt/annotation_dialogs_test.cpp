@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -268,6 +269,57 @@ TEST_F(AnnotationDialogsTest, TitleIsTypedPickedUpAndDropped) {
         UnitsToPageX(*m, m->display.rcMainTitle.right), UnitsToPageY(*m, m->display.rcMainTitle.bottom)};
     EXPECT_GT(box.right - box.left, 100);  // 24-point text
     EXPECT_GT(Count(box, Rgb(m->defaults.crText)), 50);
+}
+
+TEST_F(AnnotationDialogsTest, EnterInTheFontSizeBoxKeepsTheSizeShown) {
+    // A size on the list and one that is not, in a freshly opened dialog and
+    // after a switch of text field.
+    struct Case {
+        const char* name;
+        int command;
+        int32_t size;
+        bool bSwitch;
+    };
+    const Case cases[] = {
+        {"main title, a size not on the list", IDM_MAIN_TITLE, 11, false},
+        {"main title, a size on the list", IDM_MAIN_TITLE, 14, false},
+        {"section title", IDM_SECTION_TITLE, 12, false},
+        {"text field", IDM_TEXT, 18, false},
+        {"text field after a switch", IDM_TEXT, 22, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        DisplayState& d = m->display;
+        d.nMainTitleFontSize = k.size;
+        m->pCurSection->nSectionTitleFontSize = k.size;
+        d.nCurTextField = 0;
+        d.nTextFieldFontSize[0] = k.bSwitch ? 10 : k.size;
+        d.nTextFieldFontSize[1] = k.size;
+        ToolDialogBase* dlg = k.command == IDM_TEXT
+                                  ? static_cast<ToolDialogBase*>(Open<TextFieldDialog>(k.command))
+                                  : Open<TitleDialog>(k.command);
+        ASSERT_NE(dlg, nullptr);
+        if (k.bSwitch) Click(dlg->Button(IDC_ITEM_FIRST + 1));
+        ASSERT_EQ(dlg->ItemText(IDC_FONT_SIZE), std::to_string(k.size));
+        dlg->activateWindow();
+        QTRY_VERIFY(dlg->isActiveWindow());
+        dlg->Edit(IDC_ITEM_TEXT)->setFocus();
+        QTRY_VERIFY(dlg->Edit(IDC_ITEM_TEXT)->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(dlg->Combo(IDC_FONT_SIZE)));
+        const QPointer<ToolDialogBase> open(dlg);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        Settle();
+        const auto stored = [&] {
+            return k.command == IDM_MAIN_TITLE      ? d.nMainTitleFontSize
+                   : k.command == IDM_SECTION_TITLE ? m->pCurSection->nSectionTitleFontSize
+                                                    : d.nTextFieldFontSize[std::size_t(d.nCurTextField)];
+        };
+        EXPECT_EQ(stored(), k.size);
+        if (open) open->close();
+        Settle();
+        EXPECT_EQ(stored(), k.size);
+    }
 }
 
 TEST_F(AnnotationDialogsTest, TextFieldsKeepWhatWasTypedPerField) {
