@@ -1,6 +1,8 @@
 #include "model/model.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -15,11 +17,25 @@
 
 namespace {
 
+// The benchmark's yardstick: VORDA_ZERO_MODEL_EAGERLY=1 writes every byte
+// of the element tables and work buffers at allocation and every table at
+// each clear, as a model of value-initialised records does.
+bool ZeroEagerly() {
+    static const bool eager = [] {
+        const char* v = std::getenv("VORDA_ZERO_MODEL_EAGERLY");
+        return v && std::strcmp(v, "1") == 0;
+    }();
+    return eager;
+}
+
 // Returns a section record to its zero state in place. The element table
 // keeps its pages: only those written since the last clear are given back.
 void ZeroSection(CoreSection& s) {
     auto elements = std::move(s.fElementData);
-    elements.clear();
+    if (ZeroEagerly() && elements.allocated())
+        std::memset(elements.data(), 0, elements.kBytes);
+    else
+        elements.clear();
     std::destroy_at(&s);
     std::construct_at(&s);
     s.fElementData = std::move(elements);
@@ -142,6 +158,14 @@ bool AllocateModel(Model& m) {
     for (int s = 0; s < kMaxSections; ++s)
         if (!m.pSectionStore[s].fElementData.allocate()) return false;
     if (!m.pWorkBuffer256K.allocateZeroed(kWorkBuffer256KBytes / sizeof(uint32_t))) return false;
+    if (ZeroEagerly()) {
+        std::memset(m.pPlotValues.data(), 0, kPlotValuesBytes);
+        std::memset(m.pWorkBuffer5M.data(), 0, kWorkBuffer5MBytes);
+        for (int s = 0; s < kMaxSections; ++s) {
+            auto& e = m.pSectionStore[s].fElementData;
+            std::memset(e.data(), 0, e.kBytes);
+        }
+    }
     return true;
 }
 
