@@ -491,7 +491,7 @@ struct Model {
     HeapArray<double> pPlotValues;        // kMaxPlots x kPlotValueStride, [p * stride + k]
     HeapArray<int16_t> pWorkBuffer5M;     // plot offset table
     HeapArray<uint32_t> pWorkBuffer256K;  // histogram counters, one per sample value
-    HeapArray<uint8_t> pReadBuffer;       // whole-file buffer of the readers, reused by the next read
+    HeapArray<uint8_t> pReadBuffer;       // a file's head, or the whole file, for the readers; reused
     // The full folder of the last image read; szLastFolder keeps the copy
     // cut to what defaults.def stores. See DetailsFolder.
     std::string sLastImageFolder;
