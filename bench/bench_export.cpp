@@ -8,7 +8,8 @@
 //    110);
 //  - x_png: the largest section's PDF export against its PNG export (target
 //    1.5);
-//  - peak_MB of the largest section's PNG export (target 300).
+//  - peak_MB of the largest section's PNG export, an absolute figure against
+//    the fixed target of 300 MB (x_target: the share of it used).
 // The largest section is 3,000 mm: photograph 30,200 x 1,200 RGB,
 // radiograph 14,980 x 1,200. The two commands of a pair run in turn, so a
 // drift of the machine's speed moves both.
