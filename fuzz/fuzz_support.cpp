@@ -36,14 +36,7 @@ uint32_t SumRect(const Pixel* base, std::size_t stride, int32_t width, int32_t h
     return sum;
 }
 
-// Rows of the element table the after-load step and the plot write.
-constexpr int kWrittenElementRows = 2;
-
 std::unique_ptr<Model> gModel;
-std::unique_ptr<Model> gReference;
-unsigned gResets = 0;
-
-bool SameBytes(const void* a, const void* b, std::size_t n) { return std::memcmp(a, b, n) == 0; }
 
 }  // namespace
 
@@ -88,47 +81,20 @@ std::string WriteScratch(const std::string& name, const uint8_t* data, std::size
 Model& TheModel() {
     if (!gModel) {
         gModel = std::make_unique<Model>();
-        gReference = std::make_unique<Model>();
-        for (Model* m : {gModel.get(), gReference.get()}) {
-            if (!AllocateModel(*m)) std::abort();
-            SetFirstRunSettings(*m);
-            NewDocument(*m);
-            ApplyStartResets(*m);
-        }
+        if (!AllocateModel(*gModel)) std::abort();
+        SetFirstRunSettings(*gModel);
+        NewDocument(*gModel);
+        ApplyStartResets(*gModel);
     }
     return *gModel;
 }
 
 void ResetModel(Model& m) {
-    // Only section 0 is read into or drawn from; the other slots stay as
-    // ClearModel left them. With its images freed, section 0 is set back
-    // from a pristine record byte by byte, except the element data table
-    // (5.4 MB, 98 % of the record), of which only the rows of the after-load
-    // step's two elements (blank and the radiograph profile) are written:
-    // those are zeroed. The periodic comparison below aborts if anything
-    // else is ever written.
+    // ClearModel gives back only the element table pages a read wrote, so
+    // the one reset of the program is cheap enough to run between inputs.
     FreeImages(m);
-    static const CoreSection* const pristine = new CoreSection();
-    auto* to = reinterpret_cast<unsigned char*>(&m.pSectionStore[0]);
-    const auto* from = reinterpret_cast<const unsigned char*>(pristine);
-    const std::size_t skipFrom =
-        std::size_t(reinterpret_cast<const unsigned char*>(&pristine->fElementData) - from);
-    const std::size_t skipTo = skipFrom + sizeof(CoreSection::fElementData);
-    std::memcpy(to, from, skipFrom);
-    std::memcpy(to + skipTo, from + skipTo, sizeof(CoreSection) - skipTo);
-    std::fill_n(m.pSectionStore[0].fElementData.begin(), kWrittenElementRows * kMaxPoints, 0.0f);
-    ResetModelState(m);
+    ClearModel(m);
     ApplyStartResets(m);
-    if ((gResets++ & 1023) != 0) return;
-    // Every 1024th reset: the cheap reset must equal the full one.
-    Model& ref = *gReference;
-    ref.misc = m.misc;
-    ref.defaults = m.defaults;
-    ClearModel(ref);
-    ApplyStartResets(ref);
-    for (int s = 0; s < kMaxSections; ++s)
-        if (!SameBytes(&m.pSectionStore[s], &ref.pSectionStore[s], sizeof(CoreSection))) std::abort();
-    if (!SameBytes(&m.display, &ref.display, sizeof(DisplayState))) std::abort();
 }
 
 void DrawWindowPage(Model& m, SilentUi&) {

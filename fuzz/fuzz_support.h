@@ -33,9 +33,7 @@ std::string WriteScratch(const std::string& name, const uint8_t* data, std::size
 // The one model of the process, allocated and set up with first-run settings
 // as the window starts with them.
 Model& TheModel();
-// Returns the model to the state ClearModel gives, touching only what a
-// read and a page can change. Every so often the result is compared with a
-// model cleared by ClearModel, and a difference aborts.
+// Frees the images and returns the model to the state ClearModel gives.
 void ResetModel(Model& m);
 
 // The after-load step and one page, as the window draws it.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -26,12 +27,11 @@ bool FileBytes::Reserve(std::size_t bytes) {
     return true;
 }
 
-// Reads up to `bytes` at `offset` into the buffer at the same offset; fewer
-// only when the file ends first.
-std::size_t FileBytes::ReadAt(std::size_t offset, std::size_t bytes) {
+// Reads up to `bytes` at `offset` into dst; fewer only when the file ends first.
+std::size_t FileBytes::ReadAt(std::size_t offset, std::size_t bytes, uint8_t* dst) {
     std::size_t got = 0;
     while (got < bytes) {
-        const ssize_t n = ::pread(fd_, buffer_.data() + offset + got, bytes - got, off_t(offset + got));
+        const ssize_t n = ::pread(fd_, dst + got, bytes - got, off_t(offset + got));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         got += std::size_t(n);
@@ -54,12 +54,16 @@ FileBytes::Result FileBytes::Open(const std::string& path, std::size_t headBytes
     uint64_t expected = uint64_t(st.st_size);
     if (prefixOnly) expected = std::min<uint64_t>(expected, headBytes);
     if (expected > 0) {
-        if (expected > SIZE_MAX / 2 || !Reserve(std::size_t(expected))) {
+        if (expected > SIZE_MAX / 2) {
             Close();
             return Result::NoMemory;
         }
         const std::size_t want = std::min(std::size_t(expected), headBytes);
-        resident = ReadAt(0, want);
+        if (!Reserve(want)) {
+            Close();
+            return Result::NoMemory;
+        }
+        resident = ReadAt(0, want, buffer_.data());
         // A file cut short while it is read is what was read.
         size = resident < want ? resident : std::size_t(expected);
     }
@@ -67,17 +71,27 @@ FileBytes::Result FileBytes::Open(const std::string& path, std::size_t headBytes
     return Result::Ok;
 }
 
-void FileBytes::LoadRest() {
-    if (Whole()) return;
-    size = resident + ReadAt(resident, size - resident);
+bool FileBytes::LoadRest() {
+    if (Whole()) return true;
+    // The buffer grows to the whole file: what it held is read again with the rest.
+    if (buffer_.size() < size) {
+        if (!Reserve(size)) return false;
+        resident = 0;
+    }
+    size = resident + ReadAt(resident, size - resident, buffer_.data() + resident);
     resident = size;
     Close();
+    return true;
 }
 
-bool FileBytes::LoadRows(uint64_t first, uint64_t rowBytes, uint64_t step, uint64_t count, uint64_t end) {
-    for (uint64_t k = 0; k < count; ++k)
-        if (ReadAt(std::size_t(first + k * step), std::size_t(rowBytes)) != rowBytes) return false;
-    return end == 0 || ReadAt(std::size_t(end - 1), 1) == 1;
+bool FileBytes::ReadInto(uint64_t offset, std::size_t bytes, uint8_t* dst) {
+    if (offset > size || bytes > size - offset) return false;
+    if (offset + bytes <= resident) {
+        std::memcpy(dst, buffer_.data() + offset, bytes);
+        return true;
+    }
+    if (fd_ < 0) return false;
+    return ReadAt(std::size_t(offset), bytes, dst) == bytes;
 }
 
 std::string LowerAscii(std::string s) {

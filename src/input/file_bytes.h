@@ -10,14 +10,15 @@
 
 #include "model/model.h"
 
-// The file in memory at its own offsets, in a buffer the caller keeps for
-// the next read: fresh memory of tens of megabytes costs more to fault in
-// than the read itself. Only regular files are opened: a FIFO or a device
-// would block the reader or never end. Load reads the whole file with one
-// read call; LoadHead only its head, after which LoadRest reads the remainder
-// and LoadRows just some rows; LoadPrefix takes the first bytes as the whole
-// file. (Mapping the file would spare the copy, but a file that is cut short
-// or whose share goes away while mapped stops the program.)
+// The head of a file, or the file whole, in memory at its own offsets, in a
+// buffer the caller keeps for the next read. Only regular files are opened:
+// a FIFO or a device would block the reader or never end. Load reads the
+// whole file with one read call; LoadHead only its head, after which
+// LoadRest reads the remainder, or ReadInto copies any part of the file into
+// a buffer of the reader's own, so a large image passes through a small
+// buffer rather than a copy of the file; LoadPrefix takes the first bytes
+// as the whole file. (Mapping the file would spare the copy, but a file
+// that is cut short or whose share goes away while mapped stops the program.)
 class FileBytes {
 public:
     enum class Result { Ok, CannotOpen, NoMemory };
@@ -31,11 +32,11 @@ public:
     Result Load(const std::string& path) { return Open(path, SIZE_MAX, false); }
     Result LoadHead(const std::string& path) { return Open(path, kHeadBytes, false); }
     Result LoadPrefix(const std::string& path, std::size_t bytes) { return Open(path, bytes, true); }
-    void LoadRest();
-    // Reads `count` rows of rowBytes, `step` apart from `first`, each to its
-    // file offset in the buffer, and checks that the file still reaches
-    // `end`. False when the file has become shorter.
-    bool LoadRows(uint64_t first, uint64_t rowBytes, uint64_t step, uint64_t count, uint64_t end);
+    // False when the memory for the whole file cannot be had.
+    bool LoadRest();
+    // Copies `bytes` at file offset `offset` to dst; false when the file
+    // does not reach that far (it may have become shorter).
+    bool ReadInto(uint64_t offset, std::size_t bytes, uint8_t* dst);
     bool Whole() const { return resident == size; }
     const uint8_t* data() const { return buffer_.data(); }
     const char* text() const { return reinterpret_cast<const char*>(buffer_.data()); }
@@ -48,7 +49,7 @@ public:
 private:
     Result Open(const std::string& path, std::size_t headBytes, bool prefixOnly);
     bool Reserve(std::size_t bytes);
-    std::size_t ReadAt(std::size_t offset, std::size_t bytes);
+    std::size_t ReadAt(std::size_t offset, std::size_t bytes, uint8_t* dst);
     void Close();
     HeapArray<uint8_t>& buffer_;
     int fd_ = -1;

@@ -266,22 +266,23 @@ inline void TurnTile(const uint8_t* src, std::size_t rowBytes, uint16_t* dst, st
 }
 #endif
 
-// File row r of `height` samples becomes bitmap column r, its sample i
-// bitmap row height - 1 - i (a quarter turn counter-clockwise), in blocks
-// that stay in the cache. `flip` is xor-ed into every sample; lo and hi
-// receive the smallest and largest sample as read.
-void TurnSamples(const uint8_t* src, int32_t width, int32_t height, uint16_t flip, uint16_t* dst,
-                 uint16_t& lo, uint16_t& hi) {
+// File row r (of `rows`) of `height` samples becomes bitmap column r, its
+// sample i bitmap row height - 1 - i (a quarter turn counter-clockwise), in
+// blocks that stay in the cache; bitmap rows lie `stride` samples apart.
+// `flip` is xor-ed into every sample; lo and hi receive the smallest and
+// largest sample as read.
+void TurnSamples(const uint8_t* src, int32_t rows, int32_t height, std::size_t stride, uint16_t flip,
+                 uint16_t* dst, uint16_t& lo, uint16_t& hi) {
     // A block spans 512 file rows by 32 samples: one cache line of each
     // row is read, and the tiles of a block walk along r so that each
     // bitmap row's 1 KB of the block is written in order.
     constexpr int32_t kRows = 512, kSamples = 32;
-    const std::size_t w = std::size_t(width), h = std::size_t(height), rowBytes = 2 * h;
+    const std::size_t w = stride, h = std::size_t(height), rowBytes = 2 * h;
     uint16_t mn = 0xFFFF, mx = 0;
     int32_t tiledRows = 0, tiledSamples = 0;
 #if defined(__SSE2__)
     if constexpr (std::endian::native == std::endian::little) {
-        tiledRows = width & ~7;
+        tiledRows = rows & ~7;
         tiledSamples = height & ~7;
         const __m128i bias = _mm_set1_epi16(int16_t(0x8000));
         const __m128i unbias = _mm_set1_epi16(int16_t(0x8000 ^ flip));
@@ -306,7 +307,7 @@ void TurnSamples(const uint8_t* src, int32_t width, int32_t height, uint16_t fli
             }
     }
 #endif
-    for (int32_t r = 0; r < width; ++r) {
+    for (int32_t r = 0; r < rows; ++r) {
         const uint8_t* row = src + rowBytes * std::size_t(r);
         for (int32_t i = r < tiledRows ? tiledSamples : 0; i < height; ++i) {
             const uint16_t s = LoadSample(row + 2 * std::size_t(i));
@@ -319,9 +320,18 @@ void TurnSamples(const uint8_t* src, int32_t width, int32_t height, uint16_t fli
     hi = mx;
 }
 
+// File rows pass through a buffer of about this size, a whole number of
+// eight-row tiles, rather than a copy of the whole file.
+constexpr std::size_t kBandBytes = std::size_t(4) << 20;
+
+std::size_t BandRows(uint64_t rowBytes, uint64_t rows) {
+    const uint64_t fit = std::max<uint64_t>(8, (kBandBytes / std::max<uint64_t>(rowBytes, 1)) & ~uint64_t(7));
+    return std::size_t(std::min(fit, rows));
+}
+
 // Fills pSamples from the file rows at stripOffset and sets nMaxValue;
 // nWidth and nHeight are set. Returns nullptr or the message.
-const char* TurnRadiograph(const FileBytes& f, uint32_t stripOffset, RadiographImage& r, int32_t& minSample) {
+const char* TurnRadiograph(FileBytes& f, uint32_t stripOffset, RadiographImage& r, int32_t& minSample) {
     const uint64_t width = uint64_t(r.nWidth), height = uint64_t(r.nHeight);
     // Each of the nWidth file rows holds 2 x nHeight bytes.
     const uint64_t available = stripOffset <= f.size ? f.size - stripOffset : 0;
@@ -329,15 +339,30 @@ const char* TurnRadiograph(const FileBytes& f, uint32_t stripOffset, RadiographI
     // hDib follows with the grey map.
     if (!r.pSamples.allocate(std::size_t(width * height))) return kNoMemory;
     AdviseLargeImage(r.pSamples.data(), r.pSamples.size() * 2);
+    const uint64_t rowBytes = 2 * height;
+    const std::size_t bandRows = BandRows(rowBytes, width);
+    HeapArray<uint8_t> band;
+    if (!band.allocate(bandRows * std::size_t(rowBytes))) return kNoMemory;
 
     // Subtracting 32768 modulo 65536 is flipping the top bit. Whether every
     // sample is above 32768 is known only at the end; the first file row
     // decides the guess, and the rare wrong guess is undone afterwards.
-    const uint8_t* src = f.data() + stripOffset;
-    uint16_t lo = 0, hi = 0;
-    SampleRange(src, std::size_t(height), lo, hi);
-    uint16_t flip = lo > 32768 ? 0x8000 : 0;
-    TurnSamples(src, r.nWidth, r.nHeight, flip, r.pSamples.data(), lo, hi);
+    uint16_t lo = 0xFFFF, hi = 0, flip = 0;
+    for (uint64_t r0 = 0; r0 < width; r0 += bandRows) {
+        const std::size_t n = std::size_t(std::min<uint64_t>(bandRows, width - r0));
+        if (!f.ReadInto(stripOffset + r0 * rowBytes, n * std::size_t(rowBytes), band.data()))
+            return kReadError;
+        if (r0 == 0) {
+            uint16_t firstLo = 0, firstHi = 0;
+            SampleRange(band.data(), std::size_t(height), firstLo, firstHi);
+            flip = firstLo > 32768 ? 0x8000 : 0;
+        }
+        uint16_t bandLo = 0, bandHi = 0;
+        TurnSamples(band.data(), int32_t(n), r.nHeight, std::size_t(width), flip, r.pSamples.data() + r0,
+                    bandLo, bandHi);
+        lo = std::min(lo, bandLo);
+        hi = std::max(hi, bandHi);
+    }
     if (flip && lo <= 32768) {
         uint16_t* s = r.pSamples.data();
         for (std::size_t k = 0; k < r.pSamples.size(); ++k) s[k] ^= 0x8000;
@@ -349,8 +374,7 @@ const char* TurnRadiograph(const FileBytes& f, uint32_t stripOffset, RadiographI
 }
 
 // The radiograph pixel stage. Returns nullptr or the message.
-const char* ReadRadiographPixels(Model& m, Ui& ui, const FileBytes& f, uint32_t stripOffset,
-                                 RadiographImage& r) {
+const char* ReadRadiographPixels(Model& m, Ui& ui, FileBytes& f, uint32_t stripOffset, RadiographImage& r) {
     m.misc.nRowsPerDataPoint = 1;
     m.misc.nLinesPerColumn = 1;
     int32_t minSample = 0;
@@ -361,12 +385,12 @@ const char* ReadRadiographPixels(Model& m, Ui& ui, const FileBytes& f, uint32_t 
 
 // Writes kept file pixel (row k * f, column j * f) as blue, green, red to
 // bitmap row k, column j of an upright file, or bitmap column k, row
-// nHeight - 1 - j of a lying one.
+// nHeight - 1 - j of a lying one. The kept rows pass through a band buffer,
+// `rowBytes` apart there.
 struct OpticalLayout {
-    const uint8_t* src;  // first file row, at the byte of the first sample used
-    std::size_t rowBytes;
     int bytesPerPixel;
     uint32_t f;
+    std::size_t rowBytes;
     std::size_t keptRows, keptCols;
     bool lying;
     std::size_t nHeight, stride;
@@ -380,44 +404,57 @@ inline void PutPixel(const uint8_t* p, int gOff, int bOff, uint8_t* out, uint32_
     *shown = 0xFF000000u | uint32_t(red) << 16 | uint32_t(green) << 8 | blue;
 }
 
-// Fills the packed bitmap, its copy (rows copied while still in the cache)
-// and the display bitmap (nWidth pixels a row). Pixels that receive nothing
-// are black and row padding is zero, so every byte of all three is written.
-void PlaceOpticalPixels(const OpticalLayout& l, uint8_t* pixels, uint8_t* copy, uint32_t* display,
-                        std::size_t nWidth) {
-    const std::size_t step = std::size_t(l.bytesPerPixel) * l.f, rowStep = l.rowBytes * l.f;
-    const int gOff = l.bytesPerPixel / 3, bOff = 2 * (l.bytesPerPixel / 3);
+// Pixels that receive nothing are black and row padding is zero, so that
+// with the kept pixels every byte of the bitmap and the display is written.
+void ClearUncoveredPixels(const OpticalLayout& l, uint8_t* pixels, uint32_t* display, std::size_t nWidth) {
     for (std::size_t y = 0; y < l.nHeight; ++y) {
         const bool covered = l.lying ? l.nHeight - 1 - y < l.keptCols : y < l.keptRows;
         const std::size_t from = covered ? (l.lying ? l.keptRows : l.keptCols) : 0;
         std::fill(display + y * nWidth + from, display + (y + 1) * nWidth, 0xFF000000u);
         std::memset(pixels + y * l.stride + 3 * from, 0, l.stride - 3 * from);
     }
+}
+
+// Kept rows [k0, k0 + count) from `band` (each at the byte of its first
+// sample used): an upright file fills its bitmap rows, the display and the
+// copy at once (rows copied while still in the cache); a lying one only
+// gathers the packed bitmap's columns.
+void PlaceKeptRows(const OpticalLayout& l, const uint8_t* band, std::size_t k0, std::size_t count,
+                   uint8_t* pixels, uint8_t* copy, uint32_t* display, std::size_t nWidth) {
+    const std::size_t step = std::size_t(l.bytesPerPixel) * l.f;
+    const int gOff = l.bytesPerPixel / 3, bOff = 2 * (l.bytesPerPixel / 3);
     if (!l.lying) {
-        for (std::size_t k = 0; k < l.keptRows; ++k) {
-            const uint8_t* p = l.src + k * rowStep;
+        for (std::size_t k = k0; k < k0 + count; ++k) {
+            const uint8_t* p = band + (k - k0) * l.rowBytes;
             uint8_t* out = pixels + k * l.stride;
             uint32_t* shown = display + k * nWidth;
             for (std::size_t j = 0; j < l.keptCols; ++j, p += step)
                 PutPixel(p, gOff, bOff, out + 3 * j, shown + j);
             std::memcpy(copy + k * l.stride, out, l.stride);
         }
-        const std::size_t done = std::min(l.keptRows, l.nHeight);
-        std::memcpy(copy + done * l.stride, pixels + done * l.stride, (l.nHeight - done) * l.stride);
         return;
     }
-    // The packed bitmap is gathered from the kept file rows; the display
-    // bitmap and the copy follow from each packed row in a second,
-    // sequential pass. (Writing all of them in the gather is slower: each
-    // pixel read there lies on a different page than the last.)
     for (std::size_t j = 0; j < l.keptCols; ++j) {
-        uint8_t* out = pixels + (l.nHeight - 1 - j) * l.stride;
-        const uint8_t* p = l.src + j * step;
-        for (std::size_t k = 0; k < l.keptRows; ++k, p += rowStep) {
+        uint8_t* out = pixels + (l.nHeight - 1 - j) * l.stride + 3 * k0;
+        const uint8_t* p = band + j * step;
+        for (std::size_t k = 0; k < count; ++k, p += l.rowBytes) {
             out[3 * k] = p[bOff];
             out[3 * k + 1] = p[gOff];
             out[3 * k + 2] = p[0];
         }
+    }
+}
+
+// After the kept rows: the rows of an upright bitmap that received nothing
+// go to the copy; a lying bitmap's display and copy follow from each packed
+// row in a sequential pass. (Writing all of them in the gather is slower:
+// each pixel read there lies on a different page than the last.)
+void FinishOpticalPixels(const OpticalLayout& l, const uint8_t* pixels, uint8_t* copy, uint32_t* display,
+                         std::size_t nWidth) {
+    if (!l.lying) {
+        const std::size_t done = std::min(l.keptRows, l.nHeight);
+        std::memcpy(copy + done * l.stride, pixels + done * l.stride, (l.nHeight - done) * l.stride);
+        return;
     }
     for (std::size_t y = 0; y < l.nHeight; ++y) {
         const uint8_t* in = pixels + y * l.stride;
@@ -427,6 +464,36 @@ void PlaceOpticalPixels(const OpticalLayout& l, uint8_t* pixels, uint8_t* copy, 
         for (std::size_t k = 0; k < l.keptRows; ++k, in += 3)
             shown[k] = 0xFF000000u | uint32_t(in[2]) << 16 | uint32_t(in[1]) << 8 | in[0];
     }
+}
+
+// Reads the kept rows band by band (file row k * f for kept row k) and
+// places them; the file must still reach the end of its last row, kept or
+// not. Returns nullptr or the message.
+const char* ReadKeptRows(FileBytes& file, uint64_t stripOffset, uint64_t rows, const OpticalLayout& l,
+                         OpticalImage& o) {
+    if (l.keptRows == 0) return nullptr;
+    const std::size_t bandRows = BandRows(l.rowBytes, l.keptRows);
+    HeapArray<uint8_t> band;
+    if (!band.allocate(bandRows * l.rowBytes)) return kNoMemory;
+    // 16-bit samples show their high (second) byte.
+    const std::size_t first = l.bytesPerPixel == 6 ? 1 : 0;
+    for (std::size_t k0 = 0; k0 < l.keptRows; k0 += bandRows) {
+        const std::size_t n = std::min(bandRows, l.keptRows - k0);
+        const uint64_t at = stripOffset + uint64_t(k0) * l.f * l.rowBytes;
+        const bool read = l.f == 1 ? file.ReadInto(at, n * l.rowBytes, band.data()) : [&] {
+            for (std::size_t k = 0; k < n; ++k)
+                if (!file.ReadInto(at + uint64_t(k) * l.f * l.rowBytes, l.rowBytes,
+                                   band.data() + k * l.rowBytes))
+                    return false;
+            return true;
+        }();
+        if (!read) return kReadError;
+        PlaceKeptRows(l, band.data() + first, k0, n, DibBits(o.hDib), o.pPixels.data(), o.hBitmap.bits.data(),
+                      std::size_t(o.nWidth));
+    }
+    uint8_t last = 0;
+    if (!file.ReadInto(stripOffset + rows * l.rowBytes - 1, 1, &last)) return kReadError;
+    return nullptr;
 }
 
 // The optical pixel stage. Returns nullptr or the message.
@@ -449,10 +516,6 @@ const char* ReadOpticalPixels(Model& m, Ui& ui, FileBytes& file, uint32_t stripO
         longSide /= 2;
         shortSide /= 2;
     }
-    // A halved photograph reaching past the head reads only the file rows
-    // it keeps (those within the head again, to the same bytes).
-    const bool keptRowsOnly = f > 1 && !file.Whole();
-    if (!keptRowsOnly) file.LoadRest();
     const uint64_t rowBytes = uint64_t(bytesPerPixel) * imageWidth;
     const uint64_t rows = imageLength & ~1u;
     const uint64_t available = stripOffset <= file.size ? file.size - stripOffset : 0;
@@ -466,9 +529,6 @@ const char* ReadOpticalPixels(Model& m, Ui& ui, FileBytes& file, uint32_t stripO
     const uint64_t keptRows = std::min<uint64_t>((rows + f - 1) / f, lying ? shortSide : longSide);
     const uint64_t cols = imageWidth & ~1u;
     const uint64_t keptCols = std::min<uint64_t>((cols + f - 1) / f, lying ? longSide : shortSide);
-    if (keptRowsOnly && keptRows > 0 &&
-        !file.LoadRows(stripOffset, rowBytes, rowBytes * f, keptRows, stripOffset + rows * rowBytes))
-        return kReadError;
 
     o.nHeight = int32_t(longSide);
     o.nWidth = int32_t(shortSide);
@@ -486,21 +546,15 @@ const char* ReadOpticalPixels(Model& m, Ui& ui, FileBytes& file, uint32_t stripO
     o.hBitmap.nWidth = o.nWidth;
     o.hBitmap.nHeight = o.nHeight;
 
-    // 16-bit samples show their high (second) byte. The bitmap starts
-    // black: pixels of an odd last row or column receive nothing.
-    // With a single file row nothing is read, and the strip may even lie past the end.
-    const uint8_t* strip = keptRows > 0 ? file.data() + stripOffset : file.data();
-    const OpticalLayout layout = {strip + (bytesPerPixel == 6 ? 1 : 0),
-                                  std::size_t(rowBytes),
-                                  bytesPerPixel,
-                                  f,
-                                  std::size_t(keptRows),
-                                  std::size_t(keptCols),
-                                  lying,
-                                  std::size_t(o.nHeight),
-                                  stride};
-    PlaceOpticalPixels(layout, DibBits(o.hDib), o.pPixels.data(), o.hBitmap.bits.data(),
-                       std::size_t(o.nWidth));
+    // The bitmap starts black: pixels of an odd last row or column receive
+    // nothing. With a single file row nothing is read, and the strip may
+    // even lie past the end.
+    const OpticalLayout layout = {bytesPerPixel,         f,     std::size_t(rowBytes),  std::size_t(keptRows),
+                                  std::size_t(keptCols), lying, std::size_t(o.nHeight), stride};
+    ClearUncoveredPixels(layout, DibBits(o.hDib), o.hBitmap.bits.data(), std::size_t(o.nWidth));
+    if (const char* message = ReadKeptRows(file, stripOffset, rows, layout, o)) return message;
+    FinishOpticalPixels(layout, DibBits(o.hDib), o.pPixels.data(), o.hBitmap.bits.data(),
+                        std::size_t(o.nWidth));
     o.nLastRow = o.nHeight - 1;
     o.nLastCol = o.nWidth - 1;
     o.nOpticalLength = 0;
@@ -517,7 +571,7 @@ const char* CheckDirectory(FileBytes& file, ImageKind kind, TiffTags& tags) {
     const bool radiograph = kind == ImageKind::Radiograph;
     const char* read = ReadDirectory(file, tags);
     if (read == kBeyondHead) {
-        file.LoadRest();
+        if (!file.LoadRest()) return kNoMemory;
         tags = TiffTags{};
         read = ReadDirectory(file, tags);
     }
@@ -579,9 +633,9 @@ int ReadTiffPath(Model& m, Ui& ui, ImageKind kind, const std::string& path) {
     const std::string fileName = p.filename().string();
     SetLastFolder(m, folder);
 
-    // A photograph may be halved and then needs only some of its rows.
+    // The head holds the directory; the pixels pass through a band buffer.
     FileBytes file(m.pReadBuffer);
-    switch (kind == ImageKind::Optical ? file.LoadHead(path) : file.Load(path)) {
+    switch (file.LoadHead(path)) {
         case FileBytes::Result::CannotOpen:
             ui.SetCursor(CursorKind::Arrow);
             return 1;
@@ -637,7 +691,7 @@ int ReadTiffPath(Model& m, Ui& ui, ImageKind kind, const std::string& path) {
 const char* LoadRadiographSamples(const std::string& path, HeapArray<uint8_t>& buffer, RadiographImage& r,
                                   int32_t& minSample) {
     FileBytes file(buffer);
-    switch (file.Load(path)) {
+    switch (file.LoadHead(path)) {
         case FileBytes::Result::CannotOpen:
             return kReadError;
         case FileBytes::Result::NoMemory:

@@ -1,6 +1,8 @@
 #include "model/model.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -9,14 +11,34 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#if defined(__unix__)
+#include <sys/mman.h>
+#endif
 
 namespace {
 
-// Returns a section record to its zero state in place: the record is several
-// megabytes, too large for a temporary on the stack.
+// The benchmark's yardstick: VORDA_ZERO_MODEL_EAGERLY=1 writes every byte
+// of the element tables and work buffers at allocation and every table at
+// each clear, as a model of value-initialised records does.
+bool ZeroEagerly() {
+    static const bool eager = [] {
+        const char* v = std::getenv("VORDA_ZERO_MODEL_EAGERLY");
+        return v && std::strcmp(v, "1") == 0;
+    }();
+    return eager;
+}
+
+// Returns a section record to its zero state in place. The element table
+// keeps its pages: only those written since the last clear are given back.
 void ZeroSection(CoreSection& s) {
+    auto elements = std::move(s.fElementData);
+    if (ZeroEagerly() && elements.allocated())
+        std::memset(elements.data(), 0, elements.kBytes);
+    else
+        elements.clear();
     std::destroy_at(&s);
     std::construct_at(&s);
+    s.fElementData = std::move(elements);
 }
 
 }  // namespace
@@ -89,6 +111,33 @@ bool MakeDisplayBitmap(const HeapArray<uint8_t>& dib, int32_t width, int32_t hei
 
 Model::Model() = default;
 
+void* MapZeroPages(std::size_t bytes) {
+#if defined(__unix__)
+    void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? nullptr : p;
+#else
+    return std::calloc(bytes, 1);
+#endif
+}
+
+void UnmapZeroPages(void* p, std::size_t bytes) {
+#if defined(__unix__)
+    ::munmap(p, bytes);
+#else
+    (void)bytes;
+    std::free(p);
+#endif
+}
+
+void GiveBackZeroPages(void* p, std::size_t bytes) {
+#if defined(__linux__)
+    // A private anonymous mapping reads as zero again after MADV_DONTNEED;
+    // the pages never written cost nothing.
+    if (::madvise(p, bytes, MADV_DONTNEED) == 0) return;
+#endif
+    std::memset(p, 0, bytes);
+}
+
 void ConfigureImageMemory() {
 #if defined(__GLIBC__)
     // Large blocks come from the heap rather than from mappings of their
@@ -106,7 +155,17 @@ bool AllocateModel(Model& m) {
     if (!m.pWorkBuffer5M.allocateZeroed(kWorkBuffer5MBytes / sizeof(int16_t))) return false;
     m.pSectionStore.reset(new (std::nothrow) CoreSection[kMaxSections]());
     if (!m.pSectionStore) return false;
+    for (int s = 0; s < kMaxSections; ++s)
+        if (!m.pSectionStore[s].fElementData.allocate()) return false;
     if (!m.pWorkBuffer256K.allocateZeroed(kWorkBuffer256KBytes / sizeof(uint32_t))) return false;
+    if (ZeroEagerly()) {
+        std::memset(m.pPlotValues.data(), 0, kPlotValuesBytes);
+        std::memset(m.pWorkBuffer5M.data(), 0, kWorkBuffer5MBytes);
+        for (int s = 0; s < kMaxSections; ++s) {
+            auto& e = m.pSectionStore[s].fElementData;
+            std::memset(e.data(), 0, e.kBytes);
+        }
+    }
     return true;
 }
 

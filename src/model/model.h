@@ -6,10 +6,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 
 #include "model/text_encoding.h"
 
@@ -68,9 +71,12 @@ struct ContrastRegion {
 
 // Heap memory owned by an image record; "set" when not empty. allocate()
 // leaves the contents uninitialised (readers overwrite every byte),
-// allocateZeroed() clears them.
+// allocateZeroed() clears them: fresh memory from the system is zero
+// already and is then not touched, so its pages stay unmapped until written.
 template <class T>
 class HeapArray {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_default_constructible_v<T>);
+
 public:
     HeapArray() = default;
     HeapArray(HeapArray&&) noexcept = default;
@@ -79,19 +85,8 @@ public:
     HeapArray& operator=(const HeapArray&) = delete;
 
     // Returns false (and holds nothing) when the memory cannot be had.
-    bool allocate(std::size_t count) {
-        release();
-        if (count == 0) return true;
-        p_.reset(new (std::nothrow) T[count]);
-        if (!p_) return false;
-        n_ = count;
-        return true;
-    }
-    bool allocateZeroed(std::size_t count) {
-        if (!allocate(count)) return false;
-        if (count) std::memset(static_cast<void*>(p_.get()), 0, count * sizeof(T));
-        return true;
-    }
+    bool allocate(std::size_t count) { return take(count, false); }
+    bool allocateZeroed(std::size_t count) { return take(count, true); }
     void release() {
         p_.reset();
         n_ = 0;
@@ -104,8 +99,78 @@ public:
     const T& operator[](std::size_t i) const { return p_[i]; }
 
 private:
-    std::unique_ptr<T[]> p_;
+    struct Free {
+        void operator()(T* p) const { std::free(p); }
+    };
+    bool take(std::size_t count, bool zeroed) {
+        release();
+        if (count == 0) return true;
+        if (count > std::size_t(PTRDIFF_MAX) / sizeof(T)) return false;
+        void* memory = zeroed ? std::calloc(count, sizeof(T)) : std::malloc(count * sizeof(T));
+        if (!memory) return false;
+        p_.reset(static_cast<T*>(memory));
+        n_ = count;
+        return true;
+    }
+    std::unique_ptr<T[], Free> p_;
     std::size_t n_ = 0;
+};
+
+// Pages of their own, zero until written: the system maps them on first
+// write, and GiveBackZeroPages returns written ones so that they read as
+// zero again without a pass over them. Null when the memory cannot be had.
+void* MapZeroPages(std::size_t bytes);
+void UnmapZeroPages(void* p, std::size_t bytes);
+void GiveBackZeroPages(void* p, std::size_t bytes);
+
+// A fixed array of N zeros in pages of its own (MapZeroPages). It holds
+// nothing until allocate(); clear() makes every element zero again at the
+// cost of the pages written since the last clear.
+template <class T, std::size_t N>
+class ZeroPageArray {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_default_constructible_v<T>);
+
+public:
+    static constexpr std::size_t kBytes = N * sizeof(T);
+
+    ZeroPageArray() = default;
+    ~ZeroPageArray() { release(); }
+    ZeroPageArray(ZeroPageArray&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+    ZeroPageArray& operator=(ZeroPageArray&& o) noexcept {
+        if (this != &o) {
+            release();
+            p_ = std::exchange(o.p_, nullptr);
+        }
+        return *this;
+    }
+    ZeroPageArray(const ZeroPageArray&) = delete;
+    ZeroPageArray& operator=(const ZeroPageArray&) = delete;
+
+    bool allocate() {
+        if (!p_) p_ = static_cast<T*>(MapZeroPages(kBytes));
+        return p_ != nullptr;
+    }
+    void clear() {
+        if (p_) GiveBackZeroPages(p_, kBytes);
+    }
+    bool allocated() const { return p_ != nullptr; }
+
+    static constexpr std::size_t size() { return N; }
+    T* data() { return p_; }
+    const T* data() const { return p_; }
+    T* begin() { return p_; }
+    T* end() { return p_ + N; }
+    const T* begin() const { return p_; }
+    const T* end() const { return p_ + N; }
+    T& operator[](std::size_t i) { return p_[i]; }
+    const T& operator[](std::size_t i) const { return p_[i]; }
+
+private:
+    void release() {
+        if (p_) UnmapZeroPages(p_, kBytes);
+        p_ = nullptr;
+    }
+    T* p_ = nullptr;
 };
 
 // Device-dependent display image: 32-bit pixels 0xFFRRGGBB, rows of nWidth
@@ -187,7 +252,9 @@ struct CoreSection {
     std::array<float, kMaxHRegions> fHRegionBottom{};
     std::array<float, kMaxVRegions> fVRegionLeft{};
     std::array<float, kMaxVRegions> fVRegionRight{};
-    std::array<float, kMaxElements * kMaxPoints> fElementData{};  // [e * kMaxPoints + k]
+    // [e * kMaxPoints + k]; 98 % of the record, in pages of its own that
+    // stay unmapped until written (AllocateModel gives it its memory).
+    ZeroPageArray<float, kMaxElements * kMaxPoints> fElementData;
     int32_t nPoints = 0;
     int32_t nSectionStartDepth = 0;
     std::array<int32_t, kMaxVLines> nVLinePos{};
@@ -436,7 +503,7 @@ struct Model {
     HeapArray<double> pPlotValues;        // kMaxPlots x kPlotValueStride, [p * stride + k]
     HeapArray<int16_t> pWorkBuffer5M;     // plot offset table
     HeapArray<uint32_t> pWorkBuffer256K;  // histogram counters, one per sample value
-    HeapArray<uint8_t> pReadBuffer;       // whole-file buffer of the readers, reused by the next read
+    HeapArray<uint8_t> pReadBuffer;       // a file's head, or the whole file, for the readers; reused
     // The full folder of the last image read; szLastFolder keeps the copy
     // cut to what defaults.def stores. See DetailsFolder.
     std::string sLastImageFolder;

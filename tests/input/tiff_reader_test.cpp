@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
+#include "input/file_bytes.h"
 #include "platform/fake/fake_ui.h"
 #include "test_support.h"
 #include "tiff_builder.h"
@@ -418,8 +420,9 @@ TEST_F(TiffReaderTest, TallPhotographsAreHalvedUntilTheyFit) {
 }
 
 // Photographs just over the halving limit, larger than the head the reader
-// reads first: with the directory at the front only the kept file rows are
-// read, with it at the end the whole file; both give the same images.
+// reads first: with the directory at the front the pixels pass through a
+// band and the buffer the model keeps holds only the head, with it at the
+// end the whole file is read; both give the same images.
 TEST_F(TiffReaderTest, HalvedPhotographWithItsDirectoryFirstReadsOnlyItsKeptRows) {
     struct Case {
         uint32_t width, length;
@@ -444,13 +447,12 @@ TEST_F(TiffReaderTest, HalvedPhotographWithItsDirectoryFirstReadsOnlyItsKeptRows
                                           o.hBitmap.bits.data() + o.hBitmap.bits.size());
         const int32_t nWidth = o.nWidth, nHeight = o.nHeight;
 
+        EXPECT_GE(m().pReadBuffer.size(), t.bytes().size());
+
+        m().pReadBuffer.release();
         SetUp();
         t.directoryFirst = true;
-        const std::vector<uint8_t> bytes = t.bytes();
-        const std::size_t stripAt = Le32At(bytes, 8 + 2 + 12 * 5 + 8);
-        ASSERT_GT(stripAt, 8u);
-        std::fill(m().pReadBuffer.data(), m().pReadBuffer.data() + m().pReadBuffer.size(), uint8_t(0xEE));
-        ASSERT_EQ(Read(ImageKind::Optical, bytes), 1);
+        ASSERT_EQ(Read(ImageKind::Optical, t.bytes()), 1);
         EXPECT_TRUE(ui_.messages.empty());
         ASSERT_EQ(o.nWidth, nWidth);
         ASSERT_EQ(o.nHeight, nHeight);
@@ -458,13 +460,60 @@ TEST_F(TiffReaderTest, HalvedPhotographWithItsDirectoryFirstReadsOnlyItsKeptRows
         EXPECT_EQ(std::vector<uint8_t>(DibBits(o.hDib), DibBits(o.hDib) + pixels.size()), dib);
         EXPECT_EQ(std::vector<uint32_t>(o.hBitmap.bits.data(), o.hBitmap.bits.data() + o.hBitmap.bits.size()),
                   shown);
-        // The last kept file row was read; of the last row (not kept) only
-        // its final byte, which shows that the file still reaches its end.
-        const uint8_t* buffer = m().pReadBuffer.data();
-        const std::size_t kept = stripAt + rowBytes * (c.length - 2), skipped = kept + rowBytes;
-        EXPECT_TRUE(std::equal(buffer + kept, buffer + skipped, bytes.begin() + kept));
-        EXPECT_TRUE(std::all_of(buffer + skipped, buffer + skipped + rowBytes - 1,
-                                [](uint8_t b) { return b == 0xEE; }));
+        EXPECT_LE(m().pReadBuffer.size(), FileBytes::kHeadBytes);
+    }
+}
+
+// Images of more file rows than one read band holds (about 4 MB), the last
+// band short and not a whole number of eight-row tiles: every pixel lands
+// where one read of the whole file puts it. The radiograph's samples are all
+// above 32768 but one in its last band, so the offset-binary guess the first
+// row makes is undone at the end.
+TEST_F(TiffReaderTest, ImagesOfManyReadBandsAreReadWhole) {
+    {
+        const uint32_t samples = 70000, rows = 61;  // 140 KB a row: bands of 24 rows
+        std::vector<uint16_t> v(std::size_t(samples) * rows);
+        for (uint32_t r = 0; r < rows; ++r)
+            for (uint32_t i = 0; i < samples; ++i)
+                v[std::size_t(r) * samples + i] = uint16_t(33000 + (r * 7 + i) % 9000);
+        v[std::size_t(60) * samples + 5] = 100;
+        Tiff t = Image(samples, rows, 16, 1, Bytes16(v));
+        t.directoryFirst = true;
+        ASSERT_EQ(Read(ImageKind::Radiograph, t.bytes()), 1);
+        const RadiographImage& r = *m().pCurRadiograph;
+        ASSERT_EQ(r.nWidth, int32_t(rows));
+        ASSERT_EQ(r.nHeight, int32_t(samples));
+        EXPECT_EQ(r.nMaxValue, 33000 + 8999);
+        bool same = true;
+        for (uint32_t fr = 0; fr < rows && same; ++fr)
+            for (uint32_t i = 0; i < samples && same; ++i)
+                same = Sample(r, int(fr), int(samples - 1 - i)) == v[std::size_t(fr) * samples + i];
+        EXPECT_TRUE(same);
+        EXPECT_LE(m().pReadBuffer.size(), FileBytes::kHeadBytes);
+    }
+    struct Case {
+        uint32_t width, length;
+        int step;  // kept file rows and columns: 1 or halved
+    };
+    for (const Case c : {Case{1800, 1900, 1}, Case{8400, 702, 2}}) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.length);
+        Tiff t = Image(c.width, c.length, 8, 3, PositionPixels(c.width, c.length));
+        t.directoryFirst = true;
+        ASSERT_EQ(Read(ImageKind::Optical, t.bytes()), 1);
+        const OpticalImage& o = *m().pCurOptical;
+        const bool lying = c.length < c.width;
+        const int keptRows = int(c.length / c.step) & ~(c.step == 1 ? 1 : 0);
+        const int keptCols = int(c.width / c.step) & ~(c.step == 1 ? 1 : 0);
+        ASSERT_EQ(o.nHeight, lying ? keptCols : keptRows);
+        bool same = true;
+        for (int k = 0; k < keptRows && same; ++k)
+            for (int j = 0; j < keptCols && same; ++j) {
+                const uint32_t want =
+                    uint32_t(uint8_t(k * c.step)) << 16 | uint32_t(uint8_t(j * c.step)) << 8 | 7u;
+                same = (lying ? Pixel(o, k, o.nHeight - 1 - j) : Pixel(o, j, k)) == want;
+                if (!same) ADD_FAILURE() << "kept row " << k << ", column " << j;
+            }
+        EXPECT_EQ(std::memcmp(DibBits(o.hDib), o.pPixels.data(), o.pPixels.size()), 0);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -59,6 +60,51 @@ TEST(ClearModel, WhatSurvivesNew) {
     EXPECT_EQ(m->display.bSectionTitlesAll, 1);
     EXPECT_EQ(m->display.bOverlayOr, 0);
     EXPECT_EQ(m->display.nPlots, 0);
+}
+
+// The element tables are given back page by page rather than overwritten:
+// whatever was written anywhere in any section, and again after a clear,
+// every element reads zero afterwards.
+TEST(ClearModel, ElementTablesOfEverySectionReadZeroAgain) {
+    auto m = NewClearedModel();
+    const std::size_t n = CoreSection{}.fElementData.size();
+    for (int round = 0; round < 2; ++round) {
+        for (int s = 0; s < kMaxSections; ++s) {
+            auto& e = m->Section(s).fElementData;
+            e[0] = 1.0f;
+            e[n / 2 + std::size_t(s)] = -2.0f;
+            e[n - 1] = 3.0f;
+            m->Section(s).fPointDepth[kMaxPoints - 1] = 4.0f;
+        }
+        ClearModel(*m);
+        for (int s = 0; s < kMaxSections; ++s) {
+            const auto& e = m->Section(s).fElementData;
+            ASSERT_TRUE(std::all_of(e.begin(), e.end(), [](float v) { return v == 0.0f; }))
+                << "round " << round << ", section " << s;
+            EXPECT_EQ(m->Section(s).fPointDepth[kMaxPoints - 1], 0.0f);
+        }
+    }
+}
+
+// Zeroed memory is zero even when it comes back from a block that was
+// written and released just before.
+TEST(HeapArray, ZeroedAllocationOverReleasedMemoryIsZero) {
+    constexpr std::size_t kCount = 3u << 20;
+    for (int round = 0; round < 3; ++round) {
+        HeapArray<uint32_t> dirty;
+        ASSERT_TRUE(dirty.allocate(kCount));
+        std::fill(dirty.data(), dirty.data() + kCount, 0xDEADBEEFu);
+        dirty.release();
+        HeapArray<uint32_t> zeroed;
+        ASSERT_TRUE(zeroed.allocateZeroed(kCount));
+        ASSERT_EQ(zeroed.size(), kCount);
+        EXPECT_TRUE(std::all_of(zeroed.data(), zeroed.data() + kCount, [](uint32_t v) { return v == 0; }));
+    }
+    HeapArray<uint8_t> none;
+    EXPECT_TRUE(none.allocateZeroed(0));
+    EXPECT_TRUE(none.empty());
+    EXPECT_FALSE(none.allocate(SIZE_MAX));
+    EXPECT_TRUE(none.empty());
 }
 
 TEST(FreeImages, NothingReadReleasesNothing) {

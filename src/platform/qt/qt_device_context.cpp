@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/qt/qt_text.h"
 
@@ -55,6 +56,36 @@ bool ClipSource(const QImage& image, QRect& dst, QRect& src) {
     dst = QRect(l, t, r - l, b - t);
     src = inside;
     return dst.width() > 0 && dst.height() > 0;
+}
+
+// The source rectangle sampled at no more pixels than `size` on each axis,
+// nearest pixel (as a stretched copy on a raster target picks them), as
+// RGB32: the format Qt's PDF engine embeds without converting. An RGB32 or
+// packed 24-bit (BGR888) image; a null image for any other format.
+QImage SampleToDevice(const QImage& image, const QRect& src, QSize size) {
+    const int w = std::min(size.width(), src.width()), h = std::min(size.height(), src.height());
+    const QImage::Format f = image.format();
+    if (w <= 0 || h <= 0 || (f != QImage::Format_RGB32 && f != QImage::Format_BGR888)) return {};
+    QImage out(w, h, QImage::Format_RGB32);
+    if (out.isNull()) return out;
+    std::vector<int> column(std::size_t(w), 0);
+    for (int x = 0; x < w; ++x)
+        column[std::size_t(x)] = src.left() + int((2 * int64_t(x) + 1) * src.width() / (2 * int64_t(w)));
+    for (int y = 0; y < h; ++y) {
+        const int sy = src.top() + int((2 * int64_t(y) + 1) * src.height() / (2 * int64_t(h)));
+        const uchar* row = image.constScanLine(sy);
+        QRgb* d = reinterpret_cast<QRgb*>(out.scanLine(y));
+        if (f == QImage::Format_RGB32) {
+            const QRgb* s = reinterpret_cast<const QRgb*>(row);
+            for (int x = 0; x < w; ++x) d[x] = s[column[std::size_t(x)]];
+        } else {
+            for (int x = 0; x < w; ++x) {
+                const uchar* p = row + 3 * column[std::size_t(x)];
+                d[x] = qRgb(p[2], p[1], p[0]);
+            }
+        }
+    }
+    return out;
 }
 
 QPainter::CompositionMode ModeOf(uint32_t rop) {
@@ -344,6 +375,20 @@ void QtDeviceContext::DrawImage(const QRect& dstIn, const QImage& image, QRect s
     if (rop != SRCCOPY && !raster_) {
         ComposeOnDevice(dst, image, src, rop);
         return;
+    }
+    if (!raster_) {
+        // A printer or PDF page shows no more of an image than its own
+        // pixels under the destination: a larger source is sampled down to
+        // them here, so the file embeds (and compresses) that much and no more.
+        const QSize device = painter_->combinedTransform().mapRect(QRectF(dst)).toAlignedRect().size();
+        if (device.width() < src.width() || device.height() < src.height()) {
+            const QImage sampled = SampleToDevice(image, src, device);
+            if (!sampled.isNull()) {
+                painter_->drawImage(dst, sampled, sampled.rect());
+                copies_.push_back({dst, sampled, sampled.rect()});
+                return;
+            }
+        }
     }
     if (rop != SRCCOPY) painter_->setCompositionMode(ModeOf(rop));
     painter_->drawImage(dst, image, src);

@@ -63,7 +63,7 @@ public:
 private:
     struct CopiedBlit {
         QRect dst;
-        QImage image;  // shallow: refers to the model's image memory during the render
+        QImage image;  // the model's image memory (shallow) or the copy sampled for the device
         QRect src;
     };
 

@@ -388,4 +388,78 @@ TEST(QtDeviceContext, PdfPagesEmbedImagesLosslessly) {
     }
 }
 
+// A PDF page embeds an image at no more pixels than the page gives it on
+// each axis, sampled by the nearest-pixel rule of a stretched copy (the
+// centre of each device pixel), in the packed or the display layout alike;
+// an image smaller than its place is embedded as it is.
+TEST(QtDeviceContext, PdfPagesEmbedImagesAtNoMoreThanTheirDevicePixels) {
+    const QString tool = QStandardPaths::findExecutable("pdfimages");
+    if (tool.isEmpty()) VORDA_SKIP_MISSING("pdfimages is not installed");
+    HeapArray<uint8_t> dib;
+    ASSERT_TRUE(AllocateDib(dib, 64, 64));
+    auto dibPixel = [&](int x, int y) {  // 0xRRGGBB of the packed bitmap
+        const uint8_t* p = DibBits(dib) + y * DibStride(64) + 3 * x;
+        return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    };
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            uint8_t* p = DibBits(dib) + y * DibStride(64) + 3 * x;
+            p[0] = uint8_t(x * 4);
+            p[1] = uint8_t(y * 4);
+            p[2] = uint8_t((x * 7) ^ (y * 13));
+        }
+    DisplayBitmap shown;
+    shown.nWidth = 64;
+    shown.nHeight = 8;
+    ASSERT_TRUE(shown.bits.allocate(64 * 8));
+    for (int i = 0; i < 64 * 8; ++i)
+        shown.bits[std::size_t(i)] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+    DisplayBitmap small;
+    small.nWidth = small.nHeight = 8;
+    ASSERT_TRUE(small.bits.allocate(64));
+    std::fill(small.bits.data(), small.bits.data() + 64, 0xFF336699u);
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath("page.pdf");
+    {
+        QPdfWriter writer(file);
+        writer.setResolution(300);
+        QPainter painter(&writer);
+        QtDeviceContext dc(painter, writer);
+        dc.StretchDIBits(100, 100, 16, 32, DibView{DibBits(dib), 64, 64}, 0, 0, 64, 64, SRCCOPY);
+        dc.StretchBlt(300, 100, 32, 80, shown, 0, 0, 64, 8, SRCCOPY);
+        dc.StretchBlt(500, 100, 80, 80, small, 0, 0, 8, 8, SRCCOPY);
+        painter.end();
+    }
+    QProcess list;
+    list.start(tool, {"-list", file});
+    ASSERT_TRUE(list.waitForFinished(30000));
+    const QStringList lines = QString::fromUtf8(list.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 5) << lines.join('\n').toStdString();  // header, rule, three images
+    const QStringList header = lines[0].simplified().split(' ');
+    const qsizetype width = header.indexOf("width"), height = header.indexOf("height");
+    ASSERT_GE(width, 0);
+    ASSERT_GE(height, 0);
+    const QString sizes[] = {"16x32", "32x8", "8x8"};
+    for (int i = 0; i < 3; ++i) {
+        const QStringList cols = lines[2 + i].simplified().split(' ');
+        EXPECT_EQ(cols[width] + "x" + cols[height], sizes[i]) << lines[2 + i].toStdString();
+    }
+
+    QProcess extract;
+    extract.start(tool, {"-png", "-f", "1", "-l", "1", file, dir.filePath("im")});
+    ASSERT_TRUE(extract.waitForFinished(30000));
+    const QImage first(dir.filePath("im-000.png"));
+    const QImage second(dir.filePath("im-001.png"));
+    ASSERT_EQ(first.size(), QSize(16, 32));
+    ASSERT_EQ(second.size(), QSize(32, 8));
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 16; ++x)
+            ASSERT_EQ(Rgb(first, x, y), dibPixel(4 * x + 2, 2 * y + 1)) << x << "," << y;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 32; ++x)
+            ASSERT_EQ(Rgb(second, x, y), shown.bits[std::size_t(y * 64 + 2 * x + 1)] & 0xFFFFFFu)
+                << x << "," << y;
+}
+
 }  // namespace
