@@ -415,24 +415,21 @@ void QtDeviceContext::StretchDIBits(int32_t x, int32_t y, int32_t w, int32_t h, 
     // A PDF or printer page takes RGB32 as it is; any other format it would
     // convert in Qt's thread pool, which waits for ever when no thread can be
     // started (a job under an address-space limit). So the rows drawn are
-    // converted here, on this thread.
+    // converted here, on this thread, and sampled down to the device's own
+    // pixels under the destination when the source has more.
     QRect dst(x, y, w, h), src(sx, sy, sw, sh);
     if (!ClipSource(image, dst, src)) return;
     if (rop != SRCCOPY) {
         ComposeOnDevice(dst, image, src, rop);
         return;
     }
-    QImage rgb(src.size(), QImage::Format_RGB32);
+    const QSize device = painter_->combinedTransform().mapRect(QRectF(dst)).toAlignedRect().size();
+    const QImage rgb = SampleToDevice(image, src, device.expandedTo(QSize(1, 1)));
     if (rgb.isNull()) {
         outOfMemory_ = true;
         return;
     }
-    for (int row = 0; row < src.height(); ++row) {
-        const uchar* in = image.constScanLine(src.top() + row) + 3 * src.left();
-        auto* out = reinterpret_cast<QRgb*>(rgb.scanLine(row));
-        for (int col = 0; col < src.width(); ++col, in += 3) out[col] = qRgb(in[2], in[1], in[0]);
-    }
-    painter_->drawImage(dst, rgb);
+    painter_->drawImage(dst, rgb, rgb.rect());
     // What a later raster operation combines with: the model's rows, not the copy.
     copies_.push_back({dst, image, src});
 }
