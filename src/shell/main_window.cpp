@@ -59,8 +59,13 @@ MainWindow::MainWindow(Model& m, const QString& szTitle, Ui* prompter)
         page_->Invalidate();
     });
     const DefaultsRecord& d = m_.defaults;
-    setGeometry(d.nWindowX, d.nWindowY, d.nWindowWidth, d.nWindowHeight);
+    // The stored rectangle is the frame's, title bar included. Before the
+    // window is shown a move places the frame; its size is first given to
+    // the client and fitted once the window manager has framed the window.
     restoredRect_ = QRect(d.nWindowX, d.nWindowY, d.nWindowWidth, d.nWindowHeight);
+    move(restoredRect_.topLeft());
+    resize(restoredRect_.size());
+    bFitFrame_ = true;
     setWindowTitle(szTitle_);
 }
 
@@ -120,12 +125,34 @@ void MainWindow::OnCommand(int id) { RunCommand(*this, id); }
 
 QRect MainWindow::RestoredRect() const {
     // A window manager sizes a window before it reports the new state, so
-    // the rectangle is asked for, not tracked from the resizes.
+    // the rectangle is asked for, not tracked from the resizes. Qt keeps the
+    // restored rectangle of the client only: the frame adds the margins it
+    // had while the window was last in its normal state.
     if (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)) {
         const QRect normal = normalGeometry();
-        return normal.isValid() ? normal : restoredRect_;
+        return normal.isValid() ? normal.marginsAdded(normalFrameMargins_) : restoredRect_;
     }
-    return isVisible() ? geometry() : restoredRect_;
+    return isVisible() ? frameGeometry() : restoredRect_;
+}
+
+void MainWindow::TrackFrame() {
+    if (!isVisible() || windowState() != Qt::WindowNoState) return;
+    const QRect frame = frameGeometry(), client = geometry();
+    if (frame == client) return;  // not framed (yet), or no window manager
+    normalFrameMargins_ = QMargins(client.left() - frame.left(), client.top() - frame.top(),
+                                   frame.right() - client.right(), frame.bottom() - client.bottom());
+    if (!bFitFrame_) return;
+    // Once: the frame takes the stored size, the client what is left of it,
+    // unless the window was sized in between.
+    bFitFrame_ = false;
+    const QSize fitted = restoredRect_.size().shrunkBy(normalFrameMargins_);
+    if (size() == restoredRect_.size() && fitted.isValid()) resize(fitted);
+}
+
+bool MainWindow::event(QEvent* e) {
+    const bool handled = QMainWindow::event(e);
+    if (e->type() == QEvent::Move || e->type() == QEvent::Resize || e->type() == QEvent::Show) TrackFrame();
+    return handled;
 }
 
 void MainWindow::closeEvent(QCloseEvent* e) {

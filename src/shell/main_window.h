@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QMargins>
 #include <QPointer>
 #include <QTimer>
 #include <memory>
@@ -60,7 +61,8 @@ public:
 
     // A menu command by id (WM_COMMAND).
     void OnCommand(int id);
-    // The restored (not maximised or minimised) rectangle of the window.
+    // The restored (not maximised or minimised) rectangle of the window's
+    // frame, title bar and borders included: what the settings store.
     QRect RestoredRect() const;
 
     // MainWindowPort
@@ -92,6 +94,7 @@ signals:
     void shutDown();
 
 protected:
+    bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
@@ -101,6 +104,9 @@ private:
     void Shutdown();
     void ConnectMouse();
     void OnPageResized();
+    // Records the frame's margins in the normal state and gives the frame the
+    // stored size once the window manager has framed the window.
+    void TrackFrame();
     int PageScrollPos() const;
     MouseContext MouseContextNow();
 
@@ -117,7 +123,9 @@ private:
     QPointer<QWidget> hCurrentDialog_;
     QPointer<ReadoutPopup> hReadout_;
     ToolDialog* currentTool_ = nullptr;
-    QRect restoredRect_;  // the saved rectangle, until the window has one of its own
+    QRect restoredRect_;  // the saved frame rectangle, until the window has one of its own
+    QMargins normalFrameMargins_;
+    bool bFitFrame_ = false;
     bool bShutDown_ = false;
     RecentFolderList recent_;
     QTimer sizingTimer_;

@@ -449,25 +449,26 @@ TEST_F(MainWindowTest, AMaximisedWindowKeepsItsRestoredRectangle) {
     w->showNormal();
     w->setGeometry(60, 80, 720, 480);
     QTRY_COMPARE(w->geometry().size(), QSize(720, 480));
-    const QRect normal = w->geometry();  // a window manager may have moved it
-    EXPECT_EQ(w->RestoredRect(), normal);
+    // The stored rectangle is the frame's (the client's where nothing frames it).
+    QTRY_COMPARE(w->RestoredRect(), w->frameGeometry());
+    const QRect normal = w->frameGeometry();  // a window manager may have moved it
     // Under a window manager the user maximises through the title bar: the
     // window manager sizes the window and reports the state afterwards.
-    const QRect frame = w->frameGeometry();
-    const bool byWindowManager = QGuiApplication::platformName() == "xcb" && frame.top() < normal.top() &&
+    const QRect client = w->geometry();
+    const bool byWindowManager = QGuiApplication::platformName() == "xcb" && normal.top() < client.top() &&
                                  !QStandardPaths::findExecutable("xdotool").isEmpty();
     if (byWindowManager) {
-        const QPoint title(frame.center().x(), (frame.top() + normal.top()) / 2);
+        const QPoint title(normal.center().x(), (normal.top() + client.top()) / 2);
         QProcess::execute("xdotool", {"mousemove", QString::number(title.x()), QString::number(title.y()),
                                       "click", "--repeat", "2", "--delay", "80", "1"});
     } else {
         w->showMaximized();
     }
-    QTRY_VERIFY(w->isMaximized() && w->geometry().size() != normal.size());
+    QTRY_VERIFY(w->isMaximized() && w->geometry().size() != client.size());
     QApplication::processEvents();
     EXPECT_EQ(w->RestoredRect(), normal);
     w->showNormal();
-    QTRY_VERIFY(!w->isMaximized() && w->geometry().size() == normal.size());
+    QTRY_VERIFY(!w->isMaximized() && w->geometry().size() == client.size());
     EXPECT_EQ(w->RestoredRect().size(), normal.size());
 }
 

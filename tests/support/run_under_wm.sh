@@ -3,6 +3,14 @@
 # manager: run_under_wm.sh PROGRAM [ARGS...]. The program's exit status is
 # the script's.
 set -u
+for tool in Xvfb openbox xprop; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    # No window manager to run under: the programs' tests say so and skip.
+    echo "$tool is not installed: running offscreen" >&2
+    VORDA_NO_WINDOW_MANAGER=1 QT_QPA_PLATFORM=offscreen "$@"
+    exit $?
+  fi
+done
 display_fd_file=$(mktemp)
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_fd_file" 2>/dev/null &
 xvfb_pid=$!
