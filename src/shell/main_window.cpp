@@ -1,5 +1,6 @@
 #include "shell/main_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFrame>
@@ -9,6 +10,9 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTimer>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cstdlib>
 
 #include "app/document.h"
 #include "app/view.h"
@@ -85,6 +89,7 @@ void MainWindow::BuildWindows() {
     layout->addWidget(vbar_);
     setCentralWidget(client);
     connect(vbar_, &QScrollBar::actionTriggered, this, &MainWindow::OnScrollAction);
+    vbar_->installEventFilter(this);
 
     // The two image windows stay hidden until a placement or contrast tool shows them.
     hImageWnd_ = new QFrame(this);
@@ -249,6 +254,29 @@ void MainWindow::OnScrollAction(int action) {
     vbar_->setSliderPosition(vbar_->value());
 }
 
+void MainWindow::OnWheel(int angleDelta) {
+    constexpr int kNotch = 120;
+    wheelRemainder_ += std::clamp(angleDelta, -100 * kNotch, 100 * kNotch);
+    const int notches = wheelRemainder_ / kNotch;
+    wheelRemainder_ -= notches * kNotch;
+    const int lines = notches * std::max(QApplication::wheelScrollLines(), 1);
+    const int code = lines > 0 ? SB_LINEUP : SB_LINEDOWN;
+    // Stops at the end of the range.
+    for (int i = 0; i < std::abs(lines); ++i) {
+        const int before = vbar_->value();
+        HandleVScroll(m_, *this, code);
+        if (vbar_->value() == before) break;
+    }
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == vbar_ && e->type() == QEvent::Wheel) {
+        OnWheel(static_cast<QWheelEvent*>(e)->angleDelta().y());
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, e);
+}
+
 int MainWindow::ClientHeight() { return page_->height(); }
 
 void MainWindow::ShowVScrollBar(bool bShown) { vbar_->setVisible(bShown); }
@@ -371,4 +399,5 @@ void MainWindow::ConnectMouse() {
         HandleDoubleClick(c, x, y);
     };
     page_->onCloseReadout = [this] { CloseReadout(); };
+    page_->onWheel = [this](int angleDelta) { OnWheel(angleDelta); };
 }

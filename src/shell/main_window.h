@@ -95,12 +95,16 @@ signals:
 
 protected:
     bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void BuildWindows();
     void OnScrollAction(int action);
+    // The wheel over the page or its scroll bar: the bar's line steps, as
+    // many a notch as the desktop's wheel setting says.
+    void OnWheel(int angleDelta);
     void Shutdown();
     void ConnectMouse();
     void OnPageResized();
@@ -130,4 +134,5 @@ private:
     RecentFolderList recent_;
     QTimer sizingTimer_;
     QSize lastWindowSize_;
+    int wheelRemainder_ = 0;  // a turn of less than a notch, kept for the next
 };

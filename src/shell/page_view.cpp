@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QRegion>
 #include <QScreen>
+#include <QWheelEvent>
 #include <algorithm>
 
 #include "platform/qt/qt_device_context.h"
@@ -210,4 +211,13 @@ void PageView::mouseReleaseEvent(QMouseEvent* e) {
 void PageView::mouseDoubleClickEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton && onDoubleClick)
         onDoubleClick(e->position().toPoint().x(), e->position().toPoint().y());
+}
+
+void PageView::wheelEvent(QWheelEvent* e) {
+    if (!onWheel) {
+        e->ignore();
+        return;
+    }
+    onWheel(e->angleDelta().y());
+    e->accept();
 }

@@ -48,6 +48,9 @@ public:
     std::function<void()> onButtonUp;
     std::function<void()> onResize;
     std::function<void(int x, int y)> onDoubleClick;
+    // The wheel's vertical turn in eighths of a degree (120 a notch), away
+    // from the user positive.
+    std::function<void(int angleDelta)> onWheel;
     // Every render of the page closes the position readout.
     std::function<void()> onCloseReadout;
 
@@ -58,6 +61,7 @@ protected:
     void mouseMoveEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
     void mouseDoubleClickEvent(QMouseEvent*) override;
+    void wheelEvent(QWheelEvent*) override;
 
 private:
     void RenderInto(QImage& image, int scrollPos);

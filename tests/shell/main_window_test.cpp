@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTest>
+#include <QWheelEvent>
 #include <memory>
 #include <string>
 
@@ -214,6 +215,49 @@ TEST_F(MainWindowTest, ResizeWhileZoomedKeepsTheWholePageReachable) {
         << w->vScrollBar()->maximum() << " " << w->page()->height();
     QTest::keyClick(w.get(), Qt::Key_End);
     EXPECT_TRUE(QTest::qWaitFor([&] { return w->vScrollBar()->value() == 3 * w->page()->height(); }, 5000));
+}
+
+// The wheel over the page, or over its scroll bar, moves the page by the
+// bar's line steps (line up h/16 - 1, line down h/16 + 1), as many a notch
+// as the desktop's wheel setting gives; part turns add up to a notch.
+TEST_F(MainWindowTest, TheWheelScrollsByTheScrollBarsLineSteps) {
+    ReadRadiograph();
+    auto wheel = [&](QWidget* target, int delta) {
+        const QPointF local(target->width() / 2, target->height() / 2);
+        QWheelEvent e(local, target->mapToGlobal(local), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &e);
+        Settle();
+    };
+    wheel(w->page(), -120);
+    EXPECT_EQ(w->vScrollBar()->value(), 0);  // at 100 % there is nothing to scroll
+
+    Command(IDM_ZOOM_400);
+    const int h = w->page()->height();
+    const int lines = QApplication::wheelScrollLines();
+    const int down = lines * (h / 16 + 1), up = -lines * (h / 16 - 1);
+    struct Case {
+        const char* what;
+        bool overBar;
+        std::vector<int> deltas;
+        int moved;
+    };
+    const Case cases[] = {
+        {"a notch toward the user", false, {-120}, down}, {"a notch away", false, {120}, up},
+        {"two half notches", false, {-60, -60}, down},    {"a half notch", false, {-60}, 0},
+        {"a notch over the bar", true, {-120}, down},
+    };
+    for (const Case& c : cases) {
+        w->SetVScrollPos(h);
+        for (int delta : c.deltas)
+            wheel(c.overBar ? static_cast<QWidget*>(w->vScrollBar()) : w->page(), delta);
+        EXPECT_EQ(w->vScrollBar()->value() - h, c.moved) << c.what;
+        if (c.moved == 0) wheel(w->page(), 60);  // the half notch back
+    }
+    // The range's ends hold.
+    w->SetVScrollPos(1);
+    wheel(w->page(), 120);
+    EXPECT_EQ(w->vScrollBar()->value(), 0);
 }
 
 TEST_F(MainWindowTest, ExpandsByMouseAndByTypingAndReturnsToNormal) {
