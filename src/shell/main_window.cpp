@@ -27,6 +27,7 @@
 #include "shell/menu_bar.h"
 #include "shell/page_view.h"
 #include "shell/resources.h"
+#include "tone/qt/image_views.h"
 
 namespace {
 
@@ -325,6 +326,7 @@ void MainWindow::OnPageResized() {
         sizingTimer_.start();
     }
     HandleResize(m_, ui_, *this);
+    RelayoutImageWindows(*this);
 }
 
 int MainWindow::PageScrollPos() const { return m_.display.nZoom > 1 ? vbar_->value() : 0; }

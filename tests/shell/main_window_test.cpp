@@ -9,7 +9,9 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QFrame>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
@@ -31,6 +33,8 @@
 #include "shell/expand_dialog.h"
 #include "shell/page_view.h"
 #include "test_support.h"
+#include "tone/contrast.h"
+#include "tone/qt/contrast_dialogs.h"
 #include "window_fixture.h"
 
 namespace {
@@ -258,6 +262,37 @@ TEST_F(MainWindowTest, TheWheelScrollsByTheScrollBarsLineSteps) {
     w->SetVScrollPos(1);
     wheel(w->page(), 120);
     EXPECT_EQ(w->vScrollBar()->value(), 0);
+}
+
+// The radiograph window of the contrast dialog is as high as the client
+// area allows: a resize of the main window lays it out again, and the
+// selected region's mark keeps its bitmap rows at the new scale.
+TEST_F(MainWindowTest, TheRadiographWindowFollowsAResizeOfTheMainWindow) {
+    ReadRadiograph();
+    RadiographImage& r = *m->pCurRadiograph;
+    Command(IDM_RADIOGRAPH_CONTRAST);
+    auto* dlg = qobject_cast<RadiographContrastDialog*>(w->currentDialog());
+    ASSERT_NE(dlg, nullptr);
+    QFrame* window = w->radImageWindow();
+    QTRY_VERIFY(window->isVisible());
+    r.rgRegion[1].nLeft = 2;
+    r.rgRegion[1].nRight = r.nWidth / 2;
+    r.rgRegion[1].nTop = r.nHeight / 4;
+    r.rgRegion[1].nBottom = r.nHeight / 2;
+    dlg->Button(IDC_REGION_REMAINDER + 1)->click();
+    Settle();
+    const int edge = window->frameWidth();
+    for (const int clientHeight : {500, 640}) {
+        w->resize(w->width(), clientHeight);
+        const QWidget* central = w->centralWidget();
+        QTRY_COMPARE(central->height() + w->menuBar()->height(), clientHeight);
+        Settle();
+        EXPECT_EQ(window->geometry().bottom(), central->geometry().bottom() - 10 + 2 * edge) << clientHeight;
+        EXPECT_EQ(window->height(), central->height() - 10 + 2 * edge) << clientHeight;
+        const double rowsPerPixel = double(r.nHeight) / double(central->height() - 10);
+        EXPECT_NEAR(r.rcRadiographMark.top, r.nHeight / 4 / rowsPerPixel, 1.0) << clientHeight;
+        EXPECT_NEAR(r.rcRadiographMark.bottom, r.nHeight / 2 / rowsPerPixel, 1.0) << clientHeight;
+    }
 }
 
 TEST_F(MainWindowTest, ExpandsByMouseAndByTypingAndReturnsToNormal) {
