@@ -14,6 +14,7 @@ constexpr CtrlDef kControls[] = {
 
 constexpr DialogForm kForm{
     .templateId = IDD_PRINT_ABORT,
+    .caption = "Printing",
     .mode = DialogMode::Tool,
     .controls = kControls,
     .fontPoints = 10,
@@ -26,9 +27,7 @@ constexpr DialogForm kForm{
 }  // namespace
 
 PrintProgressDialog::PrintProgressDialog(DialogHost& host, int commandId, std::function<void()> onCancel)
-    : ToolDialogBase(host, kForm, commandId), onCancel_(std::move(onCancel)) {
-    setWindowTitle(QString());
-}
+    : ToolDialogBase(host, kForm, commandId), onCancel_(std::move(onCancel)) {}
 
 void PrintProgressDialog::OnCommand(int id) {
     if (id == IDC_PRINT_CANCEL && onCancel_) {

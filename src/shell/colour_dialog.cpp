@@ -54,6 +54,7 @@ const std::vector<CtrlDef>& Controls() {
 DialogForm MakeDialogForm() {
     return DialogForm{
         .templateId = IDD_COLOURS,
+        .caption = "Colour and Data SetUp",
         .mode = DialogMode::Modal,
         .controls = Controls(),
         .widthDlu = kColourDialogWidthDlu,
@@ -96,7 +97,6 @@ int ScrollCodeOf(int action) {
 
 ColourDialog::ColourDialog(DialogHost& host, int commandId)
     : ToolDialogBase(host, MakeDialogForm(), commandId) {
-    setWindowTitle(QString());
     Label(IDC_COLOUR_PREVIEW)->setFixedSize(kPreviewWidth, kPreviewHeight);
     SetLabelBuddies(*this, Controls());
     for (int k = 0; k < 3; ++k) {

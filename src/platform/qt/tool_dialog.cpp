@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <algorithm>
 
 #include "platform/qt/dialog_units.h"
 
@@ -27,6 +28,8 @@ QString FromView(std::string_view text) { return QString::fromUtf8(text.data(), 
 
 ToolDialogBase::ToolDialogBase(DialogHost& host, const DialogForm& form, int commandId)
     : QDialog(host.dialogOwner()), host_(host), form_(form), commandId_(commandId) {
+    // A dialog's title bar has its caption and a close button only.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setObjectName(QString("dialog%1").arg(form.templateId));
     setWindowTitle(QString::fromUtf8(form.caption));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -34,6 +37,16 @@ ToolDialogBase::ToolDialogBase(DialogHost& host, const DialogForm& form, int com
     if (form.mode == DialogMode::Modal) setWindowModality(Qt::ApplicationModal);
     setFont(DialogFont(form.fontPoints));
     BuildControls();
+    FitCaption();
+}
+
+void ToolDialogBase::FitCaption() {
+    const int need = CaptionWidth(windowTitle());
+    if (need <= minimumWidth()) return;
+    if (maximumWidth() < need) setMaximumWidth(need);
+    // A minimum of its own replaces the layout's: it keeps the larger.
+    setMinimumWidth(std::max(need, minimumSizeHint().width()));
+    if (width() < need) resize(need, height());
 }
 
 QString ToolDialogBase::ControlName(int id) {
@@ -266,6 +279,8 @@ bool ToolDialogBase::event(QEvent* e) {
     } else if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F1) {
         ui().ShowHelp(commandId_);
         return true;
+    } else if (e->type() == QEvent::WindowTitleChange) {
+        FitCaption();  // a caption set while the dialog is open as well
     } else if (e->type() == QEvent::Close && !bClosing_ && !isVisible()) {
         // A dialog closed before it was shown still runs its close step.
         RunClosePath();

@@ -161,6 +161,8 @@ protected:
 private:
     void BuildControls();
     void RunClosePath();
+    // Widens the dialog to show its whole caption.
+    void FitCaption();
 
     DialogHost& host_;
     DialogForm form_;

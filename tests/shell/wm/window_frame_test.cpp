@@ -10,11 +10,15 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <functional>
 #include <memory>
 
 #include "app/document.h"
 #include "model/settings.h"
+#include "output/print_progress.h"
+#include "platform/command_ids.h"
 #include "platform/fake/fake_ui.h"
+#include "platform/qt/tool_dialog.h"
 #include "shell/main_window.h"
 #include "test_support.h"
 
@@ -24,7 +28,7 @@ bool UnderWindowManager() {
     return QGuiApplication::platformName() == "xcb" && qEnvironmentVariableIsEmpty("VORDA_NO_WINDOW_MANAGER");
 }
 
-QString Run(const QString& program, const QStringList& args) {
+QString RunTool(const QString& program, const QStringList& args) {
     QProcess p;
     p.start(program, args);
     p.waitForFinished(10000);
@@ -40,10 +44,10 @@ int XwininfoField(const QString& text, const char* name) {
 // The frame's rectangle as the X server has it: the client's absolute
 // position less its offset inside the window manager's frame.
 QRect XFrameRect(WId id, QRect& client) {
-    const QString info = Run("xwininfo", {"-id", QString::number(id)});
+    const QString info = RunTool("xwininfo", {"-id", QString::number(id)});
     client = QRect(XwininfoField(info, "Absolute upper-left X"), XwininfoField(info, "Absolute upper-left Y"),
                    XwininfoField(info, "Width"), XwininfoField(info, "Height"));
-    const QString extents = Run("xprop", {"-id", QString::number(id), "_NET_FRAME_EXTENTS"});
+    const QString extents = RunTool("xprop", {"-id", QString::number(id), "_NET_FRAME_EXTENTS"});
     const QRegularExpressionMatch e =
         QRegularExpression("=\\s*(\\d+),\\s*(\\d+),\\s*(\\d+),\\s*(\\d+)").match(extents);
     if (!e.hasMatch()) return QRect();
@@ -120,4 +124,67 @@ TEST(WindowFrameTest, TheFrameOpensOnScreenMovesByItsTitleBarAndIsStoredOnClose)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(again.get()));
     QTRY_COMPARE(again->frameGeometry(), QRect(125, 65, 1000, 700));
     QTRY_COMPARE(XFrameRect(again->winId(), client), QRect(125, 65, 1000, 700));
+}
+
+// The window manager offers a dialog closing and moving, never minimising or
+// maximising, and titles it with its own caption.
+TEST(WindowFrameTest, DialogsHaveTheirCaptionAndNoMinimiseOrMaximise) {
+    if (!UnderWindowManager()) VORDA_SKIP_MISSING("no window manager: Xvfb and openbox run this test");
+    if (QStandardPaths::findExecutable("xprop").isEmpty()) VORDA_SKIP_MISSING("xprop is not installed");
+    TempDir dir;
+    ScopedWorkingFolder cwd(dir.path());
+    FakeUi ui;
+    std::unique_ptr<Model> m = FirstRunModel();
+    ASSERT_NE(m, nullptr);
+    auto w = std::make_unique<MainWindow>(*m, "Vorda frame test", &ui);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    struct Case {
+        const char* caption;
+        std::function<QWidget*()> open;
+    };
+    const Case cases[] = {
+        {"Colour and Data SetUp",
+         [&]() -> QWidget* {
+             w->OnCommand(IDM_COLOUR_SETUP);
+             return FindOpenDialog(w.get(), IDM_COLOUR_SETUP);
+         }},
+        {"Printing",
+         [&]() -> QWidget* {
+             auto* d = new PrintProgressDialog(*w, IDM_PRINT_PDF, nullptr);
+             d->ShowFirst();
+             return d;
+         }},
+    };
+    for (const Case& c : cases) {
+        QWidget* d = c.open();
+        ASSERT_NE(d, nullptr) << c.caption;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(d)) << c.caption;
+        const QString id = QString::number(d->winId());
+        // openbox lists what it allows once it manages the window.
+        QString actions;
+        QTRY_VERIFY((actions = RunTool("xprop", {"-id", id, "_NET_WM_ALLOWED_ACTIONS"})).contains("CLOSE"));
+        EXPECT_TRUE(actions.contains("_NET_WM_ACTION_MOVE")) << actions.toStdString();
+        EXPECT_FALSE(actions.contains("MAXIMIZE")) << c.caption << ": " << actions.toStdString();
+        // The title bar's buttons as the window asks for them (Motif hints:
+        // flags, functions, decorations): title and close, no minimise or
+        // maximise button.
+        const QString hints = RunTool("xprop", {"-id", id, "_MOTIF_WM_HINTS"});
+        const QRegularExpressionMatch mwm =
+            QRegularExpression("=\\s*(0x[0-9a-f]+),\\s*(0x[0-9a-f]+),\\s*(0x[0-9a-f]+)").match(hints);
+        ASSERT_TRUE(mwm.hasMatch()) << c.caption << ": " << hints.toStdString();
+        constexpr unsigned kFunctionsGiven = 1, kDecorationsGiven = 2, kFuncMinimise = 8, kFuncMaximise = 16,
+                           kFuncClose = 32, kDecorTitle = 8, kDecorMinimise = 32, kDecorMaximise = 64;
+        const unsigned flags = mwm.captured(1).toUInt(nullptr, 16),
+                       functions = mwm.captured(2).toUInt(nullptr, 16),
+                       decorations = mwm.captured(3).toUInt(nullptr, 16);
+        EXPECT_EQ(flags & (kFunctionsGiven | kDecorationsGiven), kFunctionsGiven | kDecorationsGiven)
+            << c.caption;
+        EXPECT_EQ(functions & (kFuncMinimise | kFuncMaximise | kFuncClose), kFuncClose) << c.caption;
+        EXPECT_EQ(decorations & (kDecorTitle | kDecorMinimise | kDecorMaximise), kDecorTitle) << c.caption;
+        EXPECT_TRUE(RunTool("xprop", {"-id", id, "_NET_WM_NAME"}).contains(QString("\"%1\"").arg(c.caption)))
+            << c.caption;
+        d->close();
+        QApplication::processEvents();
+    }
 }
