@@ -14,6 +14,10 @@
 // RGB32 image, the same dots as the renderer's DrawFocusRect, without a painter.
 void XorFocusDots(QImage& image, const Rect& pageRect, int originY);
 
+// What an empty window says over its page.
+inline constexpr const char* kOpenFolderHint =
+    "To open a core section, choose File \u203a Open Section Folder\u2026 (Ctrl+O)";
+
 class PageView : public QWidget, public FeedbackCanvas {
     Q_OBJECT
 public:
@@ -35,6 +39,9 @@ public:
 
     // The cached page image, drawn first when the page is invalid.
     const QImage& PageImage();
+
+    // True while no section is loaded: the window then says how to open one.
+    bool ShowsOpenHint() const;
 
     // True once the page has been on screen.
     bool HasPainted() const { return bPainted_; }

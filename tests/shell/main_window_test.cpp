@@ -11,14 +11,17 @@
 #include <QApplication>
 #include <QFrame>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 #include <QWheelEvent>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -293,6 +296,107 @@ TEST_F(MainWindowTest, TheRadiographWindowFollowsAResizeOfTheMainWindow) {
         EXPECT_NEAR(r.rcRadiographMark.top, r.nHeight / 4 / rowsPerPixel, 1.0) << clientHeight;
         EXPECT_NEAR(r.rcRadiographMark.bottom, r.nHeight / 2 / rowsPerPixel, 1.0) << clientHeight;
     }
+}
+
+// The desktop's usual keys on the existing commands: each key once in the
+// window, shown in the menu beside its command, and doing nothing while the
+// command's popup is greyed.
+TEST_F(MainWindowTest, DesktopShortcutsRunTheirCommandsAndTheMenuShowsThem) {
+    ScopedWorkingFolder cwd(dir.path());  // Exit writes the settings
+    QtUi& q = w->qtUi();
+    const struct {
+        int id;
+        const char* keys;
+    } fixed[] = {{IDM_OPEN_SECTION_FOLDER, "Ctrl+O"},
+                 {IDM_NEW, "Ctrl+N"},
+                 {IDM_PRINT, "Ctrl+P"},
+                 {IDM_EXIT, "Ctrl+Q"},
+                 {IDM_ZOOM_100, "Ctrl+0"}};
+    for (const auto& f : fixed) EXPECT_EQ(q.ActionOf(f.id)->shortcut(), QKeySequence(f.keys)) << f.keys;
+    // No key twice, and none without a modifier (those scroll the page).
+    std::map<QString, int> owners;
+    for (QAction* a : w->findChildren<QAction*>())
+        for (const QKeySequence& k : a->shortcuts()) {
+            EXPECT_EQ(++owners[k.toString()], 1) << k.toString().toStdString();
+            EXPECT_NE(k[0].keyboardModifiers(), Qt::NoModifier) << k.toString().toStdString();
+        }
+
+    w->activateWindow();
+    QTRY_VERIFY(w->isActiveWindow());
+    auto key = [&](Qt::Key k) {
+        QTest::keyClick(w.get(), k, Qt::ControlModifier);
+        Settle();
+    };
+    // An empty window: the Zoom popup is greyed, its keys do nothing.
+    const int before = ui.invalidations;
+    key(Qt::Key_Plus);
+    key(Qt::Key_0);
+    EXPECT_EQ(m->display.nZoom, 1);
+    EXPECT_EQ(ui.invalidations, before);
+
+    ReadRadiograph();
+    QActionGroup* zoom = q.ActionOf(IDM_ZOOM_100)->actionGroup();
+    const struct {
+        Qt::Key key;
+        int zoom;
+        int checked;
+    } steps[] = {{Qt::Key_Plus, 2, IDM_ZOOM_200},
+                 {Qt::Key_Plus, 4, IDM_ZOOM_400},
+                 {Qt::Key_Minus, 2, IDM_ZOOM_200},
+                 {Qt::Key_0, 1, IDM_ZOOM_100},
+                 {Qt::Key_Minus, 1, IDM_ZOOM_100}};
+    for (const auto& s : steps) {
+        key(s.key);
+        EXPECT_EQ(m->display.nZoom, s.zoom) << s.checked;
+        EXPECT_EQ(zoom->checkedAction(), q.ActionOf(s.checked)) << s.checked;
+    }
+    // The Zoom popup names the step keys beside the items they choose.
+    Command(IDM_ZOOM_400);
+    auto* popup = qobject_cast<QMenu*>(w->menuBar()->actions().at(1)->menu());
+    ASSERT_NE(popup, nullptr);
+    emit popup->aboutToShow();
+    EXPECT_TRUE(q.ActionOf(IDM_ZOOM_800)
+                    ->text()
+                    .endsWith("\t" + QKeySequence("Ctrl++").toString(QKeySequence::NativeText)));
+    EXPECT_TRUE(q.ActionOf(IDM_ZOOM_200)
+                    ->text()
+                    .endsWith("\t" + QKeySequence("Ctrl+-").toString(QKeySequence::NativeText)));
+    EXPECT_EQ(q.ActionOf(IDM_ZOOM_1600)->text(), "1600%");
+
+    // New asks first when there are changes; Exit closes the window.
+    m->display.bChangesMade = 1;
+    ui.answers = {IDNO};
+    key(Qt::Key_N);
+    ASSERT_FALSE(ui.messages.empty());
+    EXPECT_EQ(ui.messages.back().text, "Do you want to continue without saving changes made?");
+    EXPECT_GT(m->pCurSection->nPoints, 0);
+    m->display.bChangesMade = 0;
+    QSignalSpy ended(w.get(), &MainWindow::shutDown);
+    key(Qt::Key_Q);
+    QTRY_COMPARE(ended.count(), 1);
+}
+
+// A window with no section says over its empty page how to open one; the
+// page image itself (what is printed and exported) stays empty.
+TEST_F(MainWindowTest, AnEmptyWindowSaysHowToOpenASection) {
+    auto centreDiffers = [&] {
+        Settle();
+        const QImage shown = w->page()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage& page = Page();
+        const int y = page.height() / 2;
+        for (int dy = -12; dy <= 12; ++dy)
+            for (int x = 0; x < page.width(); ++x)
+                if (shown.pixel(x, y + dy) != page.pixel(x, y + dy)) return true;
+        return false;
+    };
+    EXPECT_TRUE(centreDiffers());
+    const QImage& page = Page();
+    for (int x = 0; x < page.width(); x += 7)
+        EXPECT_EQ(page.pixel(x, page.height() / 2), qRgb(255, 255, 255));
+    ReadRadiograph();
+    EXPECT_FALSE(centreDiffers());
+    Command(IDM_NEW);
+    EXPECT_TRUE(centreDiffers());
 }
 
 TEST_F(MainWindowTest, ExpandsByMouseAndByTypingAndReturnsToNormal) {
