@@ -267,9 +267,9 @@ TEST_F(MainWindowTest, TheWheelScrollsByTheScrollBarsLineSteps) {
     EXPECT_EQ(w->vScrollBar()->value(), 0);
 }
 
-// The radiograph window of the contrast dialog is as high as the client
-// area allows: a resize of the main window lays it out again, and the
-// selected region's mark keeps its bitmap rows at the new scale.
+// The radiograph window of the contrast and data region tools is as high as
+// the client area allows: a resize of the main window lays it out again, and
+// the selected contrast region's mark keeps its bitmap rows at the new scale.
 TEST_F(MainWindowTest, TheRadiographWindowFollowsAResizeOfTheMainWindow) {
     ReadRadiograph();
     RadiographImage& r = *m->pCurRadiograph;
@@ -295,6 +295,18 @@ TEST_F(MainWindowTest, TheRadiographWindowFollowsAResizeOfTheMainWindow) {
         const double rowsPerPixel = double(r.nHeight) / double(central->height() - 10);
         EXPECT_NEAR(r.rcRadiographMark.top, r.nHeight / 4 / rowsPerPixel, 1.0) << clientHeight;
         EXPECT_NEAR(r.rcRadiographMark.bottom, r.nHeight / 2 / rowsPerPixel, 1.0) << clientHeight;
+    }
+    dlg->close();
+    Settle();
+
+    // The data region tool's window as well.
+    Command(IDM_DATA_REGION);
+    QTRY_VERIFY(window->isVisible());
+    for (const int clientHeight : {560, 480}) {
+        w->resize(w->width(), clientHeight);
+        QTRY_COMPARE(w->centralWidget()->height() + w->menuBar()->height(), clientHeight);
+        Settle();
+        EXPECT_EQ(window->height(), w->centralWidget()->height() - 10 + 2 * edge) << clientHeight;
     }
 }
 
