@@ -7,15 +7,21 @@
 #include <cstring>
 #include <string>
 
+#include "demo_settings.h"
 #include "sample_section.h"
 
 namespace {
 
 const char kUsage[] =
     "usage: make_sample_section OUTDIR [options]\n"
+    "       make_sample_section --demo-settings DIR\n"
     "Writes optical.tif, radiograph.tif, a raw radiograph and document.txt of a\n"
     "synthetic sediment core section into OUTDIR (created when missing).\n"
     "\n"
+    "  --demo-settings DIR the demonstration's settings files in DIR (created\n"
+    "                      when missing): the first-run values with Display\n"
+    "                      Radiograph Data and the core and section names on;\n"
+    "                      start the program in DIR\n"
     "  --seed N            content of the core (default 1); same seed, same files\n"
     "  --length MM         section length in mm (default 1000)\n"
     "  --width MM          width of the split core in the photograph (default 60)\n"
@@ -50,7 +56,7 @@ bool ParseNumber(const char* s, double lo, double hi, double& out) {
 
 int main(int argc, char** argv) {
     sample::Options o;
-    std::string out;
+    std::string out, demo;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -113,6 +119,8 @@ int main(int argc, char** argv) {
             o.writeRaw = false;
         } else if (a == "--no-document") {
             o.writeDocument = false;
+        } else if (a == "--demo-settings") {
+            text(demo);
         } else if (!a.empty() && a[0] == '-') {
             std::fprintf(stderr, "make_sample_section: unknown option %s\n%s", a.c_str(), kUsage);
             return 2;
@@ -123,9 +131,21 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (out.empty()) {
+    if (out.empty() && demo.empty()) {
         std::fputs(kUsage, stderr);
         return 2;
+    }
+    if (!demo.empty()) {
+        if (mkdir(demo.c_str(), 0777) != 0 && errno != EEXIST) {
+            std::fprintf(stderr, "make_sample_section: cannot create %s: %s\n", demo.c_str(),
+                         std::strerror(errno));
+            return 1;
+        }
+        if (!sample::WriteDemoSettings(demo)) {
+            std::fprintf(stderr, "make_sample_section: cannot write the settings into %s\n", demo.c_str());
+            return 1;
+        }
+        if (out.empty()) return 0;
     }
     if (mkdir(out.c_str(), 0777) != 0 && errno != EEXIST) {
         std::fprintf(stderr, "make_sample_section: cannot create %s: %s\n", out.c_str(),

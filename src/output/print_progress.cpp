@@ -12,6 +12,7 @@ namespace {
 
 constexpr DialogForm kForm{
     .templateId = IDD_PRINT_ABORT,
+    .caption = "Printing",
     .mode = DialogMode::Tool,
     .controls = kPrintProgressControls,
     .fontPoints = 10,
@@ -24,9 +25,7 @@ constexpr DialogForm kForm{
 }  // namespace
 
 PrintProgressDialog::PrintProgressDialog(DialogHost& host, int commandId, std::function<void()> onCancel)
-    : ToolDialogBase(host, kForm, commandId), onCancel_(std::move(onCancel)) {
-    setWindowTitle(QString());
-}
+    : ToolDialogBase(host, kForm, commandId), onCancel_(std::move(onCancel)) {}
 
 void PrintProgressDialog::OnCommand(int id) {
     if (id == IDC_PRINT_CANCEL && onCancel_) {

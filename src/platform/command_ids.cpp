@@ -13,7 +13,7 @@ constexpr std::array kFileItems{
     MenuItemDef{IDM_READ_RADIOGRAPH, "Read &Radiograph Image"},
     MenuItemDef{IDM_READ_RAW_HIGHRES, "Read Ra&w Radiograph HighRes Image"},
     MenuItemDef{IDM_READ_RAW_MAXRES, "Read Raw Radiograph MaxRes Image"},
-    MenuItemDef{IDM_NEW, "New"},
+    MenuItemDef{IDM_NEW, "New", false, false, "Ctrl+N"},
     kSeparator,
     MenuItemDef{IDM_READ_SECTION, "&Read Core Section", true},
     MenuItemDef{IDM_ADD_SECTION, "&Add Core Section", true},
@@ -31,7 +31,7 @@ constexpr std::array kFileItems{
     MenuItemDef{IDM_SAVE_COREWALL, "Sa&ve data for CoreWall", true},
     MenuItemDef{IDM_EXPORT_PROFILE, "Expor&t Profile\u2026", true},
     kSeparator,
-    MenuItemDef{IDM_PRINT, "&Print"},
+    MenuItemDef{IDM_PRINT, "&Print", false, false, "Ctrl+P"},
     MenuItemDef{IDM_PRINT_PDF, "Print as PDF file"},
     kSeparator,
     MenuItemDef{IDM_RECENT_FOLDER_FIRST + 0, ""},
@@ -43,11 +43,11 @@ constexpr std::array kFileItems{
     MenuItemDef{IDM_RECENT_FOLDER_FIRST + 6, ""},
     MenuItemDef{IDM_RECENT_FOLDER_FIRST + 7, ""},
     kSeparator,
-    MenuItemDef{IDM_EXIT, "E&xit"},
+    MenuItemDef{IDM_EXIT, "E&xit", false, false, "Ctrl+Q"},
 };
 
 constexpr std::array kZoomItems{
-    MenuItemDef{IDM_ZOOM_100, "&100%", false, true},
+    MenuItemDef{IDM_ZOOM_100, "&100%", false, true, "Ctrl+0"},
     MenuItemDef{IDM_ZOOM_200, "&200%"},
     MenuItemDef{IDM_ZOOM_400, "&400%"},
     MenuItemDef{IDM_ZOOM_800, "&800%"},

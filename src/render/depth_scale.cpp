@@ -73,6 +73,11 @@ void DrawDepthScale(Model& m, DeviceContext& dc, const PageRender& r, int32_t x,
     const PenSpec oldPen = dc.SelectPen({PS_SOLID, 1, m.defaults.crAxis});
     dc.SetTextColor(m.defaults.crText);
     dc.SetBkMode(TRANSPARENT);
+    // The axis title "Z" over "(mm)" fills two reference-font lines at the
+    // top of the margin; a label near the top of the core area would reach
+    // into "(mm)", so its text starts below it (still beside its tick).
+    const int32_t labelHeight = std::max(dc.GetTextMetrics().tmHeight, 1);
+    const int32_t titleBottom = d.rcPage.top + 2 * d.nTextHeight + std::max(labelHeight / 8, 1);
 
     const int32_t minor = dc.GetDeviceCaps(LOGPIXELSX) / kMinorTickPerInch;
     const int32_t major = minor * 3 / 2;
@@ -108,8 +113,13 @@ void DrawDepthScale(Model& m, DeviceContext& dc, const PageRender& r, int32_t x,
                 char text[24];
                 std::snprintf(text, sizeof text, "%" PRId64, walk.At(km) + base);
                 Rect rc{d.rcPage.left, y - d.nTextHeight / 2, x, y + d.nTextHeight / 2};
-                dc.DrawText(text, rc, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
                 nextLabelY = y + d.nTextHeight;
+                if (y - labelHeight / 2 < titleBottom) {
+                    rc = Rect{d.rcPage.left, titleBottom, x, titleBottom + labelHeight};
+                    // The next label's text starts below this one's.
+                    nextLabelY = std::max(nextLabelY, rc.bottom + (labelHeight + 1) / 2);
+                }
+                dc.DrawText(text, rc, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
                 if (!titleDecided && walk.At(km) >= 1) {
                     titleDecided = true;
                     titleWanted = (y - y0) / 2 > 0;

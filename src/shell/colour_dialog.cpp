@@ -27,6 +27,7 @@ constexpr int kPreviewHeight = 96;
 DialogForm MakeDialogForm() {
     return DialogForm{
         .templateId = IDD_COLOURS,
+        .caption = "Colour and Data SetUp",
         .mode = DialogMode::Modal,
         .controls = kColourControls,
         .widthDlu = kColourDialogWidthDlu,
@@ -71,7 +72,6 @@ int ScrollCodeOf(int action) {
 
 ColourDialog::ColourDialog(DialogHost& host, int commandId)
     : ToolDialogBase(host, MakeDialogForm(), commandId) {
-    setWindowTitle(QString());
     Label(IDC_COLOUR_PREVIEW)->setFixedSize(kPreviewWidth, kPreviewHeight);
     SetLabelBuddies(*this, kColourControls);
     for (int k = 0; k < 3; ++k) {

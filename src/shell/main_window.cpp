@@ -1,5 +1,6 @@
 #include "shell/main_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFrame>
@@ -9,6 +10,9 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTimer>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cstdlib>
 
 #include "app/document.h"
 #include "app/view.h"
@@ -23,6 +27,7 @@
 #include "shell/menu_bar.h"
 #include "shell/page_view.h"
 #include "shell/resources.h"
+#include "tone/qt/image_views.h"
 
 namespace {
 
@@ -59,8 +64,13 @@ MainWindow::MainWindow(Model& m, const QString& szTitle, Ui* prompter)
         page_->Invalidate();
     });
     const DefaultsRecord& d = m_.defaults;
-    setGeometry(d.nWindowX, d.nWindowY, d.nWindowWidth, d.nWindowHeight);
+    // The stored rectangle is the frame's, title bar included. Before the
+    // window is shown a move places the frame; its size is first given to
+    // the client and fitted once the window manager has framed the window.
     restoredRect_ = QRect(d.nWindowX, d.nWindowY, d.nWindowWidth, d.nWindowHeight);
+    move(restoredRect_.topLeft());
+    resize(restoredRect_.size());
+    bFitFrame_ = true;
     setWindowTitle(szTitle_);
 }
 
@@ -80,6 +90,7 @@ void MainWindow::BuildWindows() {
     layout->addWidget(vbar_);
     setCentralWidget(client);
     connect(vbar_, &QScrollBar::actionTriggered, this, &MainWindow::OnScrollAction);
+    vbar_->installEventFilter(this);
 
     // The two image windows stay hidden until a placement or contrast tool shows them.
     hImageWnd_ = new QFrame(this);
@@ -120,12 +131,34 @@ void MainWindow::OnCommand(int id) { RunCommand(*this, id); }
 
 QRect MainWindow::RestoredRect() const {
     // A window manager sizes a window before it reports the new state, so
-    // the rectangle is asked for, not tracked from the resizes.
+    // the rectangle is asked for, not tracked from the resizes. Qt keeps the
+    // restored rectangle of the client only: the frame adds the margins it
+    // had while the window was last in its normal state.
     if (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)) {
         const QRect normal = normalGeometry();
-        return normal.isValid() ? normal : restoredRect_;
+        return normal.isValid() ? normal.marginsAdded(normalFrameMargins_) : restoredRect_;
     }
-    return isVisible() ? geometry() : restoredRect_;
+    return isVisible() ? frameGeometry() : restoredRect_;
+}
+
+void MainWindow::TrackFrame() {
+    if (!isVisible() || windowState() != Qt::WindowNoState) return;
+    const QRect frame = frameGeometry(), client = geometry();
+    if (frame == client) return;  // not framed (yet), or no window manager
+    normalFrameMargins_ = QMargins(client.left() - frame.left(), client.top() - frame.top(),
+                                   frame.right() - client.right(), frame.bottom() - client.bottom());
+    if (!bFitFrame_) return;
+    // Once: the frame takes the stored size, the client what is left of it,
+    // unless the window was sized in between.
+    bFitFrame_ = false;
+    const QSize fitted = restoredRect_.size().shrunkBy(normalFrameMargins_);
+    if (size() == restoredRect_.size() && fitted.isValid()) resize(fitted);
+}
+
+bool MainWindow::event(QEvent* e) {
+    const bool handled = QMainWindow::event(e);
+    if (e->type() == QEvent::Move || e->type() == QEvent::Resize || e->type() == QEvent::Show) TrackFrame();
+    return handled;
 }
 
 void MainWindow::closeEvent(QCloseEvent* e) {
@@ -222,6 +255,29 @@ void MainWindow::OnScrollAction(int action) {
     vbar_->setSliderPosition(vbar_->value());
 }
 
+void MainWindow::OnWheel(int angleDelta) {
+    constexpr int kNotch = 120;
+    wheelRemainder_ += std::clamp(angleDelta, -100 * kNotch, 100 * kNotch);
+    const int notches = wheelRemainder_ / kNotch;
+    wheelRemainder_ -= notches * kNotch;
+    const int lines = notches * std::max(QApplication::wheelScrollLines(), 1);
+    const int code = lines > 0 ? SB_LINEUP : SB_LINEDOWN;
+    // Stops at the end of the range.
+    for (int i = 0; i < std::abs(lines); ++i) {
+        const int before = vbar_->value();
+        HandleVScroll(m_, *this, code);
+        if (vbar_->value() == before) break;
+    }
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == vbar_ && e->type() == QEvent::Wheel) {
+        OnWheel(static_cast<QWheelEvent*>(e)->angleDelta().y());
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, e);
+}
+
 int MainWindow::ClientHeight() { return page_->height(); }
 
 void MainWindow::ShowVScrollBar(bool bShown) { vbar_->setVisible(bShown); }
@@ -270,6 +326,7 @@ void MainWindow::OnPageResized() {
         sizingTimer_.start();
     }
     HandleResize(m_, ui_, *this);
+    RelayoutImageWindows(*this);
 }
 
 int MainWindow::PageScrollPos() const { return m_.display.nZoom > 1 ? vbar_->value() : 0; }
@@ -344,4 +401,5 @@ void MainWindow::ConnectMouse() {
         HandleDoubleClick(c, x, y);
     };
     page_->onCloseReadout = [this] { CloseReadout(); };
+    page_->onWheel = [this](int angleDelta) { OnWheel(angleDelta); };
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QMargins>
 #include <QPointer>
 #include <QTimer>
 #include <memory>
@@ -60,7 +61,8 @@ public:
 
     // A menu command by id (WM_COMMAND).
     void OnCommand(int id);
-    // The restored (not maximised or minimised) rectangle of the window.
+    // The restored (not maximised or minimised) rectangle of the window's
+    // frame, title bar and borders included: what the settings store.
     QRect RestoredRect() const;
 
     // MainWindowPort
@@ -93,17 +95,25 @@ signals:
     void readyToQuit();
 
 protected:
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void BuildWindows();
     void OnScrollAction(int action);
+    // The wheel over the page or its scroll bar: the bar's line steps, as
+    // many a notch as the desktop's wheel setting says.
+    void OnWheel(int angleDelta);
     // Writes the window rectangle and the settings, releases the images and
     // closes the open dialog and the image windows, then emits readyToQuit.
     void WriteSettingsAndRelease();
     void ConnectMouse();
     void OnPageResized();
+    // Records the frame's margins in the normal state and gives the frame the
+    // stored size once the window manager has framed the window.
+    void TrackFrame();
     int PageScrollPos() const;
     MouseContext MouseContextNow();
 
@@ -120,9 +130,12 @@ private:
     QPointer<QWidget> hCurrentDialog_;
     QPointer<ReadoutPopup> hReadout_;
     ToolDialog* currentTool_ = nullptr;
-    QRect restoredRect_;  // the saved rectangle, until the window has one of its own
+    QRect restoredRect_;  // the saved frame rectangle, until the window has one of its own
+    QMargins normalFrameMargins_;
+    bool bFitFrame_ = false;
     bool bShutDown_ = false;
     RecentFolderList recent_;
     QTimer sizingTimer_;
     QSize lastWindowSize_;
+    int wheelRemainder_ = 0;  // a turn of less than a notch, kept for the next
 };

@@ -5,6 +5,7 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QWidget>
 
 #include "app/view.h"
 #include "platform/command_ids.h"
@@ -27,6 +28,50 @@ QAction* MakeCommand(QAction* a, int id, bool grayed, bool checked, const std::f
     return a;
 }
 
+// The zoom item one step up (+1) or down (-1) from the checked one (100 %
+// while none is: the expand dialog holds the page there), or null.
+QAction* ZoomStep(QActionGroup* group, int direction) {
+    const QList<QAction*> items = group->actions();
+    const qsizetype at = group->checkedAction() ? items.indexOf(group->checkedAction()) : 0;
+    const qsizetype to = at + direction;
+    return to >= 0 && to < items.size() ? items[to] : nullptr;
+}
+
+void AddZoomStepKeys(QMenuBar* bar, QActionGroup* zoomGroup, QMenu* popup) {
+    QWidget* window = bar->parentWidget();
+    if (!window || zoomGroup->actions().isEmpty()) return;
+    for (const int direction : {1, -1}) {
+        auto* keys = new QAction(window);
+        keys->setShortcuts(direction > 0
+                               ? QList<QKeySequence>{QKeySequence(kZoomInKeys), QKeySequence("Ctrl+=")}
+                               : QList<QKeySequence>{QKeySequence(kZoomOutKeys)});
+        keys->setShortcutContext(Qt::WindowShortcut);
+        window->addAction(keys);
+        QObject::connect(keys, &QAction::triggered, keys, [zoomGroup, popup, direction] {
+            QAction* target = ZoomStep(zoomGroup, direction);
+            if (target && target->isEnabled() && (!popup || popup->menuAction()->isEnabled()))
+                target->trigger();
+        });
+    }
+    // The popup shows the step keys beside the items they would choose.
+    if (!popup) return;
+    QObject::connect(popup, &QMenu::aboutToShow, popup, [zoomGroup] {
+        QAction* in = ZoomStep(zoomGroup, 1);
+        QAction* out = ZoomStep(zoomGroup, -1);
+        for (QAction* a : zoomGroup->actions()) {
+            const MenuItemDef* item = FindMenuItem(a->data().toInt());
+            if (!item) continue;
+            QString text = QString::fromUtf8(item->text);
+            // An item with keys of its own shows those.
+            if (a->shortcut().isEmpty() && a == in)
+                text += '\t' + QKeySequence(kZoomInKeys).toString(QKeySequence::NativeText);
+            if (a->shortcut().isEmpty() && a == out)
+                text += '\t' + QKeySequence(kZoomOutKeys).toString(QKeySequence::NativeText);
+            a->setText(text);
+        }
+    });
+}
+
 }  // namespace
 
 MenuActions BuildMenuBar(QMenuBar* bar, std::function<void(int)> onCommand,
@@ -36,6 +81,7 @@ MenuActions BuildMenuBar(QMenuBar* bar, std::function<void(int)> onCommand,
     // holds the page at 100 %.
     auto* zoomGroup = new QActionGroup(bar);
     zoomGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    QMenu* zoomMenu = nullptr;
     for (const TopMenuDef& top : MainMenu()) {
         QAction* entry = nullptr;
         if (top.IsPopup()) {
@@ -54,6 +100,7 @@ MenuActions BuildMenuBar(QMenuBar* bar, std::function<void(int)> onCommand,
                     a->setCheckable(true);
                     a->setChecked(item.checked);
                     zoomGroup->addAction(a);
+                    zoomMenu = menu;
                 }
             }
             entry = menu->menuAction();
@@ -65,5 +112,6 @@ MenuActions BuildMenuBar(QMenuBar* bar, std::function<void(int)> onCommand,
         }
         out.byPosition.push_back(entry);
     }
+    AddZoomStepKeys(bar, zoomGroup, zoomMenu);
     return out;
 }

@@ -1,9 +1,11 @@
 #include "shell/page_view.h"
 
+#include <QFont>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegion>
 #include <QScreen>
+#include <QWheelEvent>
 #include <algorithm>
 
 #include "platform/qt/qt_device_context.h"
@@ -184,7 +186,23 @@ void PageView::paintEvent(QPaintEvent* e) {
         p.setClipRect(r);
         p.drawImage(r.topLeft(), image, r);
     }
+    p.setClipping(false);
+    if (ShowsOpenHint()) {
+        // Over the window only: the page itself (and so any output) stays empty.
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        QFont f = font();
+        f.setPointSize(f.pointSize() + 3);
+        p.setFont(f);
+        p.setPen(QColor(96, 96, 96));
+        p.drawText(rect().adjusted(20, 20, -20, -20), Qt::AlignCenter | Qt::TextWordWrap,
+                   QString::fromUtf8(kOpenFolderHint));
+    }
     bPainted_ = true;
+}
+
+bool PageView::ShowsOpenHint() const {
+    const CoreSection* cs = m_.pCurSection;
+    return !cs || cs->nPoints <= 0;
 }
 
 void PageView::resizeEvent(QResizeEvent*) {
@@ -210,4 +228,13 @@ void PageView::mouseReleaseEvent(QMouseEvent* e) {
 void PageView::mouseDoubleClickEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton && onDoubleClick)
         onDoubleClick(e->position().toPoint().x(), e->position().toPoint().y());
+}
+
+void PageView::wheelEvent(QWheelEvent* e) {
+    if (!onWheel) {
+        e->ignore();
+        return;
+    }
+    onWheel(e->angleDelta().y());
+    e->accept();
 }

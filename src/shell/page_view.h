@@ -14,6 +14,10 @@
 // RGB32 image, the same dots as the renderer's DrawFocusRect, without a painter.
 void XorFocusDots(QImage& image, const Rect& pageRect, int originY);
 
+// What an empty window says over its page.
+inline constexpr const char* kOpenFolderHint =
+    "To open a core section, choose File \u203a Open Section Folder\u2026 (Ctrl+O)";
+
 class PageView : public QWidget, public FeedbackCanvas {
     Q_OBJECT
 public:
@@ -36,6 +40,9 @@ public:
     // The cached page image, drawn first when the page is invalid.
     const QImage& PageImage();
 
+    // True while no section is loaded: the window then says how to open one.
+    bool ShowsOpenHint() const;
+
     // True once the page has been on screen.
     bool HasPainted() const { return bPainted_; }
 
@@ -48,6 +55,9 @@ public:
     std::function<void()> onButtonUp;
     std::function<void()> onResize;
     std::function<void(int x, int y)> onDoubleClick;
+    // The wheel's vertical turn in eighths of a degree (120 a notch), away
+    // from the user positive.
+    std::function<void(int angleDelta)> onWheel;
     // Every render of the page closes the position readout.
     std::function<void()> onCloseReadout;
 
@@ -58,6 +68,7 @@ protected:
     void mouseMoveEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
     void mouseDoubleClickEvent(QMouseEvent*) override;
+    void wheelEvent(QWheelEvent*) override;
 
 private:
     void RenderInto(QImage& image, int scrollPos);

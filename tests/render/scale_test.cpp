@@ -151,7 +151,14 @@ TEST(DepthScale, AHugeStepGivesAtMostOneTickOfEachKindPerRow) {
         const long long v = std::stoll(t.text);
         const int y = (t.rc.top + t.rc.bottom) / 2;
         EXPECT_EQ(v % 125, 0) << t.text;
-        EXPECT_NEAR(double(v), (y - y0) * mmPerPixel, mmPerPixel) << t.text;
+        if (t.rc.top > d.rcPage.top + 2 * d.nTextHeight && t.rc.top < y0) {
+            // Kept below the axis title: its row lies within its text.
+            const double row = y0 + double(v) / mmPerPixel;
+            EXPECT_GE(row, t.rc.top - 1) << t.text;
+            EXPECT_LE(row, t.rc.bottom + 1) << t.text;
+        } else {
+            EXPECT_NEAR(double(v), (y - y0) * mmPerPixel, mmPerPixel) << t.text;
+        }
         EXPECT_GE(y - lastY, 16);
         lastY = y;
         ++labels;

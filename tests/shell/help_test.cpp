@@ -10,10 +10,12 @@
 #include <QKeyEvent>
 #include <QTest>
 #include <filesystem>
+#include <functional>
 
 #include "model/settings.h"
 #include "platform/command_ids.h"
 #include "platform/fake/fake_ui.h"
+#include "platform/qt/qt_ui.h"
 #include "shell/main_window.h"
 #include "test_support.h"
 
@@ -114,4 +116,53 @@ TEST(HelpTest, HighlightSetsTheContextAndF1AsksForHelp) {
     ASSERT_EQ(ui.helpRequests.size(), 2u);
     EXPECT_EQ(ui.helpRequests[1], IDM_ZOOM_800);
     qApp->removeEventFilter(&help);
+}
+
+// F1 where no browser shows the manual: a message says where its page is,
+// also when the opener tells of its failure later; a manual that was not
+// found is said so. A browser that takes the page gets no message.
+TEST(HelpTest, WithoutABrowserAMessageSaysWhereTheManualIs) {
+    const QUrl page = QUrl::fromLocalFile("/opt/vorda/manual/menus.html");
+    std::function<void()> later;
+    struct Case {
+        const char* what;
+        QUrl url;
+        UrlOpener open;
+        const char* said;  // null: no message
+    };
+    const Case cases[] = {
+        {"no browser", page, [](const QUrl&, std::function<void()> failed) { failed(); },
+         "No web browser could show the manual. Open this file in a web "
+         "browser:\n/opt/vorda/manual/menus.html"},
+        {"a browser", page, [](const QUrl&, std::function<void()>) {}, nullptr},
+        {"no manual", QUrl(), [](const QUrl&, std::function<void()>) { ADD_FAILURE() << "opened"; },
+         "The manual was not found beside the program."},
+    };
+    for (const Case& c : cases) {
+        FakeUi ui;
+        OpenManualOrSay(ui, c.url, c.open);
+        if (!c.said) {
+            EXPECT_TRUE(ui.messages.empty()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(ui.messages.size(), 1u) << c.what;
+        EXPECT_EQ(ui.messages[0].text, c.said) << c.what;
+        EXPECT_EQ(ui.messages[0].uType & MB_BUTTONMASK, MB_OK) << c.what;
+    }
+    FakeUi ui;
+    OpenManualOrSay(ui, page, [&](const QUrl&, std::function<void()> failed) { later = failed; });
+    EXPECT_TRUE(ui.messages.empty());
+    ASSERT_TRUE(later);
+    later();
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_NE(ui.messages[0].text.find("/opt/vorda/manual/menus.html"), std::string::npos);
+}
+
+// The desktop's opener on a desktop with no browser (the offscreen platform
+// has none) reports the failure.
+TEST(HelpTest, TheDesktopOpenerReportsThatNoBrowserTookThePage) {
+    bool failed = false;
+    OpenUrlOnDesktop(QUrl::fromLocalFile(QDir::tempPath() + "/no-such-manual/index.html"),
+                     [&] { failed = true; });
+    QTRY_VERIFY(failed);
 }

@@ -9,13 +9,19 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QFrame>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QWheelEvent>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -30,6 +36,8 @@
 #include "shell/expand_dialog.h"
 #include "shell/page_view.h"
 #include "test_support.h"
+#include "tone/contrast.h"
+#include "tone/qt/contrast_dialogs.h"
 #include "window_fixture.h"
 
 namespace {
@@ -214,6 +222,193 @@ TEST_F(MainWindowTest, ResizeWhileZoomedKeepsTheWholePageReachable) {
         << w->vScrollBar()->maximum() << " " << w->page()->height();
     QTest::keyClick(w.get(), Qt::Key_End);
     EXPECT_TRUE(QTest::qWaitFor([&] { return w->vScrollBar()->value() == 3 * w->page()->height(); }, 5000));
+}
+
+// The wheel over the page, or over its scroll bar, moves the page by the
+// bar's line steps (line up h/16 - 1, line down h/16 + 1), as many a notch
+// as the desktop's wheel setting gives; part turns add up to a notch.
+TEST_F(MainWindowTest, TheWheelScrollsByTheScrollBarsLineSteps) {
+    ReadRadiograph();
+    auto wheel = [&](QWidget* target, int delta) {
+        const QPointF local(target->width() / 2, target->height() / 2);
+        QWheelEvent e(local, target->mapToGlobal(local), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &e);
+        Settle();
+    };
+    wheel(w->page(), -120);
+    EXPECT_EQ(w->vScrollBar()->value(), 0);  // at 100 % there is nothing to scroll
+
+    Command(IDM_ZOOM_400);
+    const int h = w->page()->height();
+    const int lines = QApplication::wheelScrollLines();
+    const int down = lines * (h / 16 + 1), up = -lines * (h / 16 - 1);
+    struct Case {
+        const char* what;
+        bool overBar;
+        std::vector<int> deltas;
+        int moved;
+    };
+    const Case cases[] = {
+        {"a notch toward the user", false, {-120}, down}, {"a notch away", false, {120}, up},
+        {"two half notches", false, {-60, -60}, down},    {"a half notch", false, {-60}, 0},
+        {"a notch over the bar", true, {-120}, down},
+    };
+    for (const Case& c : cases) {
+        w->SetVScrollPos(h);
+        for (int delta : c.deltas)
+            wheel(c.overBar ? static_cast<QWidget*>(w->vScrollBar()) : w->page(), delta);
+        EXPECT_EQ(w->vScrollBar()->value() - h, c.moved) << c.what;
+        if (c.moved == 0) wheel(w->page(), 60);  // the half notch back
+    }
+    // The range's ends hold.
+    w->SetVScrollPos(1);
+    wheel(w->page(), 120);
+    EXPECT_EQ(w->vScrollBar()->value(), 0);
+}
+
+// The radiograph window of the contrast and data region tools is as high as
+// the client area allows: a resize of the main window lays it out again, and
+// the selected contrast region's mark keeps its bitmap rows at the new scale.
+TEST_F(MainWindowTest, TheRadiographWindowFollowsAResizeOfTheMainWindow) {
+    ReadRadiograph();
+    RadiographImage& r = *m->pCurRadiograph;
+    Command(IDM_RADIOGRAPH_CONTRAST);
+    auto* dlg = qobject_cast<RadiographContrastDialog*>(w->currentDialog());
+    ASSERT_NE(dlg, nullptr);
+    QFrame* window = w->radImageWindow();
+    QTRY_VERIFY(window->isVisible());
+    r.rgRegion[1].nLeft = 2;
+    r.rgRegion[1].nRight = r.nWidth / 2;
+    r.rgRegion[1].nTop = r.nHeight / 4;
+    r.rgRegion[1].nBottom = r.nHeight / 2;
+    dlg->Button(IDC_REGION_REMAINDER + 1)->click();
+    Settle();
+    const int edge = window->frameWidth();
+    for (const int clientHeight : {500, 640}) {
+        w->resize(w->width(), clientHeight);
+        const QWidget* central = w->centralWidget();
+        QTRY_COMPARE(central->height() + w->menuBar()->height(), clientHeight);
+        Settle();
+        EXPECT_EQ(window->geometry().bottom(), central->geometry().bottom() - 10 + 2 * edge) << clientHeight;
+        EXPECT_EQ(window->height(), central->height() - 10 + 2 * edge) << clientHeight;
+        const double rowsPerPixel = double(r.nHeight) / double(central->height() - 10);
+        EXPECT_NEAR(r.rcRadiographMark.top, r.nHeight / 4 / rowsPerPixel, 1.0) << clientHeight;
+        EXPECT_NEAR(r.rcRadiographMark.bottom, r.nHeight / 2 / rowsPerPixel, 1.0) << clientHeight;
+    }
+    dlg->close();
+    Settle();
+
+    // The data region tool's window as well.
+    Command(IDM_DATA_REGION);
+    QTRY_VERIFY(window->isVisible());
+    for (const int clientHeight : {560, 480}) {
+        w->resize(w->width(), clientHeight);
+        QTRY_COMPARE(w->centralWidget()->height() + w->menuBar()->height(), clientHeight);
+        Settle();
+        EXPECT_EQ(window->height(), w->centralWidget()->height() - 10 + 2 * edge) << clientHeight;
+    }
+}
+
+// The desktop's usual keys on the existing commands: each key once in the
+// window, shown in the menu beside its command, and doing nothing while the
+// command's popup is greyed.
+TEST_F(MainWindowTest, DesktopShortcutsRunTheirCommandsAndTheMenuShowsThem) {
+    ScopedWorkingFolder cwd(dir.path());  // Exit writes the settings
+    QtUi& q = w->qtUi();
+    const struct {
+        int id;
+        const char* keys;
+    } fixed[] = {{IDM_OPEN_SECTION_FOLDER, "Ctrl+O"},
+                 {IDM_NEW, "Ctrl+N"},
+                 {IDM_PRINT, "Ctrl+P"},
+                 {IDM_EXIT, "Ctrl+Q"},
+                 {IDM_ZOOM_100, "Ctrl+0"}};
+    for (const auto& f : fixed) EXPECT_EQ(q.ActionOf(f.id)->shortcut(), QKeySequence(f.keys)) << f.keys;
+    // No key twice, and none without a modifier (those scroll the page).
+    std::map<QString, int> owners;
+    for (QAction* a : w->findChildren<QAction*>())
+        for (const QKeySequence& k : a->shortcuts()) {
+            EXPECT_EQ(++owners[k.toString()], 1) << k.toString().toStdString();
+            EXPECT_NE(k[0].keyboardModifiers(), Qt::NoModifier) << k.toString().toStdString();
+        }
+
+    w->activateWindow();
+    QTRY_VERIFY(w->isActiveWindow());
+    auto key = [&](Qt::Key k) {
+        QTest::keyClick(w.get(), k, Qt::ControlModifier);
+        Settle();
+    };
+    // An empty window: the Zoom popup is greyed, its keys do nothing.
+    const int before = ui.invalidations;
+    key(Qt::Key_Plus);
+    key(Qt::Key_0);
+    EXPECT_EQ(m->display.nZoom, 1);
+    EXPECT_EQ(ui.invalidations, before);
+
+    ReadRadiograph();
+    QActionGroup* zoom = q.ActionOf(IDM_ZOOM_100)->actionGroup();
+    const struct {
+        Qt::Key key;
+        int zoom;
+        int checked;
+    } steps[] = {{Qt::Key_Plus, 2, IDM_ZOOM_200},
+                 {Qt::Key_Plus, 4, IDM_ZOOM_400},
+                 {Qt::Key_Minus, 2, IDM_ZOOM_200},
+                 {Qt::Key_0, 1, IDM_ZOOM_100},
+                 {Qt::Key_Minus, 1, IDM_ZOOM_100}};
+    for (const auto& s : steps) {
+        key(s.key);
+        EXPECT_EQ(m->display.nZoom, s.zoom) << s.checked;
+        EXPECT_EQ(zoom->checkedAction(), q.ActionOf(s.checked)) << s.checked;
+    }
+    // The Zoom popup names the step keys beside the items they choose.
+    Command(IDM_ZOOM_400);
+    auto* popup = qobject_cast<QMenu*>(w->menuBar()->actions().at(1)->menu());
+    ASSERT_NE(popup, nullptr);
+    emit popup->aboutToShow();
+    EXPECT_TRUE(q.ActionOf(IDM_ZOOM_800)
+                    ->text()
+                    .endsWith("\t" + QKeySequence("Ctrl++").toString(QKeySequence::NativeText)));
+    EXPECT_TRUE(q.ActionOf(IDM_ZOOM_200)
+                    ->text()
+                    .endsWith("\t" + QKeySequence("Ctrl+-").toString(QKeySequence::NativeText)));
+    EXPECT_EQ(q.ActionOf(IDM_ZOOM_1600)->text(), "1600%");
+
+    // New asks first when there are changes; Exit closes the window.
+    m->display.bChangesMade = 1;
+    ui.answers = {IDNO};
+    key(Qt::Key_N);
+    ASSERT_FALSE(ui.messages.empty());
+    EXPECT_EQ(ui.messages.back().text, "Do you want to continue without saving changes made?");
+    EXPECT_GT(m->pCurSection->nPoints, 0);
+    m->display.bChangesMade = 0;
+    QSignalSpy ended(w.get(), &MainWindow::readyToQuit);
+    key(Qt::Key_Q);
+    QTRY_COMPARE(ended.count(), 1);
+}
+
+// A window with no section says over its empty page how to open one; the
+// page image itself (what is printed and exported) stays empty.
+TEST_F(MainWindowTest, AnEmptyWindowSaysHowToOpenASection) {
+    auto centreDiffers = [&] {
+        Settle();
+        const QImage shown = w->page()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage& page = Page();
+        const int y = page.height() / 2;
+        for (int dy = -12; dy <= 12; ++dy)
+            for (int x = 0; x < page.width(); ++x)
+                if (shown.pixel(x, y + dy) != page.pixel(x, y + dy)) return true;
+        return false;
+    };
+    EXPECT_TRUE(centreDiffers());
+    const QImage& page = Page();
+    for (int x = 0; x < page.width(); x += 7)
+        EXPECT_EQ(page.pixel(x, page.height() / 2), qRgb(255, 255, 255));
+    ReadRadiograph();
+    EXPECT_FALSE(centreDiffers());
+    Command(IDM_NEW);
+    EXPECT_TRUE(centreDiffers());
 }
 
 TEST_F(MainWindowTest, ExpandsByMouseAndByTypingAndReturnsToNormal) {
@@ -453,27 +648,28 @@ TEST_F(MainWindowTest, AMaximisedWindowKeepsItsRestoredRectangle) {
     // or the test would quietly take the path without a window manager.
     if (qEnvironmentVariableIsSet("VORDA_TEST_WM"))
         QTRY_VERIFY(w->frameGeometry().top() < w->geometry().top());
-    const QRect normal = w->geometry();  // a window manager may have moved it
-    EXPECT_EQ(w->RestoredRect(), normal);
+    // The stored rectangle is the frame's (the client's where nothing frames it).
+    QTRY_COMPARE(w->RestoredRect(), w->frameGeometry());
+    const QRect normal = w->frameGeometry();  // a window manager may have moved it
     // Under a window manager the user maximises through the title bar: the
     // window manager sizes the window and reports the state afterwards.
-    const QRect frame = w->frameGeometry();
-    const bool byWindowManager = QGuiApplication::platformName() == "xcb" && frame.top() < normal.top() &&
+    const QRect client = w->geometry();
+    const bool byWindowManager = QGuiApplication::platformName() == "xcb" && normal.top() < client.top() &&
                                  !QStandardPaths::findExecutable("xdotool").isEmpty();
     if (qEnvironmentVariableIsSet("VORDA_TEST_WM") && !byWindowManager)
         VORDA_SKIP_MISSING("xdotool is not installed: the title bar was not double-clicked");
     if (byWindowManager) {
-        const QPoint title(frame.center().x(), (frame.top() + normal.top()) / 2);
+        const QPoint title(normal.center().x(), (normal.top() + client.top()) / 2);
         QProcess::execute("xdotool", {"mousemove", QString::number(title.x()), QString::number(title.y()),
                                       "click", "--repeat", "2", "--delay", "80", "1"});
     } else {
         w->showMaximized();
     }
-    QTRY_VERIFY(w->isMaximized() && w->geometry().size() != normal.size());
+    QTRY_VERIFY(w->isMaximized() && w->geometry().size() != client.size());
     QApplication::processEvents();
     EXPECT_EQ(w->RestoredRect(), normal);
     w->showNormal();
-    QTRY_VERIFY(!w->isMaximized() && w->geometry().size() == normal.size());
+    QTRY_VERIFY(!w->isMaximized() && w->geometry().size() == client.size());
     EXPECT_EQ(w->RestoredRect().size(), normal.size());
 }
 

@@ -40,6 +40,7 @@ struct PageViewFrameTest : ::testing::Test {
     void SetUp() override {
         m = NewClearedModel();
         SetFirstRunDefaults(m->defaults);
+        m->pCurSection->nPoints = 1;  // a section is open: no hint over the page
         view = std::make_unique<RecordingPageView>(*m);
         view->setGeometry(10, 10, 400, 300);
         view->show();

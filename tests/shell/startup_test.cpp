@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollBar>
+#include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <cstdlib>
@@ -80,7 +81,7 @@ TEST(StartupTest, FirstRunWritesTheFilesAndOpensTheDefaultWindow) {
     bool filesThere = false;
     const int code = RunProgramWith(ui, [&](MainWindow& w) {
         filesThere = FileExists(dir.file("defaults.def"));
-        shown = w.geometry();
+        shown = w.frameGeometry();  // the stored rectangle is the frame's
         title = w.windowTitle();
         const QImage& page = w.page()->PageImage();
         pageCentre = page.pixel(page.width() / 2, page.height() / 2);
@@ -124,27 +125,28 @@ TEST(StartupTest, SecondRunOpensAtTheSavedRestoredRectangle) {
     TempDir dir;
     ScopedWorkingFolder cwd(dir.path());
     FakeUi ui;
-    RunProgramWith(ui, [](MainWindow& w) {
-        w.setGeometry(40, 60, 800, 500);
+    QRect frame;
+    RunProgramWith(ui, [&](MainWindow& w) {
+        w.move(40, 60);  // a top-level window's move places its frame
+        w.resize(800, 500);
+        QTRY_COMPARE(w.frameGeometry().topLeft(), QPoint(40, 60));
+        frame = w.frameGeometry();
         w.showMaximized();
         QApplication::processEvents();
         w.close();
     });
     DefaultsRecord d;
     DecodeDefaults(ReadBytes(dir.file("defaults.def")).data(), d);
-    EXPECT_EQ(d.nWindowX, 40);
-    EXPECT_EQ(d.nWindowY, 60);
-    EXPECT_EQ(d.nWindowWidth, 800);
-    EXPECT_EQ(d.nWindowHeight, 500);
+    EXPECT_EQ(QRect(d.nWindowX, d.nWindowY, d.nWindowWidth, d.nWindowHeight), frame);
 
     QRect shown;
     bool maximised = true;
     RunProgramWith(ui, [&](MainWindow& w) {
-        shown = w.geometry();
+        shown = w.frameGeometry();
         maximised = w.isMaximized();
         w.close();
     });
-    EXPECT_EQ(shown, QRect(40, 60, 800, 500));
+    EXPECT_EQ(shown, frame);
     EXPECT_FALSE(maximised);
 }
 
@@ -228,7 +230,7 @@ TEST(StartupTest, ClosingWithUnsavedChangesAsksAndNoKeepsTheProgramRunning) {
         w.model().display.bChangesMade = 1;
         SetText(w.model().display.szMainTitle, "kept");
         before = ReadBytes(dir.file("defaults.def"));
-        w.setGeometry(70, 80, 640, 480);
+        w.move(70, 80);
         ui.answers = {IDNO};
         w.close();
         stillOpen = w.isVisible();

@@ -29,9 +29,12 @@ void MainWindowFixture::MakeModel() {
 
 void MainWindowFixture::ShowWindow(int width, int height) {
     w = std::make_unique<MainWindow>(*m, "Vorda test", &ui);
-    w->setGeometry(5, 5, width, height);
     w->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    // Once shown the window has fitted its frame to the stored rectangle;
+    // the tests lay the page out for a client area of the size given.
+    w->setGeometry(5, 5, width, height);
+    QTRY_COMPARE(w->geometry().size(), QSize(width, height));
 }
 
 void MainWindowFixture::Settle() {

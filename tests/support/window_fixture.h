@@ -34,8 +34,9 @@ protected:
     // Allocates and clears the model with the first-run defaults and both
     // image columns shown.
     void MakeModel();
-    // Makes the window over the model, answering through ui, shows it at
-    // (5, 5) with the size given and waits until it is exposed.
+    // Makes the window over the model, answering through ui, shows it with
+    // its client area at (5, 5) and of the size given, and waits until it is
+    // exposed.
     void ShowWindow(int width, int height);
     // Lets posted scroll codes, deferred deletes and repaints run, and waits
     // for the end of a sizing.

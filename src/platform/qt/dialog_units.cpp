@@ -1,5 +1,6 @@
 #include "platform/qt/dialog_units.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 
 QFont DialogFont(int points) {
@@ -16,4 +17,14 @@ QSize DialogUnitsToPixels(const QFont& font, int dluWidth, int dluHeight) {
         (fm.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 26 + 1) / 2;
     const int baseY = fm.height();
     return QSize(dluWidth * baseX / 4, dluHeight * baseY / 8);
+}
+
+int CaptionWidth(const QString& caption) {
+    if (caption.isEmpty()) return 0;
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
+    // Icon and close button a bar's height each, with margins about them.
+    constexpr int kReserveHeights = 5;
+    return fm.horizontalAdvance(caption) + kReserveHeights * fm.height();
 }

@@ -5,7 +5,10 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QWidget>
 
@@ -155,14 +158,57 @@ bool QtUi::GetFolderName(const OpenFileRequest& request, std::string& chosenPath
     return true;
 }
 
+void OpenUrlOnDesktop(const QUrl& url, std::function<void()> failed) {
+    const QString xdgOpen = QStandardPaths::findExecutable("xdg-open");
+    if (xdgOpen.isEmpty() || QGuiApplication::platformName() == "offscreen") {
+        if (!QDesktopServices::openUrl(url)) failed();
+        return;
+    }
+    // Not parented: a browser that xdg-open waits for is not ended with the program.
+    auto* p = new QProcess;
+    p->setStandardOutputFile(QProcess::nullDevice());
+    p->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(p, &QProcess::finished, p, [p, failed](int code, QProcess::ExitStatus status) {
+        if (code != 0 || status != QProcess::NormalExit) failed();
+        p->deleteLater();
+    });
+    QObject::connect(p, &QProcess::errorOccurred, p, [p, failed](QProcess::ProcessError e) {
+        if (e != QProcess::FailedToStart) return;
+        failed();
+        p->deleteLater();
+    });
+    p->start(xdgOpen, {url.toString()});
+}
+
+void OpenManualOrSay(Ui& ui, const QUrl& url, const UrlOpener& open) {
+    constexpr unsigned kStyle = MB_OK | MB_ICONASTERISK;
+    if (!url.isValid() || !url.isLocalFile()) {
+        ui.MessageBox("The manual was not found beside the program.", "Help", kStyle);
+        return;
+    }
+    const std::string path = url.toLocalFile().toStdString();
+    open(url, [&ui, path] {
+        ui.MessageBox("No web browser could show the manual. Open this file in a web browser:\n" + path,
+                      "Help", kStyle);
+    });
+}
+
 void QtUi::ShowHelp(int contextId) {
     if (prompter_) {
         prompter_->ShowHelp(contextId);
         return;
     }
     if (!resolveHelp_) return;
-    const QUrl url = resolveHelp_(contextId);
-    if (url.isValid()) QDesktopServices::openUrl(url);
+    // A browser's failure may be told after the window has gone.
+    const QPointer<QWidget> owner = owner_;
+    const bool bOwned = owner_;
+    const UrlOpener open = openUrl_;
+    OpenManualOrSay(*this, resolveHelp_(contextId),
+                    [owner, bOwned, open](const QUrl& url, std::function<void()> failed) {
+                        open(url, [owner, bOwned, failed] {
+                            if (owner || !bOwned) failed();
+                        });
+                    });
 }
 
 void QtUi::SetCursor(CursorKind cursor) {

@@ -25,6 +25,16 @@ MessageBoxStyle StyleOfMessageBox(unsigned uType);
 // The answer (IDOK, IDYES, ...) of a pressed standard button.
 int AnswerOfButton(int standardButton);
 
+// Opens a URL in the user's browser and calls `failed` when none could show
+// it, at once or later, when the opener reports its end.
+using UrlOpener = std::function<void(const QUrl& url, std::function<void()> failed)>;
+// The desktop's opener: xdg-open where it is installed (its exit status
+// tells whether a browser took the page), else Qt's desktop services.
+void OpenUrlOnDesktop(const QUrl& url, std::function<void()> failed);
+// Opens the manual's page at `url`; when the manual was not found, or no
+// browser shows it, a message says where the manual is.
+void OpenManualOrSay(Ui& ui, const QUrl& url, const UrlOpener& open);
+
 class QtUi : public Ui {
 public:
     explicit QtUi(QWidget* owner = nullptr) : owner_(owner) {}
@@ -47,6 +57,8 @@ public:
     void SetPageInvalidator(std::function<void()> invalidate) { invalidate_ = std::move(invalidate); }
     // Where the help page of a context id (or the contents page for <= 0) is.
     void SetHelpResolver(std::function<QUrl(int)> resolve) { resolveHelp_ = std::move(resolve); }
+    // How help pages are opened (OpenUrlOnDesktop unless set).
+    void SetUrlOpener(UrlOpener open) { openUrl_ = std::move(open); }
     // Message boxes, file dialogs and help go to another Ui instead of real
     // dialogs: tests answer through it. Menu, cursor and page calls are
     // applied here and also passed on, so the other Ui sees them too.
@@ -65,5 +77,6 @@ private:
     std::vector<QAction*> byPosition_;
     std::function<void()> invalidate_;
     std::function<QUrl(int)> resolveHelp_;
+    UrlOpener openUrl_ = OpenUrlOnDesktop;
     bool waitCursor_ = false;
 };

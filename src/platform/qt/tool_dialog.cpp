@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <algorithm>
 
 #include "platform/qt/dialog_units.h"
 #include "platform/qt/qt_text.h"
@@ -35,6 +36,8 @@ constexpr int kToolTopGap = 60;
 
 ToolDialogBase::ToolDialogBase(DialogHost& host, const DialogForm& form, int commandId)
     : QDialog(host.dialogOwner()), host_(host), form_(form), commandId_(commandId) {
+    // A dialog's title bar has its caption and a close button only.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setObjectName(QString("dialog%1").arg(form.templateId));
     setWindowTitle(ToQString(form.caption));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -42,6 +45,16 @@ ToolDialogBase::ToolDialogBase(DialogHost& host, const DialogForm& form, int com
     if (form.mode == DialogMode::Modal) setWindowModality(Qt::ApplicationModal);
     setFont(DialogFont(form.fontPoints));
     BuildControls();
+    FitCaption();
+}
+
+void ToolDialogBase::FitCaption() {
+    const int need = CaptionWidth(windowTitle());
+    if (need <= minimumWidth()) return;
+    if (maximumWidth() < need) setMaximumWidth(need);
+    // A minimum of its own replaces the layout's: it keeps the larger.
+    setMinimumWidth(std::max(need, minimumSizeHint().width()));
+    if (width() < need) resize(need, height());
 }
 
 QString ToolDialogBase::ControlName(int id) {
@@ -327,6 +340,8 @@ bool ToolDialogBase::event(QEvent* e) {
     } else if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F1) {
         ui().ShowHelp(commandId_);
         return true;
+    } else if (e->type() == QEvent::WindowTitleChange) {
+        FitCaption();  // a caption set while the dialog is open as well
     } else if (e->type() == QEvent::Close && !bClosing_ && !isVisible()) {
         // A dialog closed before it was shown still runs its close step.
         RunClosePath();

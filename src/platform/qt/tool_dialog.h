@@ -143,6 +143,8 @@ private:
     void SetSliderText(QSlider& s, int controlId, const QString& t);
     void SetListText(QListWidget& l, int controlId, const QString& t);
     void RunClosePath();
+    // Widens the dialog to show its whole caption.
+    void FitCaption();
 
     DialogHost& host_;
     DialogForm form_;

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "platform/qt/dialog_host.h"
+#include "tone/contrast.h"
 #include "tone/window_map.h"
 
 namespace {
@@ -255,4 +256,22 @@ ImageWindowView* ImageWindowOf(DialogHost& host, bool bRadiograph) {
     if (!frame) return nullptr;
     if (auto* v = frame->findChild<ImageWindowView*>(QString(), Qt::FindDirectChildrenOnly)) return v;
     return new ImageWindowView(host, frame, bRadiograph);
+}
+
+void RelayoutImageWindows(DialogHost& host) {
+    for (const bool bRadiograph : {false, true}) {
+        QFrame* frame = bRadiograph ? host.radImageWindow() : host.imageWindow();
+        if (!frame || !frame->isVisible()) continue;
+        ImageWindowView* view = ImageWindowOf(host, bRadiograph);
+        Model& m = host.model();
+        RadiographImage* r = m.pCurRadiograph;
+        const bool bRegionMark = bRadiograph && r && m.display.bRadContrastOpen && r->nSelRegion != 0 &&
+                                 !m.display.bContrastRegionDrag;
+        view->Remap();
+        // A stored region keeps its bitmap rows and columns; its mark is in window pixels.
+        if (bRegionMark) {
+            r->rcRadiographMark = RegionMark(*r, r->nSelRegion);
+            view->RedrawMark();
+        }
+    }
 }

@@ -105,3 +105,8 @@ private:
 // The view inside the host's optical (bRadiograph false) or radiograph
 // window, made on first use.
 ImageWindowView* ImageWindowOf(DialogHost& host, bool bRadiograph);
+
+// The main window's client area changed size: the image windows that are
+// shown are laid out again for it (their height follows the client's), and
+// the contrast dialog's region mark follows the radiograph window's scale.
+void RelayoutImageWindows(DialogHost& host);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <cmath>
+#include <utility>
+#include <vector>
 
 #include "../render_fixture.h"
 #include "platform/qt/qt_device_context.h"
@@ -10,10 +13,11 @@ namespace {
 
 constexpr uint32_t kRed = 0xFFC81E1Eu;  // optical image pixels
 
-QImage Render(Model& m, int w = 1000, int h = 700, int scroll = 0) {
+QImage Render(Model& m, int w = 1000, int h = 700, int scroll = 0, int dpi = 96) {
     QImage img(w, h, QImage::Format_RGB32);
-    img.setDotsPerMeterX(3780);  // 96 dpi
-    img.setDotsPerMeterY(3780);
+    const int dotsPerMetre = int(std::lround(dpi / 0.0254));  // 3780 at 96 dpi
+    img.setDotsPerMeterX(dotsPerMetre);
+    img.setDotsPerMeterY(dotsPerMetre);
     img.fill(Qt::black);
     QtDeviceContext dc(img);
     PageWindow window;
@@ -102,6 +106,37 @@ TEST(PageRender, DepthTicksSitOnTheirRows) {
     EXPECT_EQ(Rgb(img, x0, y0 + 300), axis);
     EXPECT_TRUE(
         HasDarkPixel(img, 0, y0 + RoundToInt(500 * 0.646) - 6, x0 - 1, y0 + RoundToInt(500 * 0.646) + 6));
+}
+
+// The axis title "Z" over "(mm)" and the label of a tick at the top of the
+// core area do not touch: the rows with ink in the margin left of the axis
+// fall into separate bands for "Z", "(mm)" and "0", on screen and at
+// printer resolutions alike.
+TEST(PageRender, TheAxisTitleStaysClearOfTheFirstDepthLabel) {
+    struct Case {
+        int dpi, w, h;
+    };
+    for (const Case c : {Case{96, 1000, 700}, Case{300, 3000, 2100}, Case{600, 4000, 2800}}) {
+        auto m = MakeRenderModel();
+        ASSERT_EQ(m->pCurSection->nSectionStartDepth, 0);
+        const QImage img = Render(*m, c.w, c.h, 0, c.dpi);
+        const DisplayState& d = m->display;
+        const int x0 = d.nLeftMargin, y0 = d.nAreaTop;
+        std::vector<std::pair<int, int>> bands;  // first and last row with ink
+        for (int y = 0; y < y0 + d.nTextHeight / 2; ++y) {
+            const bool ink = HasDarkPixel(img, 0, y, x0 - 1, y + 1);
+            if (!ink) continue;
+            if (!bands.empty() && bands.back().second == y - 1)
+                bands.back().second = y;
+            else
+                bands.push_back({y, y});
+        }
+        // "Z", "(mm)" and the label "0" beside the tick at y0.
+        ASSERT_EQ(bands.size(), 3u) << c.dpi << " dpi";
+        EXPECT_LE(bands[0].second, d.nTextHeight) << c.dpi << " dpi";
+        EXPECT_LE(bands[2].first, y0 + d.nTextHeight / 2) << c.dpi << " dpi";  // the label stays by its tick
+        EXPECT_GE(bands[2].second, y0) << c.dpi << " dpi";
+    }
 }
 
 TEST(PageRender, RegionsFillTheCoreAreaBehindTheImages) {
