@@ -71,11 +71,13 @@ constexpr ControlCheck CheckControls(std::span<const CtrlDef> controls) {
             c.col + c.colSpan > kMaxGridCells)
             return {ControlFault::CellOutOfGrid, i};
         if (c.in != 0) {
-            const CtrlDef* group = nullptr;
+            // An index, not a pointer: a pointer compared with null is no
+            // constant expression under the undefined-behaviour sanitizer.
+            int group = -1;
             for (int j = 0; j < i; ++j)
-                if (controls[std::size_t(j)].id == c.in) group = &controls[std::size_t(j)];
-            if (!group) return {ControlFault::UnknownGroup, i};
-            if (group->kind != CtrlKind::Group) return {ControlFault::NotAGroup, i};
+                if (controls[std::size_t(j)].id == c.in) group = j;
+            if (group < 0) return {ControlFault::UnknownGroup, i};
+            if (controls[std::size_t(group)].kind != CtrlKind::Group) return {ControlFault::NotAGroup, i};
         }
         for (int j = 0; j < i; ++j) {
             const CtrlDef& o = controls[std::size_t(j)];
