@@ -24,24 +24,39 @@
 
 namespace {
 
-TEST(PrintProgressDialog, F1OpensThePrintingPageWhileThePageIsPrinted) {
+// A shown main window over a 200 mm sample section, printing to a fake
+// "PDF" queue.
+class PrintProgressTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sample::Options o;
+        o.lengthMm = 200;
+        o.writeRaw = false;
+        ASSERT_TRUE(sample::WriteSection(dir.path(), o));
+        cwd = std::make_unique<ScopedWorkingFolder>(work.path());
+        m = NewClearedModel();
+        SetFirstRunDefaults(m->defaults);
+        m->misc.bShowOptical = m->misc.bShowRadiograph = 1;
+        printers.names = {"PDF"};
+        w = std::make_unique<MainWindow>(*m, "Vorda test", &ui);
+        w->SetPrintSystem(&printers);
+        w->setGeometry(5, 5, 1000, 700);
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    }
+    void TearDown() override {
+        if (w) w->SetPrintSystem(nullptr);
+    }
+
     TempDir dir, work;
-    sample::Options o;
-    o.lengthMm = 200;
-    o.writeRaw = false;
-    ASSERT_TRUE(sample::WriteSection(dir.path(), o));
-    ScopedWorkingFolder cwd(work.path());
-    auto m = NewClearedModel();
-    SetFirstRunDefaults(m->defaults);
-    m->misc.bShowOptical = m->misc.bShowRadiograph = 1;
+    std::unique_ptr<ScopedWorkingFolder> cwd;
+    std::unique_ptr<Model> m;
     FakeUi ui;
     FakePrintSystem printers;
-    printers.names = {"PDF"};
-    auto w = std::make_unique<MainWindow>(*m, "Vorda test", &ui);
-    w->SetPrintSystem(&printers);
-    w->setGeometry(5, 5, 1000, 700);
-    w->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    std::unique_ptr<MainWindow> w;
+};
+
+TEST_F(PrintProgressTest, F1OpensThePrintingPageWhileThePageIsPrinted) {
     ui.openFileAnswers.push_back(dir.file("radiograph.tif"));
     w->OnCommand(IDM_READ_RADIOGRAPH);
     ASSERT_GT(m->pCurRadiograph->nHeight, 0);
@@ -79,30 +94,12 @@ TEST(PrintProgressDialog, F1OpensThePrintingPageWhileThePageIsPrinted) {
         EXPECT_TRUE(HelpUrlForContext(manual, ui.helpRequests[0]).toString().endsWith(c.page));
         EXPECT_TRUE(w->isEnabled());
     }
-    w->SetPrintSystem(nullptr);
 }
 
 // A close request for the main window while its page prints (the close box,
 // Alt+F4: the window system's close event) cancels the print; the window then
 // closes as after any close request.
-TEST(PrintProgressDialog, ClosingTheWindowWhileAPagePrintsCancelsItThenCloses) {
-    TempDir dir, work;
-    sample::Options o;
-    o.lengthMm = 200;
-    o.writeRaw = false;
-    ASSERT_TRUE(sample::WriteSection(dir.path(), o));
-    ScopedWorkingFolder cwd(work.path());
-    auto m = NewClearedModel();
-    SetFirstRunDefaults(m->defaults);
-    m->misc.bShowOptical = m->misc.bShowRadiograph = 1;
-    FakeUi ui;
-    FakePrintSystem printers;
-    printers.names = {"PDF"};
-    auto w = std::make_unique<MainWindow>(*m, "Vorda test", &ui);
-    w->SetPrintSystem(&printers);
-    w->setGeometry(5, 5, 1000, 700);
-    w->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+TEST_F(PrintProgressTest, ClosingTheWindowWhileAPagePrintsCancelsItThenCloses) {
     ui.openFileAnswers = {dir.file("radiograph.tif"), dir.file("optical.tif")};
     w->OnCommand(IDM_READ_RADIOGRAPH);
     w->OnCommand(IDM_READ_OPTICAL);
@@ -132,7 +129,6 @@ TEST(PrintProgressDialog, ClosingTheWindowWhileAPagePrintsCancelsItThenCloses) {
     EXPECT_FALSE(shutDown) << "the command ends before the window closes";
     QTRY_VERIFY(shutDown);
     EXPECT_FALSE(w->isVisible());
-    w->SetPrintSystem(nullptr);
 }
 
 }  // namespace
