@@ -198,6 +198,9 @@ TEST_F(FullDisk, PrintingsOwnPdfFailsAndKeepsTheGoodFile) {
     EXPECT_TRUE(Temporaries(disk).empty());
 }
 
+// A sanitizer's shadow memory cannot be reserved under an address-space
+// limit, so the sanitizer build leaves this test out.
+#if !defined(__SANITIZE_ADDRESS__)
 TEST(OutputFiles, APdfExportUnderAnAddressSpaceLimitNeverHangs) {
     TempDir dir;
     // Large enough that the images would go through Qt's threaded conversions.
@@ -233,6 +236,7 @@ TEST(OutputFiles, APdfExportUnderAnAddressSpaceLimitNeverHangs) {
         EXPECT_TRUE(Temporaries(dir.path()).empty());
     }
 }
+#endif
 
 TEST(OutputFiles, AnInterruptedBatchRemovesItsTemporariesAndSummarises) {
     TempDir root, work;

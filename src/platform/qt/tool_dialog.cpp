@@ -19,8 +19,8 @@
 #include "platform/qt/qt_text.h"
 
 // A control id the dialog does not have, or an operation its kind cannot
-// take: a fault of the dialog's code, reported under this category (the
-// widget tests fail on it) and stopping a debug build.
+// take: a fault of the dialog's code, reported under this category; every
+// widget test fails on such a report unless it expects it.
 Q_LOGGING_CATEGORY(lcDialogControls, "vorda.dialog.controls")
 
 static_assert(CtrlAlign::Right == Qt::AlignRight && CtrlAlign::HCenter == Qt::AlignHCenter &&
@@ -151,7 +151,6 @@ QSpinBox* ToolDialogBase::Spin(int id) const { return qobject_cast<QSpinBox*>(Ct
 void ToolDialogBase::ReportBadControl(int id, const char* operation) const {
     qCCritical(lcDialogControls, "dialog %d: %s on control %d, which %s", form_.templateId, operation, id,
                Ctrl(id) ? "cannot take it" : "the dialog does not have");
-    Q_ASSERT_X(false, operation, "a control id the dialog does not have, or of another kind");
 }
 
 bool ToolDialogBase::IsChecked(int id) const {
