@@ -337,17 +337,19 @@ void ReadField(const Field& f, Model& m, const json& obj, int upTo, std::vector<
 // The rules the dialogs apply across fields, applied to what was read.
 void ApplyDialogRules(Model& m, const json& obj, std::vector<std::string>& adjusted) {
     DisplayState& d = m.display;
-    // An offset not below the maximum moves the maximum to offset + 1.
+    // On a manual scale an offset not below the maximum moves the maximum to
+    // offset + 1; an automatic one is computed again by the plot preparation.
     if (obj.contains("plotYMax") || obj.contains("plotOffset"))
         for (int p = 0; p < kMaxPlots; ++p)
-            if (d.dPlotOffset[I(p)] >= d.dPlotYMax[I(p)]) {
+            if (d.bPlotManualScale[I(p)] && d.dPlotOffset[I(p)] >= d.dPlotYMax[I(p)]) {
                 adjusted.push_back("Y Scale " + std::to_string(p + 1) +
                                    ": maximum not above the offset, set to " +
                                    FormatValue(d.dPlotOffset[I(p)] + 1.0));
                 d.dPlotYMax[I(p)] = d.dPlotOffset[I(p)] + 1.0;
             }
-    // The data region is never empty or inverted.
-    if (obj.contains("dataRegion") && d.nDataRegionRight <= d.nDataRegionLeft) {
+    // The data region of a radiograph is never empty or inverted.
+    if (obj.contains("dataRegion") && m.pCurRadiograph->nWidth > 0 &&
+        d.nDataRegionRight <= d.nDataRegionLeft) {
         adjusted.push_back("Data Region: right column not past the left, set to " +
                            std::to_string(d.nDataRegionLeft + 1));
         d.nDataRegionRight = d.nDataRegionLeft + 1;
@@ -369,8 +371,7 @@ void ApplyDialogRules(Model& m, const json& obj, std::vector<std::string>& adjus
                 d.bExpanded = 0;
             }
         } else {
-            d.fExpandTop = 0;
-            d.fExpandBottom = d.fSectionLength[I(d.nCurSection)];
+            // The interval last typed stays for the Expand dialog to show.
             d.fDisplaySpan = d.fSectionLength[I(d.nCurSection)];
             d.nFirstIncrement = 0;
             d.nLastIncrement = m.pCurSection->nPoints;

@@ -22,7 +22,8 @@ using nlohmann::json;
 constexpr int kRadWidth = 400, kRadHeight = 3000, kPoints = 1000;
 
 // A cleared model holding a section of kPoints mm with a radiograph of
-// kRadWidth x kRadHeight whose entry 0 covers it, as its reader leaves it
+// kRadWidth x kRadHeight whose entry 0 and data region cover it, as its
+// reader leaves them
 // (no samples: only automatic limits would look at them).
 std::unique_ptr<Model> LoadedModel() {
     auto m = NewClearedModel();
@@ -33,6 +34,7 @@ std::unique_ptr<Model> LoadedModel() {
     m->pCurRadiograph->nWidth = kRadWidth;
     m->pCurRadiograph->nHeight = kRadHeight;
     m->pCurRadiograph->rgRegion[0] = ContrastRegion{0, 0, kRadWidth - 1, kRadHeight - 1, 0, 0};
+    m->display.nDataRegionRight = kRadWidth;
     m->pCurOptical->nUpper = 256;
     SetText(m->szTitle, "Vorda-PLOT-Lite - Vorda Image Presentation Software - V2.81");
     return m;
@@ -223,6 +225,18 @@ TEST(SessionTest, EveryFieldSurvivesAWriteAndARead) {
     EXPECT_EQ(SessionText(*b), text);
 }
 
+TEST(SessionTest, ASessionWrittenAfterAReadReadsBackToItself) {
+    // Keys the file lacks keep the load's values (automatic Y scales of 0,
+    // no expanded interval); written out and read again they stay as they are.
+    auto m = LoadedModel();
+    ASSERT_TRUE(ApplySessionText(*m, SessionWith({{"mainTitle", "T"}})).ok);
+    const std::string written = SessionText(*m);
+    const SessionRead again = ApplySessionText(*m, written);
+    ASSERT_TRUE(again.ok) << again.error;
+    EXPECT_TRUE(again.adjusted.empty()) << Joined(again.adjusted);
+    EXPECT_EQ(SessionText(*m), written);
+}
+
 TEST(SessionTest, UnknownKeysAreCarriedThroughAWrite) {
     auto m = LoadedModel();
     const json future = {{"layerColours", {{"clay", "#A0522D"}, {"sand", "#F4A460"}}}, {"zNote", "from 3.0"}};
@@ -344,7 +358,7 @@ TEST(SessionTest, AbsurdValuesAreBoundedAndNamed) {
          [](const Model& m) { EXPECT_EQ(m.pCurRadiograph->rgRegion[0].nUpper, INT32_MAX); },
          "greyUpper 1"},
         {"an offset above the maximum",
-         {{"plotYMax", {5}}, {"plotOffset", {10}}},
+         {{"plotManualScale", {1}}, {"plotYMax", {5}}, {"plotOffset", {10}}},
          [](const Model& m) { EXPECT_EQ(m.display.dPlotYMax[0], 11.0); },
          "Y Scale 1"},
         {"an inverted data region",
@@ -436,7 +450,7 @@ TEST(SessionTest, ATemplateAppliesOnlyThePresentation) {
     EXPECT_EQ(r.rgRegion[1].nRight, 3);
     EXPECT_EQ(r.rgRegion[1].nLower, 5);
     EXPECT_EQ(r.rgRegion[0].nRight, kRadWidth - 1);
-    EXPECT_EQ(m->display.nDataRegionRight, 0);
+    EXPECT_EQ(m->display.nDataRegionRight, kRadWidth);
     EXPECT_EQ(m->display.bExpanded, 0);
     EXPECT_EQ(m->pCurOptical->nOpticalLength, 0);
 }
