@@ -399,8 +399,43 @@ void ApplyGreyRules(Model& m, const ContrastRegion& loaded, bool bLoadedAuto) {
     }
 }
 
+// Nesting deeper than any session has: a carried value is written and
+// compared by recursion, so a text nested thousands deep is refused.
+constexpr int kMaxNesting = 64;
+
+bool NestedTooDeep(std::string_view text) {
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxNesting) return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
+template <class Json>
+Json ParseJson(std::string_view text) {
+    if (NestedTooDeep(text)) return Json(Json::value_t::discarded);
+    return Json::parse(text.begin(), text.end(), nullptr, false);
+}
+
 // The object of a session text, or why it is none.
 bool ParseSession(std::string_view text, json& obj, std::string& error) {
+    if (NestedTooDeep(text)) {
+        error = "the text is nested deeper than a session is";
+        return false;
+    }
     obj = json::parse(text.begin(), text.end(), nullptr, false);
     if (obj.is_discarded()) {
         error = "the text is not JSON";
@@ -528,8 +563,7 @@ std::string SessionText(const Model& cm, std::string_view carriedJson) {
     out[kProgramKey] = TitleVersion(cm.szTitle);
     for (const Field& f : kFields) out[f.key] = FieldValue<ordered_json>(f, m);
     if (!carriedJson.empty()) {
-        const ordered_json carried =
-            ordered_json::parse(carriedJson.begin(), carriedJson.end(), nullptr, false);
+        const ordered_json carried = ParseJson<ordered_json>(carriedJson);
         if (carried.is_object())
             for (auto it = carried.begin(); it != carried.end(); ++it)
                 if (!IsOwnKey(it.key())) out[it.key()] = it.value();
@@ -544,8 +578,8 @@ SessionRead ApplySessionText(Model& m, std::string_view text) { return Apply(m, 
 SessionRead ApplySessionTemplate(Model& m, std::string_view text) { return Apply(m, text, true); }
 
 std::string SessionChangeName(std::string_view before, std::string_view after) {
-    json a = json::parse(before.begin(), before.end(), nullptr, false);
-    json b = json::parse(after.begin(), after.end(), nullptr, false);
+    json a = ParseJson<json>(before);
+    json b = ParseJson<json>(after);
     if (!a.is_object()) a = json::object();
     if (!b.is_object()) b = json::object();
     for (const Field& f : kFields) {

@@ -407,8 +407,11 @@ TEST(SessionTest, ATextThatIsNoSessionChangesNothing) {
         "{\"formatVersion\": 1, \"mainTitle\": \"lone \\ud800 surrogate\"}",
         "{\"formatVersion\": 1, \"radiographWidth\": 1e400}",
     };
-    for (const char* text : texts) {
-        SCOPED_TRACE(text);
+    std::vector<std::string> all(std::begin(texts), std::end(texts));
+    all.push_back("{\"formatVersion\": 1, \"deep\": " + std::string(10000, '[') + std::string(10000, ']') +
+                  "}");
+    for (const std::string& text : all) {
+        SCOPED_TRACE(text.substr(0, 80));
         auto m = LoadedModel();
         AnnotateFully(*m);
         const std::string before = SessionText(*m);
