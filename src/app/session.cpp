@@ -42,6 +42,11 @@ constexpr std::size_t kTitleChars = 31;
 constexpr double kMaxScaleValue = 1.0e15;
 constexpr double kMaxHeightFraction = 100.0;
 
+// What stands in a string of the file for bytes that are no UTF-8
+// (U+FFFF, a noncharacter no text holds): the JSON parser refuses such a
+// text whole, a session refuses only the field that holds it.
+constexpr std::string_view kNotUtf8Mark = "\xEF\xBF\xBF";
+
 struct TextRef {
     char* p;
     std::size_t bytes;  // the buffer, NUL included
@@ -287,7 +292,7 @@ void ReadEntry(const Field& f, Model& m, int i, const json& v, std::vector<std::
                     return;
                 }
                 const std::string& s = v.get_ref<const std::string&>();
-                if (!IsValidUtf8(s)) {
+                if (!IsValidUtf8(s) || s.find(kNotUtf8Mark) != std::string::npos) {
                     adjusted.push_back(EntryName(f, i) + ": not UTF-8, left as it was");
                     return;
                 }
@@ -430,13 +435,50 @@ Json ParseJson(std::string_view text) {
     return Json::parse(text.begin(), text.end(), nullptr, false);
 }
 
+// The text with every byte inside a string that is no part of a UTF-8
+// sequence replaced by kNotUtf8Mark; outside strings such bytes stay, and
+// the parser refuses them.
+std::string MarkInvalidUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 16);
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80 && inString) {
+            const std::size_t n = Utf8SequenceLength(text, i);
+            if (n == 0) {
+                out += kNotUtf8Mark;
+                ++i;
+            } else {
+                out.append(text.substr(i, n));
+                i += n;
+            }
+            continue;
+        }
+        if (inString && c == '\\' && i + 1 < text.size()) {
+            out += text.substr(i, 2);
+            i += 2;
+            continue;
+        }
+        if (c == '"') inString = !inString;
+        out += char(c);
+        ++i;
+    }
+    return out;
+}
+
 // The object of a session text, or why it is none.
 bool ParseSession(std::string_view text, json& obj, std::string& error) {
     if (NestedTooDeep(text)) {
         error = "the text is nested deeper than a session is";
         return false;
     }
-    obj = json::parse(text.begin(), text.end(), nullptr, false);
+    if (!IsValidUtf8(text)) {
+        const std::string marked = MarkInvalidUtf8(text);
+        obj = json::parse(marked.begin(), marked.end(), nullptr, false);
+    } else {
+        obj = json::parse(text.begin(), text.end(), nullptr, false);
+    }
     if (obj.is_discarded()) {
         error = "the text is not JSON";
         return false;

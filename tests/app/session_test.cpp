@@ -393,6 +393,23 @@ TEST(SessionTest, AbsurdValuesAreBoundedAndNamed) {
     }
 }
 
+TEST(SessionTest, TextThatIsNoUtf8IsRefusedForItsFieldAlone) {
+    auto m = LoadedModel();
+    SetText(m->display.szMainTitle, "kept");
+    const SessionRead r = ApplySessionText(
+        *m,
+        "{\"formatVersion\": 1, \"mainTitle\": \"Kern \xD8-7\", \"textField\": [\"\xC3\xA9\\\"\xFF\"],"
+        " \"sectionTitle\": \"Ton \xC3\xA9\", \"hLineWidth\": [4]}");
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_STREQ(m->display.szMainTitle, "kept");
+    EXPECT_STREQ(m->display.szTextField[0], "");
+    EXPECT_STREQ(m->pCurSection->szSectionTitle, "Ton \xC3\xA9");
+    EXPECT_EQ(m->pCurSection->nHLineWidth[0], 4);
+    const std::string lines = Joined(r.adjusted);
+    EXPECT_NE(lines.find("(mainTitle): not UTF-8"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("(textField 1): not UTF-8"), std::string::npos) << lines;
+}
+
 TEST(SessionTest, ATextThatIsNoSessionChangesNothing) {
     const char* const texts[] = {
         "",
@@ -403,7 +420,7 @@ TEST(SessionTest, ATextThatIsNoSessionChangesNothing) {
         "{\"formatVersion\": \"1\"}",
         "{\"formatVersion\": 0}",
         "{\"formatVersion\": 2, \"mainTitle\": \"newer\"}",
-        "{\"formatVersion\": 1, \"mainTitle\": \"bad \xFF byte\"}",
+        "{\"formatVersion\": 1, \"mainTitle\": \"T\"}\xFF",
         "{\"formatVersion\": 1, \"mainTitle\": \"lone \\ud800 surrogate\"}",
         "{\"formatVersion\": 1, \"radiographWidth\": 1e400}",
     };
