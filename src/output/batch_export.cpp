@@ -578,7 +578,7 @@ int RunBatchExport(int argc, char** argv) {
                 ::sigprocmask(SIG_SETMASK, &waitMask, nullptr);
                 auto m = std::make_unique<Model>();
                 if (!AllocateModel(*m)) {
-                    Report(fds[1], JobStatus::Refused, "not enough memory");
+                    Report(fds[1], JobStatus::Refused, "Could not allocate memory");
                     ::_exit(0);
                 }
                 start->Restore(*m);
