@@ -126,8 +126,10 @@ TEST(WindowFrameTest, TheFrameOpensOnScreenMovesByItsTitleBarAndIsStoredOnClose)
     QTRY_COMPARE(XFrameRect(again->winId(), client), QRect(125, 65, 1000, 700));
 }
 
-// The window manager offers a dialog closing and moving, never minimising or
-// maximising, and titles it with its own caption.
+// A dialog asks the window manager for a title and a close button only, and
+// is titled with its own caption. The window manager offers closing and
+// moving and, these two being of a fixed size, no maximising; openbox still
+// draws its minimise and maximise buttons, whatever the hints say.
 TEST(WindowFrameTest, DialogsHaveTheirCaptionAndNoMinimiseOrMaximise) {
     if (!UnderWindowManager()) VORDA_SKIP_MISSING("no window manager: Xvfb and openbox run this test");
     if (QStandardPaths::findExecutable("xprop").isEmpty()) VORDA_SKIP_MISSING("xprop is not installed");
