@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -60,6 +61,24 @@ pid_t TempOwner(const char* name) {
         if (pid > 1L << 30) return 0;
     }
     return (p == name + 2 || *p != '-') ? 0 : pid_t(pid);
+}
+
+// Whether a process still runs: one that has ended but is not yet reaped
+// (a killed batch's job that init has not waited for) writes no more.
+bool ProcessRuns(pid_t pid) {
+    if (::kill(pid, 0) != 0 && errno == ESRCH) return false;
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return true;  // no /proc: trust kill()
+    char buf[512];
+    const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+    ::close(fd);
+    if (n <= 0) return true;
+    buf[n] = '\0';
+    // "pid (comm) S ...": the state follows the last ')'.
+    const char* close = std::strrchr(buf, ')');
+    return !(close && close[1] == ' ' && close[2] == 'Z');
 }
 
 }  // namespace
@@ -168,7 +187,7 @@ int RemoveStaleOutputTemporaries(const std::string& folder) {
     while (const dirent* e = ::readdir(dir)) {
         const pid_t pid = TempOwner(e->d_name);
         if (pid <= 0 || pid == ::getpid()) continue;
-        if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
+        if (ProcessRuns(pid)) continue;
         stale.emplace_back(e->d_name);
     }
     ::closedir(dir);

@@ -499,7 +499,11 @@ int RunBatchExport(int argc, char** argv) {
     const auto started = std::chrono::steady_clock::now();
     std::error_code ec;
     if (!fs::is_directory(b.root, ec)) {
-        std::fprintf(stderr, "vorda-plot: no folder '%s'\n", TerminalText(b.root).c_str());
+        if (fs::exists(b.root, ec))
+            std::fprintf(stderr, "vorda-plot: '%s' is a file; give a folder of section folders\n",
+                         TerminalText(b.root).c_str());
+        else
+            std::fprintf(stderr, "vorda-plot: no folder '%s'\n", TerminalText(b.root).c_str());
         return 1;
     }
     fs::create_directories(b.outDir, ec);
@@ -578,7 +582,7 @@ int RunBatchExport(int argc, char** argv) {
                 ::sigprocmask(SIG_SETMASK, &waitMask, nullptr);
                 auto m = std::make_unique<Model>();
                 if (!AllocateModel(*m)) {
-                    Report(fds[1], JobStatus::Refused, "not enough memory");
+                    Report(fds[1], JobStatus::Refused, "Could not allocate memory");
                     ::_exit(0);
                 }
                 start->Restore(*m);

@@ -342,7 +342,7 @@ bool DrawPdfSheet(Model& m, QPainter& painter, QPdfWriter& writer, const ExportO
 
 bool PrepareExportModel(Model& m, Ui& ui) {
     if (!AllocateModel(m)) {
-        ui.MessageBox("not enough memory", "", MB_OK);
+        ui.MessageBox("Could not allocate memory", "", MB_OK);
         return false;
     }
     // Exactly the state the window starts from.

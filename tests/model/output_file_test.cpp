@@ -77,9 +77,19 @@ TEST(OutputFile, RemovesTheTemporariesOfVanishedProcessesAndOnASignal) {
     const std::string dead = ".~" + std::to_string(DeadPid()) + "-core_sec1.png";
     const std::string mine = ".~" + std::to_string(::getpid()) + "-core_sec2.png";
     const std::string live = ".~1-core_sec3.png";  // init lives as long as the machine
-    for (const std::string& n : {dead, mine, live, std::string(".~x-other"), std::string("page.png")})
+    // A job that has ended but is not yet reaped (its batch was killed and
+    // init has not waited for it) writes no more: its temporary is stale too.
+    const pid_t zombie = ::fork();
+    if (zombie == 0) ::_exit(0);
+    ASSERT_GT(zombie, 0);
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, zombie, &info, WEXITED | WNOWAIT), 0);  // ended, left unreaped
+    const std::string unreaped = ".~" + std::to_string(zombie) + "-core_sec4.png";
+    for (const std::string& n :
+         {dead, mine, live, unreaped, std::string(".~x-other"), std::string("page.png")})
         WriteBytes(dir.file(n), Bytes("x"));
-    EXPECT_EQ(RemoveStaleOutputTemporaries(dir.path()), 1);
+    EXPECT_EQ(RemoveStaleOutputTemporaries(dir.path()), 2);
+    ::waitpid(zombie, nullptr, 0);
     std::vector<std::string> kept = {mine, live, ".~x-other", "page.png"};
     std::sort(kept.begin(), kept.end());
     EXPECT_EQ(Names(dir.path()), kept);

@@ -265,6 +265,17 @@ TEST(BatchExport, UsageErrorsAndMissingRoots) {
     const ProgramRun missing =
         RunProgram(work.path(), {"--export-all", work.file("out"), work.file("nothing")});
     EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("no folder '" + work.file("nothing") + "'"), std::string::npos) << missing.err;
+    EXPECT_FALSE(fs::exists(work.file("out")));
+    // A file where the root belongs is named as a file.
+    WriteBytes(work.file("radiograph.tif"), {'I', 'I'});
+    const ProgramRun file =
+        RunProgram(work.path(), {"--export-all", work.file("out"), work.file("radiograph.tif")});
+    EXPECT_EQ(file.status, 1);
+    EXPECT_NE(
+        file.err.find("'" + work.file("radiograph.tif") + "' is a file; give a folder of section folders"),
+        std::string::npos)
+        << file.err;
     EXPECT_FALSE(fs::exists(work.file("out")));
     fs::create_directories(work.file("emptyroot"));
     const ProgramRun none =

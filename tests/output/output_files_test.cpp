@@ -208,7 +208,11 @@ TEST(OutputFiles, APdfExportUnderAnAddressSpaceLimitNeverHangs) {
     struct Case {
         long limitKb;
         bool written;
-    } cases[] = {{450000, true}, {600000, true}, {1000000, true}, {200000, false}};
+    } cases[] = {{450000, true},
+                 {600000, true},
+                 {1000000, true},
+                 {200000, false},
+                 {150000, false}};  // too little even for the section store
     for (const Case& c : cases) {
         SCOPED_TRACE(c.limitKb);
         const std::string out = dir.file("page" + std::to_string(c.limitKb) + ".pdf");

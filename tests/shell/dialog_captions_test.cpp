@@ -33,12 +33,13 @@ struct DialogCaptionsTest : MainWindowFixture {
     }
 
     // What a title bar needs at the least: the caption in bold, and room
-    // for a button and the bar's margins.
+    // for the icon and three buttons (a window manager may draw minimise and
+    // maximise whatever the dialog asks for) and the bar's margins.
     static int LeastWidthFor(const QString& caption) {
         QFont bold = QApplication::font();
         bold.setBold(true);
         const QFontMetrics fm(bold);
-        return fm.horizontalAdvance(caption) + 2 * fm.height();
+        return fm.horizontalAdvance(caption) + 6 * fm.height();
     }
 
     NoPrinters printers;

@@ -24,7 +24,9 @@ int CaptionWidth(const QString& caption) {
     QFont bold = QApplication::font();
     bold.setBold(true);
     const QFontMetrics fm(bold);
-    // Icon and close button a bar's height each, with margins about them.
-    constexpr int kReserveHeights = 5;
+    // The icon and the buttons a bar's height each, with margins about them.
+    // Room for minimise and maximise too: a window manager may draw them
+    // whatever the dialog asks for (openbox does), and then cuts the caption.
+    constexpr int kReserveHeights = 8;
     return fm.horizontalAdvance(caption) + kReserveHeights * fm.height();
 }

@@ -70,7 +70,10 @@ int AnswerOfButton(int standardButton) {
 int QtUi::MessageBox(std::string_view text, std::string_view caption, unsigned uType) {
     if (prompter_) return prompter_->MessageBox(text, caption, uType);
     const MessageBoxStyle s = StyleOfMessageBox(uType);
-    QMessageBox box(QMessageBox::Icon(s.icon), ToQString(caption), ToQString(text),
+    // An empty caption is an empty title bar: given no title, Qt names the
+    // window after the program.
+    const QString title = caption.empty() ? QStringLiteral(" ") : ToQString(caption);
+    QMessageBox box(QMessageBox::Icon(s.icon), title, ToQString(text),
                     QMessageBox::StandardButtons(s.buttons), owner_.data());
     box.setDefaultButton(QMessageBox::StandardButton(s.defaultButton));
     const bool wasWaiting = waitCursor_;

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -18,6 +20,7 @@
 #include "output/print_progress.h"
 #include "platform/command_ids.h"
 #include "platform/fake/fake_ui.h"
+#include "platform/qt/qt_ui.h"
 #include "platform/qt/tool_dialog.h"
 #include "shell/main_window.h"
 #include "test_support.h"
@@ -126,8 +129,10 @@ TEST(WindowFrameTest, TheFrameOpensOnScreenMovesByItsTitleBarAndIsStoredOnClose)
     QTRY_COMPARE(XFrameRect(again->winId(), client), QRect(125, 65, 1000, 700));
 }
 
-// The window manager offers a dialog closing and moving, never minimising or
-// maximising, and titles it with its own caption.
+// A dialog asks the window manager for a title and a close button only, and
+// is titled with its own caption. The window manager offers closing and
+// moving and, these two being of a fixed size, no maximising; openbox still
+// draws its minimise and maximise buttons, whatever the hints say.
 TEST(WindowFrameTest, DialogsHaveTheirCaptionAndNoMinimiseOrMaximise) {
     if (!UnderWindowManager()) VORDA_SKIP_MISSING("no window manager: Xvfb and openbox run this test");
     if (QStandardPaths::findExecutable("xprop").isEmpty()) VORDA_SKIP_MISSING("xprop is not installed");
@@ -186,5 +191,38 @@ TEST(WindowFrameTest, DialogsHaveTheirCaptionAndNoMinimiseOrMaximise) {
             << c.caption;
         d->close();
         QApplication::processEvents();
+    }
+}
+
+// A message box with an empty caption has an empty title bar; Qt would name
+// an untitled window after the program.
+TEST(WindowFrameTest, AMessageBoxWithAnEmptyCaptionIsNotNamedAfterTheProgram) {
+    if (!UnderWindowManager()) VORDA_SKIP_MISSING("no window manager: Xvfb and openbox run this test");
+    if (QStandardPaths::findExecutable("xprop").isEmpty()) VORDA_SKIP_MISSING("xprop is not installed");
+    QWidget owner;
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    QtUi ui(&owner);
+    struct Case {
+        const char* caption;
+        const char* shown;  // _NET_WM_NAME as xprop prints it
+    };
+    const Case cases[] = {{"", "\" \""}, {"Error", "\"Error\""}};
+    for (const Case& c : cases) {
+        QString name;
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            QTRY_VERIFY(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()));
+            QMessageBox* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+            name = RunTool("xprop", {"-id", QString::number(box->winId()), "_NET_WM_NAME"});
+            seen = true;
+            box->accept();
+        });
+        ui.MessageBox("A region number should be selected first.", c.caption, MB_OK);
+        ASSERT_TRUE(seen) << c.caption;
+        EXPECT_TRUE(name.trimmed().endsWith(QString("= ") + c.shown))
+            << c.caption << ": " << name.toStdString();
+        EXPECT_FALSE(name.contains(QCoreApplication::applicationName())) << name.toStdString();
     }
 }
