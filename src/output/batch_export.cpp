@@ -701,8 +701,8 @@ int RunBatchExport(int argc, char** argv) {
         lines += "combined: " + TerminalText(b.combinePath) + ": not written (interrupted)\n";
     } else if (combine) {
         if (combined.status == JobStatus::Written)
-            lines +=
-                "combined: " + TerminalText(b.combinePath) + ": " + TerminalText(combined.text) + " pages\n";
+            lines += "combined: " + TerminalText(b.combinePath) + ": " + TerminalText(combined.text) +
+                     (combined.text == "1" ? " page\n" : " pages\n");
         else
             lines += "combined: " + TerminalText(b.combinePath) + ": " + TerminalText(combined.text) + "\n";
     }
