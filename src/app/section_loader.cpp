@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -12,11 +14,13 @@
 
 #include "app/document.h"
 #include "app/recent_folders.h"
+#include "app/session.h"
 #include "app/view.h"
 #include "input/core_details.h"
 #include "input/file_bytes.h"
 #include "input/raw_reader.h"
 #include "input/tiff_reader.h"
+#include "model/text_encoding.h"
 #include "platform/command_ids.h"
 #include "platform/device_context.h"
 #include "platform/printing.h"
@@ -290,6 +294,102 @@ int LoadSectionFolder(Model& m, Ui& ui, DeviceContext& dc, const std::string& fo
     const int loaded = r.bLoaded ? 1 : 0;
     if (read) *read = std::move(r);
     return loaded;
+}
+
+SessionFileRead ReadSessionFile(const std::string& path, std::string& text, std::string& reason) {
+    text.clear();
+    // Not blocking on a FIFO; whether it is a regular file is asked of what was opened.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        reason = std::strerror(err);
+        return err == ENOENT ? SessionFileRead::Missing : SessionFileRead::Failed;
+    }
+    struct stat st {};
+    SessionFileRead result = SessionFileRead::Read;
+    if (::fstat(fd, &st) != 0) {
+        reason = std::strerror(errno);
+        result = SessionFileRead::Failed;
+    } else if (!S_ISREG(st.st_mode)) {
+        reason = "not a regular file";
+        result = SessionFileRead::Failed;
+    } else if (st.st_size < 0 || std::uint64_t(st.st_size) > kMaxSessionBytes) {
+        reason = "larger than " + std::to_string(kMaxSessionBytes >> 20) + " MB";
+        result = SessionFileRead::Failed;
+    } else {
+        text.resize(std::size_t(st.st_size));
+        std::size_t done = 0;
+        // The file may grow or shrink while it is read: what is there up to
+        // the size it had is the text.
+        while (done < text.size()) {
+            const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                reason = std::strerror(errno);
+                result = SessionFileRead::Failed;
+                break;
+            }
+            if (n == 0) break;
+            done += std::size_t(n);
+        }
+        text.resize(done);
+    }
+    ::close(fd);
+    if (result != SessionFileRead::Read) text.clear();
+    return result;
+}
+
+std::string SessionDataHome() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && xdg[0] == '/') return xdg;
+    const char* home = std::getenv("HOME");
+    if (home && home[0] != '\0') return std::string(home) + "/.local/share";
+    return {};
+}
+
+SectionSession ApplySectionSession(Model& m, const std::string& folder, const std::string& dataHome,
+                                   const SessionUse& use, std::vector<std::string>& messages) {
+    SectionSession s;
+    if (use.kind == SessionUse::Kind::None) return s;
+    std::string text, reason;
+    if (use.kind == SessionUse::Kind::Template) {
+        s.path = use.templatePath;
+        s.read = ApplySessionTemplate(m, use.templateText);
+    } else {
+        s.location = SessionLocationFor(folder, dataHome);
+        s.path = s.location.path;
+        SessionFileRead r = ReadSessionFile(s.path, text, reason);
+        if (r == SessionFileRead::Missing && !s.location.inFolder) {
+            const std::string own = (fs::path(folder) / kSessionFileName).string();
+            const SessionFileRead inFolder = ReadSessionFile(own, text, reason);
+            if (inFolder != SessionFileRead::Missing) {
+                r = inFolder;
+                s.path = own;
+            }
+        }
+        if (r == SessionFileRead::Missing) return s;
+        if (r == SessionFileRead::Failed) {
+            s.read.error = reason;
+        } else {
+            s.read = ApplySessionText(m, text);
+        }
+    }
+    const std::string shown = FileNameForDisplay(s.path);
+    if (!s.read.ok) {
+        s.state = SectionSession::State::Unreadable;
+        messages.push_back(shown + ": the session could not be read: " + s.read.error +
+                           "; the section was read without it");
+        return s;
+    }
+    s.state = SectionSession::State::Applied;
+    // The session may have changed the data region, the scales or the plot choices.
+    m.display.bRecalcPlots = 1;
+    if (!s.read.adjusted.empty()) {
+        std::string line = shown + ": the session was adjusted to the section: ";
+        for (std::size_t i = 0; i < s.read.adjusted.size(); ++i) line += (i ? "; " : "") + s.read.adjusted[i];
+        messages.push_back(line);
+    }
+    return s;
 }
 
 int OpenSectionFolder(Model& m, Ui& ui, PrinterList& printers, DeviceContext& dc, const std::string& folder) {
