@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
@@ -27,6 +28,8 @@
 #include "platform/ui.h"
 #include "render/geometry.h"
 #include "render/text_boxes.h"
+#include "tone/colour_balance.h"
+#include "tone/grey_map.h"
 
 namespace fs = std::filesystem;
 
@@ -85,6 +88,29 @@ void FinishLoad(Model& m, Ui& ui, DeviceContext& dc, bool bRadiograph) {
     const bool details = ReadCoreDetails(m, ui);
     UpdateAfterLoad(m, ui, bRadiograph);
     if (details) PlaceMainTitle(m, dc);
+}
+
+// The tone settings of the images, to see whether a session changed them.
+struct ToneSettings {
+    std::array<ContrastRegion, kMaxContrastRegions> grey{};
+    std::array<int32_t, 5> optical{};
+    explicit ToneSettings(const Model& m) : grey(m.pCurRadiograph->rgRegion) {
+        const OpticalImage& o = *m.pCurOptical;
+        optical = {o.nLower, o.nUpper, o.nRed, o.nGreen, o.nBlue};
+    }
+    bool SameGrey(const ToneSettings& t) const {
+        return std::memcmp(grey.data(), t.grey.data(), sizeof grey) == 0;
+    }
+};
+
+// Maps the images again with the limits a session set, as the contrast
+// dialogs do when they are closed with OK.
+void RemapChangedImages(Model& m, const ToneSettings& before) {
+    const ToneSettings after(m);
+    RadiographImage& r = *m.pCurRadiograph;
+    if (!after.SameGrey(before) && r.nHeight > 0 && !r.hDib.empty()) ApplyRadiographGreyMap(m, r);
+    OpticalImage& o = *m.pCurOptical;
+    if (after.optical != before.optical && o.nHeight > 0 && !o.hDib.empty()) ApplyOpticalColourBalance(m, o);
 }
 
 }  // namespace
@@ -352,6 +378,7 @@ SectionSession ApplySectionSession(Model& m, const std::string& folder, const st
     SectionSession s;
     if (use.kind == SessionUse::Kind::None) return s;
     std::string text, reason;
+    const ToneSettings tone(m);
     if (use.kind == SessionUse::Kind::Template) {
         s.path = use.templatePath;
         s.read = ApplySessionTemplate(m, use.templateText);
@@ -382,6 +409,7 @@ SectionSession ApplySectionSession(Model& m, const std::string& folder, const st
         return s;
     }
     s.state = SectionSession::State::Applied;
+    RemapChangedImages(m, tone);
     // The session may have changed the data region, the scales or the plot choices.
     m.display.bRecalcPlots = 1;
     if (!s.read.adjusted.empty()) {

@@ -411,6 +411,7 @@ bool ReadSessionTemplate(ExportOptions& o, std::string& error) {
         error = "not enough memory";
         return false;
     }
+    ClearModel(*scratch);
     const SessionRead r = ApplySessionTemplate(*scratch, text);
     if (!r.ok) {
         error = "the file '" + o.sessionPath + "' is no session: " + r.error;
