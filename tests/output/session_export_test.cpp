@@ -21,6 +21,7 @@
 #include "app/document.h"
 #include "app/session.h"
 #include "model/model.h"
+#include "model/settings.h"
 #include "output/page_export.h"
 #include "platform/silent_ui.h"
 #include "test_support.h"
@@ -88,6 +89,17 @@ ProgramOutput RunProgram(const std::string& cwd, const std::vector<std::string>&
     return r;
 }
 
+// Settings in the working folder that show the main and section titles (a
+// first run shows neither).
+void WriteTitleSettings(const std::string& work) {
+    auto m = std::make_unique<Model>();
+    SetFirstRunSettings(*m);
+    m->misc.bShowCoreName = 1;
+    m->misc.bShowSectionName = 1;
+    m->defaults.nChecksum = DefaultsChecksum(m->defaults);
+    ASSERT_EQ(WriteSettings(*m, work), 1);
+}
+
 void WriteSection(const std::string& folder, uint64_t seed) {
     fs::create_directories(folder);
     sample::Options o = sample::SmallOptions();
@@ -142,7 +154,7 @@ QImage Png(const std::string& path) { return QImage(QString::fromStdString(path)
 // emphasis, the places of the titles.
 struct Look {
     Rect mainTitle, sectionTitle;
-    int32_t greyLower = 0, greyUpper = 0;
+    int32_t greyLower = 0, greyUpper = 0, greyAuto = 0;
     int32_t optical[5] = {};
     std::array<int32_t, kMaxPlots> element{}, divisor{}, ratio{}, smooth{}, manual{};
     std::array<double, 32> yMax{}, offset{};
@@ -153,6 +165,7 @@ struct Look {
           sectionTitle(m.pCurSection->rcSectionTitle),
           greyLower(m.pCurRadiograph->rgRegion[0].nLower),
           greyUpper(m.pCurRadiograph->rgRegion[0].nUpper),
+          greyAuto(m.pCurRadiograph->bAutoLimits[0]),
           element(m.defaults.nPlotElement),
           divisor(m.defaults.nPlotDivisor),
           ratio(m.defaults.bPlotRatio),
@@ -174,6 +187,7 @@ struct Look {
         m.pCurSection->rcSectionTitle.top = sectionTitle.top;
         m.pCurRadiograph->rgRegion[0].nLower = greyLower;
         m.pCurRadiograph->rgRegion[0].nUpper = greyUpper;
+        m.pCurRadiograph->bAutoLimits[0] = greyAuto;
         OpticalImage& o = *m.pCurOptical;
         o.nLower = optical[0], o.nUpper = optical[1], o.nRed = optical[2], o.nGreen = optical[3];
         o.nBlue = optical[4];
@@ -200,6 +214,7 @@ void TunePresentation(Model& m) {
     m.defaults.nPlotSmooth[0] = 9;
     ContrastRegion& g = m.pCurRadiograph->rgRegion[0];
     g.nLower += (g.nUpper - g.nLower) / 3;
+    m.pCurRadiograph->bAutoLimits[0] = 0;  // typed
     ApplyRadiographGreyMap(m, *m.pCurRadiograph);
     m.pCurOptical->nRed += 20;
     ApplyOpticalColourBalance(m, *m.pCurOptical);
@@ -234,6 +249,7 @@ void TuneAll(Model& m) {
 // page of the files alone; nothing is written but the outputs.
 TEST(SessionExport, ThePageIsTheOneTheSessionWasWrittenFrom) {
     TempDir work;
+    WriteTitleSettings(work.path());
     WriteSection(work.file("sec"), 1);
     std::string plainCsv, tunedCsv, session;
     const QImage plain = DrawEdited(work.path(), "sec", nullptr, nullptr, &plainCsv);
@@ -401,6 +417,7 @@ TEST(SessionExport, WhatASessionHadToAdjustIsNamed) {
 // shows its own, and the summary counts them.
 TEST(SessionExport, ATemplateGivesEverySectionItsLookAndNothingOfItsOwn) {
     TempDir work;
+    WriteTitleSettings(work.path());
     const std::vector<std::string> names = {"a", "b", "c"};
     for (std::size_t i = 0; i < names.size(); ++i) WriteSection(work.file("root/" + names[i]), 10 + i);
     std::string templ;
@@ -419,6 +436,7 @@ TEST(SessionExport, ATemplateGivesEverySectionItsLookAndNothingOfItsOwn) {
     const QImage tunedB = DrawEdited(
         work.path(), "root/b", [](Model& m) { SetText(m.display.szMainTitle, "Own title of b"); }, &ownB);
     WriteText(work.file("root/b/vorda-session.json"), ownB);
+    ASSERT_FALSE(tunedB == DrawEdited(work.path(), "root/b", nullptr));
 
     const ProgramOutput r = RunProgram(
         work.path(), {"--export-all", "pages", "--jobs", "3", "--session", "template.json", "root"});
@@ -435,11 +453,19 @@ TEST(SessionExport, ATemplateGivesEverySectionItsLookAndNothingOfItsOwn) {
                      }));
     }
 
-    const ProgramOutput own = RunProgram(work.path(), {"--export-all", "own", "root"});
+    const ProgramOutput own =
+        RunProgram(work.path(), {"--export-all", "own", "--combine", "own.pdf", "root"});
     EXPECT_EQ(own.status, 0) << own.out << own.err;
     EXPECT_TRUE(Has(own.out, "3 written (1 with a session), 0 refused, 0 skipped")) << own.out;
     EXPECT_TRUE(Png(work.file("own/b.png")) == tunedB);
     EXPECT_TRUE(Png(work.file("own/a.png")) == DrawEdited(work.path(), "root/a", nullptr));
+    // The combined PDF shows the sessions as the pages do.
+    const ProgramOutput none =
+        RunProgram(work.path(), {"--export-all", "none", "--combine", "none.pdf", "--no-session", "root"});
+    EXPECT_EQ(none.status, 0) << none.out << none.err;
+    EXPECT_TRUE(Has(none.out, "3 written (0 with a session)")) << none.out;
+    EXPECT_TRUE(Png(work.file("none/b.png")) == DrawEdited(work.path(), "root/b", nullptr));
+    EXPECT_NE(ReadBytes(work.file("own.pdf")), ReadBytes(work.file("none.pdf")));
     EXPECT_FALSE(tunedA == Png(work.file("pages/a.png")));
     EXPECT_FALSE(fs::exists(work.file("data")));
 }
