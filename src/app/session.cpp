@@ -1,0 +1,539 @@
+#include "app/session.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <nlohmann/json.hpp>
+#include <variant>
+
+#include "app/view.h"
+#include "render/text_boxes.h"
+#include "tone/contrast.h"
+
+namespace {
+
+using json = nlohmann::json;
+using ordered_json = nlohmann::ordered_json;
+
+constexpr const char* kFormatKey = "formatVersion";
+constexpr const char* kProgramKey = "programVersion";
+
+// Bounds of the values no dialog limits by itself: page positions (a page
+// at 3200 % on a 600 dpi printer is some 200,000 pixels high), depths as the
+// annotation dialogs take them, and the Y scale values, kept where adding 1
+// still changes them.
+constexpr double kMaxPagePosition = 1.0e6;
+// What the annotation dialogs take (interact/annotation.h, a layer above):
+// depths in mm, line widths in pixels, font sizes in points, title characters.
+constexpr double kMaxDepth = 1.0e7;
+constexpr int kMaxLineWidth = 20;
+constexpr int kMaxFontSize = 200;
+constexpr std::size_t kTitleChars = 31;
+constexpr double kMaxScaleValue = 1.0e15;
+constexpr double kMaxHeightFraction = 100.0;
+
+struct TextRef {
+    char* p;
+    std::size_t bytes;  // the buffer, NUL included
+    std::size_t chars;  // the characters its dialog keeps
+};
+
+using IntAt = int32_t* (*)(Model&, int);
+using FloatAt = float* (*)(Model&, int);
+using DoubleAt = double* (*)(Model&, int);
+using TextAt = TextRef (*)(Model&, int);
+
+// The upper bound of a value that must fit the images of the section.
+using BoundFor = double (*)(const Model&);
+
+// One thing the user sets: its JSON key, the name of an edit step that
+// changes it, how many entries it has (1: a single value, else an array),
+// how many leading entries a template applies (0: none), its bounds and
+// where it lives. Values are bounded on reading, never on writing.
+struct Field {
+    const char* key;
+    const char* change;
+    int count;
+    int templateCount;
+    double lo, hi;
+    std::variant<IntAt, FloatAt, DoubleAt, TextAt> at;
+    BoundFor hiFor = nullptr;
+};
+
+template <std::size_t N>
+TextRef Text(char (&buf)[N], std::size_t chars) {
+    return TextRef{buf, N, chars};
+}
+
+CoreSection& Sec(Model& m) { return *m.pCurSection; }
+RadiographImage& Rad(Model& m) { return *m.pCurRadiograph; }
+OpticalImage& Opt(Model& m) { return *m.pCurOptical; }
+std::size_t I(int i) { return std::size_t(i); }
+
+double RadiographWidth(const Model& m) { return std::max(m.pCurRadiograph->nWidth, 0); }
+double RadiographHeight(const Model& m) { return std::max(m.pCurRadiograph->nHeight, 0); }
+
+constexpr int kPatternLast = 7;
+constexpr int kLineFormatLast = 4;
+constexpr double kI32Min = INT32_MIN, kI32Max = INT32_MAX;
+
+// The list. The order is that of the edit step names: when several fields
+// change at once the first one names the step.
+const Field kFields[] = {
+    {"mainTitle", "Main Title", 1, 0, 0, kTitleChars,
+     TextAt([](Model& m, int) { return Text(m.display.szMainTitle, kTitleChars); })},
+    {"mainTitleFontSize", "Main Title Font", 1, 0, 0, kMaxFontSize,
+     IntAt([](Model& m, int) { return &m.display.nMainTitleFontSize; })},
+    {"mainTitlePlace", "Move Main Title", 2, 2, -kMaxPagePosition, kMaxPagePosition,
+     IntAt(
+         [](Model& m, int i) { return i == 0 ? &m.display.rcMainTitle.left : &m.display.rcMainTitle.top; })},
+    {"sectionTitle", "Section Title", 1, 0, 0, kLongTextChars,
+     TextAt([](Model& m, int) { return Text(Sec(m).szSectionTitle, kLongTextChars); })},
+    {"sectionTitleFontSize", "Section Title Font", 1, 0, 0, kMaxFontSize,
+     IntAt([](Model& m, int) { return &Sec(m).nSectionTitleFontSize; })},
+    {"sectionTitlePlace", "Move Section Title", 2, 2, -kMaxPagePosition, kMaxPagePosition,
+     IntAt(
+         [](Model& m, int i) { return i == 0 ? &Sec(m).rcSectionTitle.left : &Sec(m).rcSectionTitle.top; })},
+    {"textField", "Text Field", kMaxTextFields, 0, 0, kTitleChars,
+     TextAt([](Model& m, int i) { return Text(m.display.szTextField[i], kTitleChars); })},
+    {"textFieldFontSize", "Text Field Font", kMaxTextFields, 0, 0, kMaxFontSize,
+     IntAt([](Model& m, int i) { return &m.display.nTextFieldFontSize[I(i)]; })},
+    {"textFieldX", "Move Text Field", kMaxTextFields, 0, -kMaxPagePosition, kMaxPagePosition,
+     IntAt([](Model& m, int i) { return &m.display.rcTextField[I(i)].left; })},
+    {"textFieldY", "Move Text Field", kMaxTextFields, 0, -kMaxPagePosition, kMaxPagePosition,
+     IntAt([](Model& m, int i) { return &m.display.rcTextField[I(i)].top; })},
+    {"hRegionTop", "Horizontal Region", kMaxHRegions, 0, -kMaxDepth, kMaxDepth,
+     FloatAt([](Model& m, int i) { return &Sec(m).fHRegionTop[I(i)]; })},
+    {"hRegionBottom", "Horizontal Region", kMaxHRegions, 0, -kMaxDepth, kMaxDepth,
+     FloatAt([](Model& m, int i) { return &Sec(m).fHRegionBottom[I(i)]; })},
+    {"hRegionPattern", "Horizontal Region", kMaxHRegions, 0, -1, kPatternLast,
+     IntAt([](Model& m, int i) { return &Sec(m).nHRegionPattern[I(i)]; })},
+    {"vRegionLeft", "Vertical Region", kMaxVRegions, 0, -kMaxDepth, kMaxDepth,
+     FloatAt([](Model& m, int i) { return &Sec(m).fVRegionLeft[I(i)]; })},
+    {"vRegionRight", "Vertical Region", kMaxVRegions, 0, -kMaxDepth, kMaxDepth,
+     FloatAt([](Model& m, int i) { return &Sec(m).fVRegionRight[I(i)]; })},
+    {"vRegionPattern", "Vertical Region", kMaxVRegions, 0, -1, kPatternLast,
+     IntAt([](Model& m, int i) { return &Sec(m).nVRegionPattern[I(i)]; })},
+    {"hLineDepth", "Horizontal Line", kMaxHLines, 0, -kMaxDepth, kMaxDepth,
+     FloatAt([](Model& m, int i) { return &Sec(m).fHLineDepth[I(i)]; })},
+    {"hLineFormat", "Horizontal Line", kMaxHLines, 0, -1, kLineFormatLast,
+     IntAt([](Model& m, int i) { return &Sec(m).nHLineFormat[I(i)]; })},
+    {"hLineWidth", "Horizontal Line", kMaxHLines, 0, 0, kMaxLineWidth,
+     IntAt([](Model& m, int i) { return &Sec(m).nHLineWidth[I(i)]; })},
+    {"vLinePos", "Vertical Line", kMaxVLines, 0, -kMaxDepth, kMaxDepth,
+     IntAt([](Model& m, int i) { return &Sec(m).nVLinePos[I(i)]; })},
+    {"vLineFormat", "Vertical Line", kMaxVLines, 0, -1, kLineFormatLast,
+     IntAt([](Model& m, int i) { return &Sec(m).nVLineFormat[I(i)]; })},
+    {"vLineWidth", "Vertical Line", kMaxVLines, 0, 0, kMaxLineWidth,
+     IntAt([](Model& m, int i) { return &Sec(m).nVLineWidth[I(i)]; })},
+    // Grey-mapping regions: the rectangles are held inside the radiograph as
+    // the radiograph window stores them; the limits as typed, within 32 bits.
+    {"greyRegionLeft", "Radiograph Contrast Region", kMaxContrastRegions, 0, 0, kI32Max,
+     IntAt([](Model& m, int i) { return &Rad(m).rgRegion[I(i)].nLeft; }), RadiographWidth},
+    {"greyRegionTop", "Radiograph Contrast Region", kMaxContrastRegions, 0, 0, kI32Max,
+     IntAt([](Model& m, int i) { return &Rad(m).rgRegion[I(i)].nTop; }), RadiographHeight},
+    {"greyRegionRight", "Radiograph Contrast Region", kMaxContrastRegions, 0, 0, kI32Max,
+     IntAt([](Model& m, int i) { return &Rad(m).rgRegion[I(i)].nRight; }), RadiographWidth},
+    {"greyRegionBottom", "Radiograph Contrast Region", kMaxContrastRegions, 0, 0, kI32Max,
+     IntAt([](Model& m, int i) { return &Rad(m).rgRegion[I(i)].nBottom; }), RadiographHeight},
+    {"greyLower", "Radiograph Contrast", kMaxContrastRegions, 1, kI32Min, kI32Max,
+     IntAt([](Model& m, int i) { return &Rad(m).rgRegion[I(i)].nLower; })},
+    {"greyUpper", "Radiograph Contrast", kMaxContrastRegions, 1, kI32Min, kI32Max,
+     IntAt([](Model& m, int i) { return &Rad(m).rgRegion[I(i)].nUpper; })},
+    {"opticalLower", "Optical Contrast", 1, 1, 0, kOpticalLimitMax,
+     IntAt([](Model& m, int) { return &Opt(m).nLower; })},
+    {"opticalUpper", "Optical Contrast", 1, 1, 0, kOpticalLimitMax,
+     IntAt([](Model& m, int) { return &Opt(m).nUpper; })},
+    {"opticalEmphasis", "Optical Contrast", 3, 3, 0, kEmphasisMax, IntAt([](Model& m, int i) {
+         return i == 0 ? &Opt(m).nRed : i == 1 ? &Opt(m).nGreen : &Opt(m).nBlue;
+     })},
+    {"opticalTop", "Optical Image Size", 1, 0, -kMaxDepth, kMaxDepth,
+     IntAt([](Model& m, int) { return &Opt(m).nOpticalTop; })},
+    {"opticalLength", "Optical Image Size", 1, 0, -kMaxDepth, kMaxDepth,
+     IntAt([](Model& m, int) { return &Opt(m).nOpticalLength; })},
+    {"radiographTop", "Radiograph Size", 1, 0, -kMaxPagePosition, kMaxPagePosition,
+     IntAt([](Model& m, int) { return &Rad(m).nRadiographTop; })},
+    {"radiographHeight", "Radiograph Size", 1, 0, 0, kMaxHeightFraction,
+     FloatAt([](Model& m, int) { return &Rad(m).fRadiographHeightFrac; })},
+    {"radiographWidth", "Radiograph Size", 1, 0, 0, kMaxPagePosition,
+     IntAt([](Model& m, int) { return &m.display.nRadiographWidth; })},
+    {"radiographMoved", "Move Radiograph", 1, 0, 0, 1,
+     IntAt([](Model& m, int) { return &m.display.bRadiographMoved; })},
+    {"movedRadiograph", "Move Radiograph", 4, 0, -kMaxPagePosition, kMaxPagePosition,
+     IntAt([](Model& m, int i) {
+         Rect& r = m.display.rcMovedRadiograph;
+         return i == 0 ? &r.left : i == 1 ? &r.top : i == 2 ? &r.right : &r.bottom;
+     })},
+    {"dataRegion", "Data Region", 2, 0, 0, kI32Max,
+     IntAt([](Model& m, int i) { return i == 0 ? &m.display.nDataRegionLeft : &m.display.nDataRegionRight; }),
+     RadiographWidth},
+    {"plotManualScale", "Y Scale", kMaxPlots, kMaxPlots, 0, 1,
+     IntAt([](Model& m, int i) { return &m.display.bPlotManualScale[I(i)]; })},
+    {"plotYMax", "Y Scale", kMaxPlots, kMaxPlots, -kMaxScaleValue, kMaxScaleValue,
+     DoubleAt([](Model& m, int i) { return &m.display.dPlotYMax[I(i)]; })},
+    {"plotOffset", "Y Scale", kMaxPlots, kMaxPlots, -kMaxScaleValue, kMaxScaleValue,
+     DoubleAt([](Model& m, int i) { return &m.display.dPlotOffset[I(i)]; })},
+    {"plotElement", "Plot", kMaxPlots, kMaxPlots, 0, kMaxElements,
+     IntAt([](Model& m, int i) { return &m.defaults.nPlotElement[I(i)]; })},
+    {"plotDivisor", "Plot", kMaxPlots, kMaxPlots, 0, kMaxElements,
+     IntAt([](Model& m, int i) { return &m.defaults.nPlotDivisor[I(i)]; })},
+    {"plotRatio", "Plot", kMaxPlots, kMaxPlots, 0, 1,
+     IntAt([](Model& m, int i) { return &m.defaults.bPlotRatio[I(i)]; })},
+    {"plotSmooth", "Plot", kMaxPlots, kMaxPlots, 0, kMaxPoints,
+     IntAt([](Model& m, int i) { return &m.defaults.nPlotSmooth[I(i)]; })},
+    {"smoothPoints", "Plot", 1, 1, 0, 1, IntAt([](Model& m, int) { return &m.display.bSmoothPoints; })},
+    // The expanded interval: written while one is shown; reading it goes
+    // through the expand rule (ApplyExpand below).
+    {"expandTop", "Expand", 1, 0, -kMaxDepth, kMaxDepth,
+     FloatAt([](Model& m, int) { return &m.display.fExpandTop; })},
+    {"expandBottom", "Expand", 1, 0, -kMaxDepth, kMaxDepth,
+     FloatAt([](Model& m, int) { return &m.display.fExpandBottom; })},
+    {"expanded", "Expand", 1, 0, 0, 1, IntAt([](Model& m, int) { return &m.display.bExpanded; })},
+};
+
+bool IsOwnKey(const std::string& key) {
+    if (key == kFormatKey || key == kProgramKey) return true;
+    for (const Field& f : kFields)
+        if (key == f.key) return true;
+    return false;
+}
+
+std::string FormatValue(double v) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%.10g", v);
+    return buf;
+}
+
+std::string EntryName(const Field& f, int i) {
+    std::string s = std::string(f.change) + " (" + f.key;
+    if (f.count > 1) s += " " + std::to_string(i + 1);
+    return s + ")";
+}
+
+// ---- Writing ----
+
+template <class Json>
+Json EntryValue(const Field& f, Model& m, int i) {
+    return std::visit(
+        [&](auto at) -> Json {
+            using A = decltype(at);
+            if constexpr (std::is_same_v<A, TextAt>) {
+                const TextRef t = at(m, i);
+                return Json(std::string(t.p, strnlen(t.p, t.bytes)));
+            } else {
+                return Json(*at(m, i));
+            }
+        },
+        f.at);
+}
+
+template <class Json>
+Json FieldValue(const Field& f, Model& m) {
+    if (f.count == 1) return EntryValue<Json>(f, m, 0);
+    Json a = Json::array();
+    for (int i = 0; i < f.count; ++i) a.push_back(EntryValue<Json>(f, m, i));
+    return a;
+}
+
+// ---- Reading ----
+
+struct Reader {
+    Model& m;
+    std::vector<std::string>& adjusted;
+};
+
+// A number from the file for entry i, bounded; false (value kept) when it
+// is no number.
+bool BoundedNumber(const Field& f, const Model& m, int i, const json& v, std::vector<std::string>& adjusted,
+                   double& out) {
+    if (!v.is_number()) {
+        adjusted.push_back(EntryName(f, i) + ": not a number, left as it was");
+        return false;
+    }
+    double x = v.get<double>();
+    const double hi = f.hiFor ? std::min(f.hi, f.hiFor(m)) : f.hi;
+    double b = x;
+    if (!std::isfinite(x))
+        b = x > 0 ? hi : f.lo;
+    else
+        b = std::clamp(x, f.lo, hi);
+    if (b != x) adjusted.push_back(EntryName(f, i) + ": " + FormatValue(x) + " set to " + FormatValue(b));
+    out = b;
+    return true;
+}
+
+void ReadEntry(const Field& f, Model& m, int i, const json& v, std::vector<std::string>& adjusted) {
+    std::visit(
+        [&](auto at) {
+            using A = decltype(at);
+            if constexpr (std::is_same_v<A, TextAt>) {
+                if (!v.is_string()) {
+                    adjusted.push_back(EntryName(f, i) + ": not a text, left as it was");
+                    return;
+                }
+                const std::string& s = v.get_ref<const std::string&>();
+                if (!IsValidUtf8(s)) {
+                    adjusted.push_back(EntryName(f, i) + ": not UTF-8, left as it was");
+                    return;
+                }
+                const TextRef t = at(m, i);
+                // The buffer keeps its dialog's characters and what fits; a NUL ends the text.
+                const std::string_view text(s.data(), strnlen(s.data(), s.size()));
+                const std::size_t n = Utf8PrefixBytes(text, t.chars, t.bytes - 1);
+                if (n < s.size())
+                    adjusted.push_back(EntryName(f, i) + ": text cut to " + std::to_string(t.chars) +
+                                       " characters");
+                std::memcpy(t.p, text.data(), n);
+                t.p[n] = '\0';
+            } else {
+                double x = 0;
+                if (!BoundedNumber(f, m, i, v, adjusted, x)) return;
+                using T = std::remove_pointer_t<decltype(at(m, i))>;
+                if constexpr (std::is_same_v<T, int32_t>)
+                    *at(m, i) = RoundToInt(x);
+                else
+                    *at(m, i) = T(x);
+            }
+        },
+        f.at);
+}
+
+// Reads a field's entries [0, upTo) when its key is in the object; an
+// absent key leaves the field as the load made it.
+void ReadField(const Field& f, Model& m, const json& obj, int upTo, std::vector<std::string>& adjusted) {
+    const auto it = obj.find(f.key);
+    if (it == obj.end()) return;
+    const json& v = *it;
+    if (f.count == 1) {
+        ReadEntry(f, m, 0, v, adjusted);
+        return;
+    }
+    if (!v.is_array()) {
+        adjusted.push_back(std::string(f.change) + " (" + f.key + "): not a list, left as it was");
+        return;
+    }
+    if (v.size() > std::size_t(f.count))
+        adjusted.push_back(std::string(f.change) + " (" + f.key + "): " + std::to_string(v.size()) +
+                           " entries, the first " + std::to_string(f.count) + " kept");
+    const int n = int(std::min<std::size_t>(v.size(), std::size_t(std::min(upTo, f.count))));
+    for (int i = 0; i < n; ++i) ReadEntry(f, m, i, v[std::size_t(i)], adjusted);
+}
+
+// The rules the dialogs apply across fields, applied to what was read.
+void ApplyDialogRules(Model& m, const json& obj, std::vector<std::string>& adjusted) {
+    DisplayState& d = m.display;
+    // An offset not below the maximum moves the maximum to offset + 1.
+    if (obj.contains("plotYMax") || obj.contains("plotOffset"))
+        for (int p = 0; p < kMaxPlots; ++p)
+            if (d.dPlotOffset[I(p)] >= d.dPlotYMax[I(p)]) {
+                adjusted.push_back("Y Scale " + std::to_string(p + 1) +
+                                   ": maximum not above the offset, set to " +
+                                   FormatValue(d.dPlotOffset[I(p)] + 1.0));
+                d.dPlotYMax[I(p)] = d.dPlotOffset[I(p)] + 1.0;
+            }
+    // The data region is never empty or inverted.
+    if (obj.contains("dataRegion") && d.nDataRegionRight <= d.nDataRegionLeft) {
+        adjusted.push_back("Data Region: right column not past the left, set to " +
+                           std::to_string(d.nDataRegionLeft + 1));
+        d.nDataRegionRight = d.nDataRegionLeft + 1;
+    }
+    // The expanded interval goes through the one expand rule, which also
+    // sets the span and the increments; a flag alone shows the whole section.
+    if (obj.contains("expanded")) {
+        const double top = d.fExpandTop, bottom = d.fExpandBottom;
+        if (d.bExpanded) {
+            d.bExpanded = 0;
+            if (ApplyExpandInterval(m, top, bottom) != ExpandResult::Applied) {
+                adjusted.push_back("Expand: the interval " + FormatValue(top) + " to " + FormatValue(bottom) +
+                                   " does not fit the section, the whole section is shown");
+                d.fExpandTop = 0;
+                d.fExpandBottom = d.fSectionLength[I(d.nCurSection)];
+                d.fDisplaySpan = d.fSectionLength[I(d.nCurSection)];
+                d.nFirstIncrement = 0;
+                d.nLastIncrement = m.pCurSection->nPoints;
+                d.bExpanded = 0;
+            }
+        } else {
+            d.fExpandTop = 0;
+            d.fExpandBottom = d.fSectionLength[I(d.nCurSection)];
+            d.fDisplaySpan = d.fSectionLength[I(d.nCurSection)];
+            d.nFirstIncrement = 0;
+            d.nLastIncrement = m.pCurSection->nPoints;
+        }
+    }
+    d.bRecalcPlots = 1;
+}
+
+// The object of a session text, or why it is none.
+bool ParseSession(std::string_view text, json& obj, std::string& error) {
+    obj = json::parse(text.begin(), text.end(), nullptr, false);
+    if (obj.is_discarded()) {
+        error = "the text is not JSON";
+        return false;
+    }
+    if (!obj.is_object()) {
+        error = "the text is no session (no JSON object)";
+        return false;
+    }
+    // The format version grows only when an older program would read a file
+    // wrongly; added keys keep it, and older programs carry them through.
+    const auto v = obj.find(kFormatKey);
+    if (v == obj.end() || !v->is_number_integer()) {
+        error = "the text is no session (no format version)";
+        return false;
+    }
+    const int64_t n = v->get<int64_t>();
+    if (n < 1 || n > kSessionFormatVersion) {
+        error = "the session's format version " + std::to_string(n) + " is not one this program reads";
+        return false;
+    }
+    return true;
+}
+
+SessionRead Apply(Model& m, std::string_view text, bool templateOnly) {
+    SessionRead r;
+    json obj;
+    if (!ParseSession(text, obj, r.error)) return r;
+    for (const Field& f : kFields) {
+        if (templateOnly && f.templateCount == 0) continue;
+        ReadField(f, m, obj, templateOnly ? f.templateCount : f.count, r.adjusted);
+    }
+    if (!templateOnly) {
+        ApplyDialogRules(m, obj, r.adjusted);
+        json carried = json::object();
+        for (auto it = obj.begin(); it != obj.end(); ++it)
+            if (!IsOwnKey(it.key())) carried[it.key()] = it.value();
+        if (!carried.empty()) r.carriedJson = carried.dump();
+    } else {
+        json rules = json::object();
+        if (obj.contains("plotYMax") || obj.contains("plotOffset")) rules["plotYMax"] = 0;
+        ApplyDialogRules(m, rules, r.adjusted);
+    }
+    r.ok = true;
+    return r;
+}
+
+// ---- Where ----
+
+// The folder takes a new file: a writable folder on a file system mounted
+// for writing (a read-only mount refuses root too).
+bool FolderTakesFiles(const std::string& folder) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    if (::access(folder.c_str(), W_OK) != 0) return false;
+    struct statvfs vfs {};
+    if (::statvfs(folder.c_str(), &vfs) == 0 && (vfs.f_flag & ST_RDONLY)) return false;
+    return true;
+}
+
+bool FileWritable(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), W_OK) == 0;
+}
+
+std::string AbsolutePath(const std::string& folder) {
+    if (char* real = ::realpath(folder.c_str(), nullptr)) {
+        std::string s(real);
+        std::free(real);
+        return s;
+    }
+    if (!folder.empty() && folder[0] == '/') return folder;
+    std::string cwd(PATH_MAX, '\0');
+    if (!::getcwd(cwd.data(), cwd.size())) return folder;
+    cwd.resize(std::strlen(cwd.c_str()));
+    return cwd + "/" + folder;
+}
+
+uint64_t Fnv1a(std::string_view s) {
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
+    return h;
+}
+
+// The folder's absolute path with every byte but letters, digits, '.', '_'
+// and '-' written as %XX ('/' is %2F): one name per path, readable. A name
+// longer than a file name may be keeps its end and takes a hash of the
+// whole path in front.
+std::string SessionNameFor(const std::string& absolute) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string name;
+    for (unsigned char c : absolute) {
+        if (std::isalnum(c) || c == '.' || c == '_' || c == '-') {
+            name += char(c);
+        } else {
+            name += '%';
+            name += kHex[c >> 4];
+            name += kHex[c & 15];
+        }
+    }
+    constexpr std::size_t kMaxName = 200;
+    if (name.size() > kMaxName) {
+        char hash[24];
+        std::snprintf(hash, sizeof hash, "%016llx-", static_cast<unsigned long long>(Fnv1a(absolute)));
+        std::size_t from = name.size() - (kMaxName - std::strlen(hash));
+        // Not inside an escape.
+        while (from < name.size() && from > 0 &&
+               (name[from - 1] == '%' || (from > 1 && name[from - 2] == '%')))
+            ++from;
+        name = hash + name.substr(from);
+    }
+    return name + ".json";
+}
+
+}  // namespace
+
+std::string SessionText(const Model& cm, std::string_view carriedJson) {
+    // The accessors serve reading and writing; writing only reads through them.
+    Model& m = const_cast<Model&>(cm);
+    ordered_json out = ordered_json::object();
+    out[kFormatKey] = kSessionFormatVersion;
+    out[kProgramKey] = TitleVersion(cm.szTitle);
+    for (const Field& f : kFields) out[f.key] = FieldValue<ordered_json>(f, m);
+    if (!carriedJson.empty()) {
+        const ordered_json carried =
+            ordered_json::parse(carriedJson.begin(), carriedJson.end(), nullptr, false);
+        if (carried.is_object())
+            for (auto it = carried.begin(); it != carried.end(); ++it)
+                if (!IsOwnKey(it.key())) out[it.key()] = it.value();
+    }
+    // Invalid UTF-8 cannot come from the fields (they are read checked), but
+    // a text set elsewhere might hold it: it is replaced, never thrown about.
+    return out.dump(1, '\t', false, ordered_json::error_handler_t::replace) + "\n";
+}
+
+SessionRead ApplySessionText(Model& m, std::string_view text) { return Apply(m, text, false); }
+
+SessionRead ApplySessionTemplate(Model& m, std::string_view text) { return Apply(m, text, true); }
+
+std::string SessionChangeName(std::string_view before, std::string_view after) {
+    json a = json::parse(before.begin(), before.end(), nullptr, false);
+    json b = json::parse(after.begin(), after.end(), nullptr, false);
+    if (!a.is_object()) a = json::object();
+    if (!b.is_object()) b = json::object();
+    for (const Field& f : kFields) {
+        const auto ia = a.find(f.key), ib = b.find(f.key);
+        const bool hasA = ia != a.end(), hasB = ib != b.end();
+        if (hasA != hasB || (hasA && *ia != *ib)) return f.change;
+    }
+    return {};
+}
+
+SessionLocation SessionLocationFor(const std::string& sectionFolder, const std::string& dataHome) {
+    std::string inFolder = sectionFolder;
+    if (!inFolder.empty() && inFolder.back() != '/') inFolder += '/';
+    inFolder += kSessionFileName;
+    if (FolderTakesFiles(sectionFolder) || FileWritable(inFolder)) return SessionLocation{inFolder, true};
+    std::string base = dataHome;
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    return SessionLocation{base + "/vorda-plot/sessions/" + SessionNameFor(AbsolutePath(sectionFolder)),
+                           false};
+}
