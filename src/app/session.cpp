@@ -18,6 +18,7 @@
 #include "app/view.h"
 #include "render/text_boxes.h"
 #include "tone/contrast.h"
+#include "tone/grey_map.h"
 
 namespace {
 
@@ -67,6 +68,7 @@ struct Field {
     double lo, hi;
     std::variant<IntAt, FloatAt, DoubleAt, TextAt> at;
     BoundFor hiFor = nullptr;
+    int readFrom = 0;  // entries before it are written but never read
 };
 
 template <std::size_t N>
@@ -136,15 +138,19 @@ const Field kFields[] = {
     {"vLineWidth", "Vertical Line", kMaxVLines, 0, 0, kMaxLineWidth,
      IntAt([](Model& m, int i) { return &Sec(m).nVLineWidth[I(i)]; })},
     // Grey-mapping regions: the rectangles are held inside the radiograph as
-    // the radiograph window stores them; the limits as typed, within 32 bits.
+    // the radiograph window stores them (entry 0 is the whole radiograph, as
+    // its reader sets it); the limits as typed, within 32 bits; automatic
+    // limits are those of the image the session is read onto (ApplyGreyRules).
     {"greyRegionLeft", "Radiograph Contrast Region", kMaxContrastRegions, 0, 0, kI32Max,
-     IntAt([](Model& m, int i) { return &Rad(m).rgRegion[I(i)].nLeft; }), RadiographWidth},
+     IntAt([](Model& m, int i) { return &Rad(m).rgRegion[I(i)].nLeft; }), RadiographWidth, 1},
     {"greyRegionTop", "Radiograph Contrast Region", kMaxContrastRegions, 0, 0, kI32Max,
-     IntAt([](Model& m, int i) { return &Rad(m).rgRegion[I(i)].nTop; }), RadiographHeight},
+     IntAt([](Model& m, int i) { return &Rad(m).rgRegion[I(i)].nTop; }), RadiographHeight, 1},
     {"greyRegionRight", "Radiograph Contrast Region", kMaxContrastRegions, 0, 0, kI32Max,
-     IntAt([](Model& m, int i) { return &Rad(m).rgRegion[I(i)].nRight; }), RadiographWidth},
+     IntAt([](Model& m, int i) { return &Rad(m).rgRegion[I(i)].nRight; }), RadiographWidth, 1},
     {"greyRegionBottom", "Radiograph Contrast Region", kMaxContrastRegions, 0, 0, kI32Max,
-     IntAt([](Model& m, int i) { return &Rad(m).rgRegion[I(i)].nBottom; }), RadiographHeight},
+     IntAt([](Model& m, int i) { return &Rad(m).rgRegion[I(i)].nBottom; }), RadiographHeight, 1},
+    {"greyAuto", "Radiograph Contrast", kMaxContrastRegions, 1, 0, 1,
+     IntAt([](Model& m, int i) { return &Rad(m).bAutoLimits[I(i)]; })},
     {"greyLower", "Radiograph Contrast", kMaxContrastRegions, 1, kI32Min, kI32Max,
      IntAt([](Model& m, int i) { return &Rad(m).rgRegion[I(i)].nLower; })},
     {"greyUpper", "Radiograph Contrast", kMaxContrastRegions, 1, kI32Min, kI32Max,
@@ -325,7 +331,7 @@ void ReadField(const Field& f, Model& m, const json& obj, int upTo, std::vector<
         adjusted.push_back(std::string(f.change) + " (" + f.key + "): " + std::to_string(v.size()) +
                            " entries, the first " + std::to_string(f.count) + " kept");
     const int n = int(std::min<std::size_t>(v.size(), std::size_t(std::min(upTo, f.count))));
-    for (int i = 0; i < n; ++i) ReadEntry(f, m, i, v[std::size_t(i)], adjusted);
+    for (int i = f.readFrom; i < n; ++i) ReadEntry(f, m, i, v[std::size_t(i)], adjusted);
 }
 
 // The rules the dialogs apply across fields, applied to what was read.
@@ -373,6 +379,25 @@ void ApplyDialogRules(Model& m, const json& obj, std::vector<std::string>& adjus
     d.bRecalcPlots = 1;
 }
 
+// Automatic grey limits are the image's own: entry 0 keeps those its load
+// computed, the other entries are counted again over their rectangles, so
+// a radiograph scanned again gets limits of its own. `loaded` is entry 0 as
+// it was before the read.
+void ApplyGreyRules(Model& m, const ContrastRegion& loaded, bool bLoadedAuto) {
+    RadiographImage& r = *m.pCurRadiograph;
+    const bool samples = !r.pSamples.empty() && r.nWidth > 0 && r.nHeight > 0;
+    for (int k = 0; k < kMaxContrastRegions; ++k) {
+        if (!r.bAutoLimits[I(k)]) continue;
+        ContrastRegion& e = r.rgRegion[I(k)];
+        if (k == 0 && bLoadedAuto) {
+            e.nLower = loaded.nLower;
+            e.nUpper = loaded.nUpper;
+        } else if (samples && e.nRight > e.nLeft && e.nBottom > e.nTop) {
+            ComputeRegionLimits(m, r, k);
+        }
+    }
+}
+
 // The object of a session text, or why it is none.
 bool ParseSession(std::string_view text, json& obj, std::string& error) {
     obj = json::parse(text.begin(), text.end(), nullptr, false);
@@ -403,10 +428,13 @@ SessionRead Apply(Model& m, std::string_view text, bool templateOnly) {
     SessionRead r;
     json obj;
     if (!ParseSession(text, obj, r.error)) return r;
+    const ContrastRegion loaded = m.pCurRadiograph->rgRegion[0];
+    const bool bLoadedAuto = m.pCurRadiograph->bAutoLimits[0] != 0;
     for (const Field& f : kFields) {
         if (templateOnly && f.templateCount == 0) continue;
         ReadField(f, m, obj, templateOnly ? f.templateCount : f.count, r.adjusted);
     }
+    ApplyGreyRules(m, loaded, bLoadedAuto);
     if (!templateOnly) {
         ApplyDialogRules(m, obj, r.adjusted);
         json carried = json::object();

@@ -169,6 +169,8 @@ bool StoreRegionFromMark(RadiographImage& r, int j, unsigned keepEdges) {
     top = std::clamp<int64_t>(top, 0, r.nHeight);
     bottom = std::clamp<int64_t>(bottom, 0, r.nHeight);
     if (left >= right || top >= bottom) return false;
+    // The limits stay as they were; automatic ones of the old rectangle are typed now.
+    r.bAutoLimits[std::size_t(j)] = 0;
     e.nLeft = int32_t(left);
     e.nRight = int32_t(right);
     e.nTop = int32_t(top);

@@ -231,6 +231,9 @@ struct RadiographImage {
     HeapArray<uint8_t> hDib;
     DisplayBitmap hBitmap;
     std::array<ContrastRegion, kMaxContrastRegions> rgRegion{};
+    // Per entry: 1 while its limits are the automatic ones of its rectangle
+    // (the read and Auto), 0 once typed, dragged or its rectangle redrawn.
+    std::array<int32_t, kMaxContrastRegions> bAutoLimits{};
     Rect rcRadiographMark;
     Rect rcRadiographFrame;
     int32_t nWidth = 0;

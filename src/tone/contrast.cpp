@@ -86,6 +86,7 @@ void CountOptical(Model& m, OpticalContrast& c, uint32_t* counters) {
 template <class From, class To>
 void CopyRadiographSettings(const From& from, To& to) {
     to.rgRegion = from.rgRegion;
+    to.bAutoLimits = from.bAutoLimits;
     to.rcRadiographMark = from.rcRadiographMark;
     to.rcRadiographFrame = from.rcRadiographFrame;
     to.nSelRegion = from.nSelRegion;
@@ -256,6 +257,7 @@ void DragHistogramLimit(Model& m, RadiographContrast& c, ToolDialog& dlg, Contra
     MoveLimitMarker(c.frame.image, d, px, y - 3, which, false);
     ContrastRegion& e = r.rgRegion[std::size_t(SelectedEntry(r))];
     (which ? e.nUpper : e.nLower) = value;
+    r.bAutoLimits[std::size_t(SelectedEntry(r))] = 0;
     dlg.SetItemInt(which ? IDC_UPPER_COUNT : IDC_LOWER_COUNT, Clamp32(s));
     if (int64_t(e.nUpper) - e.nLower < 2) e.nLower = Clamp32(int64_t(e.nUpper) - 2);
     ShowLimits(dlg, e.nLower, e.nUpper);
@@ -330,8 +332,12 @@ void RadiographContrastCommand(Model& m, RadiographContrast& c, ToolDialog& dlg,
         RefreshContrastDialog(m, dlg, view);
         DrawContrastHistogram(m, c, dlg, view);
     } else if (id == IDC_APPLY_VALUES || id == IDC_CONTRAST_OK) {
+        const ContrastRegion was = e;
         ReadLimit(dlg, IDC_LOWER_VALUE, e.nLower);
         ReadLimit(dlg, IDC_UPPER_VALUE, e.nUpper);
+        // Values applied as they were shown keep automatic limits automatic.
+        if (e.nLower != was.nLower || e.nUpper != was.nUpper)
+            r.bAutoLimits[std::size_t(SelectedEntry(r))] = 0;
         RefreshContrastDialog(m, dlg, view);
         if (id == IDC_APPLY_VALUES) {
             DrawContrastHistogram(m, c, dlg, view);

@@ -91,6 +91,7 @@ enum class MouseMsg { Move, Press, Release };
 // the contrast dialog opens; Cancel puts them back.
 struct RadiographSettings {
     std::array<ContrastRegion, kMaxContrastRegions> rgRegion{};
+    std::array<int32_t, kMaxContrastRegions> bAutoLimits{};
     Rect rcRadiographMark, rcRadiographFrame;
     int32_t nSelRegion = 0, nRadiographTop = 0, nMaxValue = 0;
     float fRadWindowRowScale = 0, fRadiographHeightFrac = 0;

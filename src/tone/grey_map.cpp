@@ -135,6 +135,7 @@ void ComputeRegionLimits(Model& m, RadiographImage& r, int nRegion) {
     m.nHistBinWidth = std::max<int32_t>(r.nMaxValue / 1024, 1);
 
     ContrastRegion& e = r.rgRegion[nRegion];
+    r.bAutoLimits[std::size_t(nRegion)] = 1;
     const int64_t step = m.misc.nRowsPerDataPoint > 0 ? m.misc.nRowsPerDataPoint : 1;
     const int64_t rowEnd = std::min<int64_t>(e.nBottom, r.pSamples.empty() ? 0 : r.nHeight);
     const int64_t colEnd = std::min<int64_t>(e.nRight, r.pSamples.empty() ? 0 : r.nWidth);
@@ -221,6 +222,7 @@ bool FinishRadiograph(Model& m, Ui& ui, RadiographImage& r, int32_t minSample) {
     for (int k = 1; k < kMaxContrastRegions; ++k) {
         r.rgRegion[k].nLower = e0.nLower;
         r.rgRegion[k].nUpper = e0.nUpper;
+        r.bAutoLimits[std::size_t(k)] = 1;
     }
     m.display.nDataRegionLeft = 0;
     m.display.nDataRegionRight = r.nWidth;

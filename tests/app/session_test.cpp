@@ -13,6 +13,7 @@
 #include "interact/annotation.h"
 #include "test_support.h"
 #include "tone/contrast.h"
+#include "tone/grey_map.h"
 
 namespace {
 
@@ -21,7 +22,8 @@ using nlohmann::json;
 constexpr int kRadWidth = 400, kRadHeight = 3000, kPoints = 1000;
 
 // A cleared model holding a section of kPoints mm with a radiograph of
-// kRadWidth x kRadHeight (no pixels: sessions never look at them).
+// kRadWidth x kRadHeight whose entry 0 covers it, as its reader leaves it
+// (no samples: only automatic limits would look at them).
 std::unique_ptr<Model> LoadedModel() {
     auto m = NewClearedModel();
     m->pCurSection->nPoints = kPoints;
@@ -30,6 +32,7 @@ std::unique_ptr<Model> LoadedModel() {
     m->display.nLastIncrement = kPoints;
     m->pCurRadiograph->nWidth = kRadWidth;
     m->pCurRadiograph->nHeight = kRadHeight;
+    m->pCurRadiograph->rgRegion[0] = ContrastRegion{0, 0, kRadWidth - 1, kRadHeight - 1, 0, 0};
     m->pCurOptical->nUpper = 256;
     SetText(m->szTitle, "Vorda-PLOT-Lite - Vorda Image Presentation Software - V2.81");
     return m;
@@ -75,6 +78,7 @@ void AnnotateFully(Model& m) {
     r.rgRegion[0] = ContrastRegion{0, 0, kRadWidth - 1, kRadHeight - 1, 812, 30500};
     for (int i = 1; i < kMaxContrastRegions; ++i)
         r.rgRegion[i] = ContrastRegion{10 * i, 100 * i, 10 * i + 40, 100 * i + 90, 900 + i, 20000 + 3 * i};
+    for (int i = 0; i < kMaxContrastRegions; ++i) r.bAutoLimits[i] = (i + 1) % 2;
     o.nLower = 12;
     o.nUpper = 230;
     o.nRed = 200;
@@ -152,6 +156,7 @@ void ExpectSameUserState(const Model& a, const Model& b) {
         EXPECT_EQ(x.nLower, y.nLower) << i;
         EXPECT_EQ(x.nUpper, y.nUpper) << i;
     }
+    EXPECT_EQ(ra.bAutoLimits, rb.bAutoLimits);
     EXPECT_EQ(oa.nLower, ob.nLower);
     EXPECT_EQ(oa.nUpper, ob.nUpper);
     EXPECT_EQ(oa.nRed, ob.nRed);
@@ -235,6 +240,44 @@ TEST(SessionTest, UnknownKeysAreCarriedThroughAWrite) {
     const json again = json::parse(SessionText(*m, R"({"mainTitle":"old","formatVersion":9})"));
     EXPECT_EQ(again["mainTitle"], "T");
     EXPECT_EQ(again["formatVersion"], kSessionFormatVersion);
+}
+
+TEST(SessionTest, AutomaticGreyLimitsAreThoseOfTheImageReadOnto) {
+    // A radiograph scanned again: 20 columns of 60 rows, each row one grey.
+    auto m = LoadedModel();
+    RadiographImage& r = *m->pCurRadiograph;
+    ASSERT_TRUE(AllocateRadiographImage(r, 20, 60));
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 20; ++x) r.pSamples[std::size_t(y * 20 + x)] = uint16_t(1000 + 100 * y);
+    r.nMaxValue = 1000 + 100 * 59;
+    m->misc.nRowsPerDataPoint = 1;
+    r.rgRegion[0] = ContrastRegion{0, 0, 19, 59, 1111, 5555};
+    r.bAutoLimits[0] = 1;  // as the read computed them
+
+    const json session = {{"greyRegionLeft", {0, 2, 2, 2}},    {"greyRegionTop", {0, 10, 10, 0}},
+                          {"greyRegionRight", {0, 10, 10, 0}}, {"greyRegionBottom", {0, 30, 30, 0}},
+                          {"greyAuto", {1, 1, 0, 1}},          {"greyLower", {7, 7, 7, 7}},
+                          {"greyUpper", {9, 9, 9, 9}}};
+    const SessionRead read = ApplySessionText(*m, SessionWith(session));
+    ASSERT_TRUE(read.ok) << read.error;
+    // Entry 0 keeps the limits of its load, region 1 is counted again, the
+    // typed region 2 and the unused region 3 keep the file's.
+    EXPECT_EQ(r.rgRegion[0].nLower, 1111);
+    EXPECT_EQ(r.rgRegion[0].nUpper, 5555);
+    EXPECT_GE(r.rgRegion[1].nLower, 1900);
+    EXPECT_LE(r.rgRegion[1].nUpper, 4000);
+    EXPECT_LT(r.rgRegion[1].nLower, r.rgRegion[1].nUpper);
+    EXPECT_EQ(r.rgRegion[2].nLower, 7);
+    EXPECT_EQ(r.rgRegion[2].nUpper, 9);
+    EXPECT_EQ(r.rgRegion[3].nUpper, 9);
+
+    // A template whose entry 0 is automatic leaves a section its own
+    // automatic limits; typed ones it brings.
+    EXPECT_TRUE(ApplySessionTemplate(*m, SessionWith({{"greyAuto", {1}}, {"greyUpper", {9}}})).ok);
+    EXPECT_EQ(r.rgRegion[0].nUpper, 5555);
+    EXPECT_TRUE(ApplySessionTemplate(*m, SessionWith({{"greyAuto", {0}}, {"greyUpper", {9}}})).ok);
+    EXPECT_EQ(r.rgRegion[0].nUpper, 9);
+    EXPECT_EQ(r.bAutoLimits[0], 0);
 }
 
 TEST(SessionTest, AbsurdValuesAreBoundedAndNamed) {
@@ -392,7 +435,7 @@ TEST(SessionTest, ATemplateAppliesOnlyThePresentation) {
     EXPECT_EQ(m->pCurSection->nVLinePos[0], 0);
     EXPECT_EQ(r.rgRegion[1].nRight, 3);
     EXPECT_EQ(r.rgRegion[1].nLower, 5);
-    EXPECT_EQ(r.rgRegion[0].nRight, 0);
+    EXPECT_EQ(r.rgRegion[0].nRight, kRadWidth - 1);
     EXPECT_EQ(m->display.nDataRegionRight, 0);
     EXPECT_EQ(m->display.bExpanded, 0);
     EXPECT_EQ(m->pCurOptical->nOpticalLength, 0);

@@ -274,6 +274,28 @@ TEST(ContrastDialog, CancelAfterSeveralAppliesRestoresEveryLimitAndRegion) {
     EXPECT_EQ(f.m->display.bRecalcPlots, 1);
 }
 
+TEST(ContrastDialog, LimitsStayAutomaticUntilTypedOrDragged) {
+    RadiographFixture f(
+        20, 30, [](int x, int y) { return x + y * 20; }, 599);
+    OpenRadiographContrast(*f.m, f.c, f.dlg, f.view);
+    RadiographContrastCommand(*f.m, f.c, f.dlg, f.view, IDC_AUTO);
+    EXPECT_EQ(f.r.bAutoLimits[0], 1);
+    // Applying the limits as shown keeps them automatic; a typed one does not.
+    RadiographContrastCommand(*f.m, f.c, f.dlg, f.view, IDC_APPLY_VALUES);
+    EXPECT_EQ(f.r.bAutoLimits[0], 1);
+    f.dlg.texts[IDC_UPPER_VALUE] = "321";
+    RadiographContrastCommand(*f.m, f.c, f.dlg, f.view, IDC_APPLY_VALUES);
+    EXPECT_EQ(f.r.bAutoLimits[0], 0);
+    // A dragged marker types the limit too; Cancel brings the state back.
+    RadiographContrastCommand(*f.m, f.c, f.dlg, f.view, IDC_AUTO);
+    DrawContrastHistogram(*f.m, f.c, f.dlg, f.view);
+    RadiographContrastMouse(*f.m, f.c, f.dlg, f.view, 50, 50, MouseMsg::Press, true);
+    EXPECT_EQ(f.r.bAutoLimits[0], 0);
+    RadiographContrastCommand(*f.m, f.c, f.dlg, f.view, IDC_AUTO);
+    RadiographContrastCommand(*f.m, f.c, f.dlg, f.view, IDCANCEL);
+    EXPECT_EQ(f.r.bAutoLimits[0], 0);  // as the dialog found it: the fixture's typed limits
+}
+
 TEST(ContrastDialog, ButtonsAndSpins) {
     RadiographFixture f(
         20, 30, [](int x, int y) { return x + y * 20; }, 599);
