@@ -41,6 +41,8 @@ public:
     // The text of the state the model is in; empty without a section.
     const std::string& Current() const;
     bool Empty() const { return steps_.empty(); }
+    // How many changes lead to the current state.
+    std::size_t Position() const { return at_; }
 
 private:
     struct Step {
