@@ -42,6 +42,11 @@ constexpr std::size_t kTitleChars = 31;
 constexpr double kMaxScaleValue = 1.0e15;
 constexpr double kMaxHeightFraction = 100.0;
 
+// What stands in a string of the file for bytes that are no UTF-8
+// (U+FFFF, a noncharacter no text holds): the JSON parser refuses such a
+// text whole, a session refuses only the field that holds it.
+constexpr std::string_view kNotUtf8Mark = "\xEF\xBF\xBF";
+
 struct TextRef {
     char* p;
     std::size_t bytes;  // the buffer, NUL included
@@ -287,7 +292,7 @@ void ReadEntry(const Field& f, Model& m, int i, const json& v, std::vector<std::
                     return;
                 }
                 const std::string& s = v.get_ref<const std::string&>();
-                if (!IsValidUtf8(s)) {
+                if (!IsValidUtf8(s) || s.find(kNotUtf8Mark) != std::string::npos) {
                     adjusted.push_back(EntryName(f, i) + ": not UTF-8, left as it was");
                     return;
                 }
@@ -337,17 +342,19 @@ void ReadField(const Field& f, Model& m, const json& obj, int upTo, std::vector<
 // The rules the dialogs apply across fields, applied to what was read.
 void ApplyDialogRules(Model& m, const json& obj, std::vector<std::string>& adjusted) {
     DisplayState& d = m.display;
-    // An offset not below the maximum moves the maximum to offset + 1.
+    // On a manual scale an offset not below the maximum moves the maximum to
+    // offset + 1; an automatic one is computed again by the plot preparation.
     if (obj.contains("plotYMax") || obj.contains("plotOffset"))
         for (int p = 0; p < kMaxPlots; ++p)
-            if (d.dPlotOffset[I(p)] >= d.dPlotYMax[I(p)]) {
+            if (d.bPlotManualScale[I(p)] && d.dPlotOffset[I(p)] >= d.dPlotYMax[I(p)]) {
                 adjusted.push_back("Y Scale " + std::to_string(p + 1) +
                                    ": maximum not above the offset, set to " +
                                    FormatValue(d.dPlotOffset[I(p)] + 1.0));
                 d.dPlotYMax[I(p)] = d.dPlotOffset[I(p)] + 1.0;
             }
-    // The data region is never empty or inverted.
-    if (obj.contains("dataRegion") && d.nDataRegionRight <= d.nDataRegionLeft) {
+    // The data region of a radiograph is never empty or inverted.
+    if (obj.contains("dataRegion") && m.pCurRadiograph->nWidth > 0 &&
+        d.nDataRegionRight <= d.nDataRegionLeft) {
         adjusted.push_back("Data Region: right column not past the left, set to " +
                            std::to_string(d.nDataRegionLeft + 1));
         d.nDataRegionRight = d.nDataRegionLeft + 1;
@@ -369,8 +376,7 @@ void ApplyDialogRules(Model& m, const json& obj, std::vector<std::string>& adjus
                 d.bExpanded = 0;
             }
         } else {
-            d.fExpandTop = 0;
-            d.fExpandBottom = d.fSectionLength[I(d.nCurSection)];
+            // The interval last typed stays for the Expand dialog to show.
             d.fDisplaySpan = d.fSectionLength[I(d.nCurSection)];
             d.nFirstIncrement = 0;
             d.nLastIncrement = m.pCurSection->nPoints;
@@ -398,9 +404,81 @@ void ApplyGreyRules(Model& m, const ContrastRegion& loaded, bool bLoadedAuto) {
     }
 }
 
+// Nesting deeper than any session has: a carried value is written and
+// compared by recursion, so a text nested thousands deep is refused.
+constexpr int kMaxNesting = 64;
+
+bool NestedTooDeep(std::string_view text) {
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxNesting) return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
+template <class Json>
+Json ParseJson(std::string_view text) {
+    if (NestedTooDeep(text)) return Json(Json::value_t::discarded);
+    return Json::parse(text.begin(), text.end(), nullptr, false);
+}
+
+// The text with every byte inside a string that is no part of a UTF-8
+// sequence replaced by kNotUtf8Mark; outside strings such bytes stay, and
+// the parser refuses them.
+std::string MarkInvalidUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 16);
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80 && inString) {
+            const std::size_t n = Utf8SequenceLength(text, i);
+            if (n == 0) {
+                out += kNotUtf8Mark;
+                ++i;
+            } else {
+                out.append(text.substr(i, n));
+                i += n;
+            }
+            continue;
+        }
+        if (inString && c == '\\' && i + 1 < text.size()) {
+            out += text.substr(i, 2);
+            i += 2;
+            continue;
+        }
+        if (c == '"') inString = !inString;
+        out += char(c);
+        ++i;
+    }
+    return out;
+}
+
 // The object of a session text, or why it is none.
 bool ParseSession(std::string_view text, json& obj, std::string& error) {
-    obj = json::parse(text.begin(), text.end(), nullptr, false);
+    if (NestedTooDeep(text)) {
+        error = "the text is nested deeper than a session is";
+        return false;
+    }
+    if (!IsValidUtf8(text)) {
+        const std::string marked = MarkInvalidUtf8(text);
+        obj = json::parse(marked.begin(), marked.end(), nullptr, false);
+    } else {
+        obj = json::parse(text.begin(), text.end(), nullptr, false);
+    }
     if (obj.is_discarded()) {
         error = "the text is not JSON";
         return false;
@@ -527,8 +605,7 @@ std::string SessionText(const Model& cm, std::string_view carriedJson) {
     out[kProgramKey] = TitleVersion(cm.szTitle);
     for (const Field& f : kFields) out[f.key] = FieldValue<ordered_json>(f, m);
     if (!carriedJson.empty()) {
-        const ordered_json carried =
-            ordered_json::parse(carriedJson.begin(), carriedJson.end(), nullptr, false);
+        const ordered_json carried = ParseJson<ordered_json>(carriedJson);
         if (carried.is_object())
             for (auto it = carried.begin(); it != carried.end(); ++it)
                 if (!IsOwnKey(it.key())) out[it.key()] = it.value();
@@ -543,8 +620,8 @@ SessionRead ApplySessionText(Model& m, std::string_view text) { return Apply(m, 
 SessionRead ApplySessionTemplate(Model& m, std::string_view text) { return Apply(m, text, true); }
 
 std::string SessionChangeName(std::string_view before, std::string_view after) {
-    json a = json::parse(before.begin(), before.end(), nullptr, false);
-    json b = json::parse(after.begin(), after.end(), nullptr, false);
+    json a = ParseJson<json>(before);
+    json b = ParseJson<json>(after);
     if (!a.is_object()) a = json::object();
     if (!b.is_object()) b = json::object();
     for (const Field& f : kFields) {

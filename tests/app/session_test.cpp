@@ -22,7 +22,8 @@ using nlohmann::json;
 constexpr int kRadWidth = 400, kRadHeight = 3000, kPoints = 1000;
 
 // A cleared model holding a section of kPoints mm with a radiograph of
-// kRadWidth x kRadHeight whose entry 0 covers it, as its reader leaves it
+// kRadWidth x kRadHeight whose entry 0 and data region cover it, as its
+// reader leaves them
 // (no samples: only automatic limits would look at them).
 std::unique_ptr<Model> LoadedModel() {
     auto m = NewClearedModel();
@@ -33,6 +34,7 @@ std::unique_ptr<Model> LoadedModel() {
     m->pCurRadiograph->nWidth = kRadWidth;
     m->pCurRadiograph->nHeight = kRadHeight;
     m->pCurRadiograph->rgRegion[0] = ContrastRegion{0, 0, kRadWidth - 1, kRadHeight - 1, 0, 0};
+    m->display.nDataRegionRight = kRadWidth;
     m->pCurOptical->nUpper = 256;
     SetText(m->szTitle, "Vorda-PLOT-Lite - Vorda Image Presentation Software - V2.81");
     return m;
@@ -223,6 +225,18 @@ TEST(SessionTest, EveryFieldSurvivesAWriteAndARead) {
     EXPECT_EQ(SessionText(*b), text);
 }
 
+TEST(SessionTest, ASessionWrittenAfterAReadReadsBackToItself) {
+    // Keys the file lacks keep the load's values (automatic Y scales of 0,
+    // no expanded interval); written out and read again they stay as they are.
+    auto m = LoadedModel();
+    ASSERT_TRUE(ApplySessionText(*m, SessionWith({{"mainTitle", "T"}})).ok);
+    const std::string written = SessionText(*m);
+    const SessionRead again = ApplySessionText(*m, written);
+    ASSERT_TRUE(again.ok) << again.error;
+    EXPECT_TRUE(again.adjusted.empty()) << Joined(again.adjusted);
+    EXPECT_EQ(SessionText(*m), written);
+}
+
 TEST(SessionTest, UnknownKeysAreCarriedThroughAWrite) {
     auto m = LoadedModel();
     const json future = {{"layerColours", {{"clay", "#A0522D"}, {"sand", "#F4A460"}}}, {"zNote", "from 3.0"}};
@@ -344,7 +358,7 @@ TEST(SessionTest, AbsurdValuesAreBoundedAndNamed) {
          [](const Model& m) { EXPECT_EQ(m.pCurRadiograph->rgRegion[0].nUpper, INT32_MAX); },
          "greyUpper 1"},
         {"an offset above the maximum",
-         {{"plotYMax", {5}}, {"plotOffset", {10}}},
+         {{"plotManualScale", {1}}, {"plotYMax", {5}}, {"plotOffset", {10}}},
          [](const Model& m) { EXPECT_EQ(m.display.dPlotYMax[0], 11.0); },
          "Y Scale 1"},
         {"an inverted data region",
@@ -379,6 +393,23 @@ TEST(SessionTest, AbsurdValuesAreBoundedAndNamed) {
     }
 }
 
+TEST(SessionTest, TextThatIsNoUtf8IsRefusedForItsFieldAlone) {
+    auto m = LoadedModel();
+    SetText(m->display.szMainTitle, "kept");
+    const SessionRead r = ApplySessionText(
+        *m,
+        "{\"formatVersion\": 1, \"mainTitle\": \"Kern \xD8-7\", \"textField\": [\"\xC3\xA9\\\"\xFF\"],"
+        " \"sectionTitle\": \"Ton \xC3\xA9\", \"hLineWidth\": [4]}");
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_STREQ(m->display.szMainTitle, "kept");
+    EXPECT_STREQ(m->display.szTextField[0], "");
+    EXPECT_STREQ(m->pCurSection->szSectionTitle, "Ton \xC3\xA9");
+    EXPECT_EQ(m->pCurSection->nHLineWidth[0], 4);
+    const std::string lines = Joined(r.adjusted);
+    EXPECT_NE(lines.find("(mainTitle): not UTF-8"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("(textField 1): not UTF-8"), std::string::npos) << lines;
+}
+
 TEST(SessionTest, ATextThatIsNoSessionChangesNothing) {
     const char* const texts[] = {
         "",
@@ -389,12 +420,15 @@ TEST(SessionTest, ATextThatIsNoSessionChangesNothing) {
         "{\"formatVersion\": \"1\"}",
         "{\"formatVersion\": 0}",
         "{\"formatVersion\": 2, \"mainTitle\": \"newer\"}",
-        "{\"formatVersion\": 1, \"mainTitle\": \"bad \xFF byte\"}",
+        "{\"formatVersion\": 1, \"mainTitle\": \"T\"}\xFF",
         "{\"formatVersion\": 1, \"mainTitle\": \"lone \\ud800 surrogate\"}",
         "{\"formatVersion\": 1, \"radiographWidth\": 1e400}",
     };
-    for (const char* text : texts) {
-        SCOPED_TRACE(text);
+    std::vector<std::string> all(std::begin(texts), std::end(texts));
+    all.push_back("{\"formatVersion\": 1, \"deep\": " + std::string(10000, '[') + std::string(10000, ']') +
+                  "}");
+    for (const std::string& text : all) {
+        SCOPED_TRACE(text.substr(0, 80));
         auto m = LoadedModel();
         AnnotateFully(*m);
         const std::string before = SessionText(*m);
@@ -436,7 +470,7 @@ TEST(SessionTest, ATemplateAppliesOnlyThePresentation) {
     EXPECT_EQ(r.rgRegion[1].nRight, 3);
     EXPECT_EQ(r.rgRegion[1].nLower, 5);
     EXPECT_EQ(r.rgRegion[0].nRight, kRadWidth - 1);
-    EXPECT_EQ(m->display.nDataRegionRight, 0);
+    EXPECT_EQ(m->display.nDataRegionRight, kRadWidth);
     EXPECT_EQ(m->display.bExpanded, 0);
     EXPECT_EQ(m->pCurOptical->nOpticalLength, 0);
 }
