@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/session.h"
+#include "app/session_store.h"
 #include "model/model.h"
 
 class Ui;
@@ -134,17 +135,6 @@ struct SectionSession {
     SessionRead read;           // what the read adjusted and the keys it carried
 };
 
-// The user's data folder, below which the sessions of folders that cannot be
-// written are kept: $XDG_DATA_HOME when it is an absolute path, else
-// $HOME/.local/share; empty when neither is set.
-std::string SessionDataHome();
-
-// Reads a session file whole: only a regular file, at most kMaxSessionBytes.
-// Missing: there is none (the reason names it too); Failed: with the reason.
-inline constexpr std::size_t kMaxSessionBytes = 64u << 20;
-enum class SessionFileRead { Read, Missing, Failed };
-SessionFileRead ReadSessionFile(const std::string& path, std::string& text, std::string& reason);
-
 // The step after a section's files are read: applies its session (or the
 // template) so that what the user set wins over what the load computed. The
 // session is looked for where SessionLocationFor keeps it and, when that is
@@ -153,7 +143,8 @@ SessionFileRead ReadSessionFile(const std::string& path, std::string& text, std:
 // read or is no session changes nothing; `messages` then gets one line naming
 // the file and the reason. A session that had to be adjusted to fit gets one
 // line naming what was adjusted. `folder` is the absolute folder the load
-// read (SectionFolderRead::folder).
+// read (SectionFolderRead::folder); dataHome as SessionDataHome gives it.
+// The images are mapped again when the session changed their limits.
 SectionSession ApplySectionSession(Model& m, const std::string& folder, const std::string& dataHome,
                                    const SessionUse& use, std::vector<std::string>& messages);
 

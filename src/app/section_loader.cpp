@@ -6,8 +6,6 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
-#include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -322,62 +320,10 @@ int LoadSectionFolder(Model& m, Ui& ui, DeviceContext& dc, const std::string& fo
     return loaded;
 }
 
-SessionFileRead ReadSessionFile(const std::string& path, std::string& text, std::string& reason) {
-    text.clear();
-    // Not blocking on a FIFO; whether it is a regular file is asked of what was opened.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        const int err = errno;
-        reason = std::strerror(err);
-        return err == ENOENT ? SessionFileRead::Missing : SessionFileRead::Failed;
-    }
-    struct stat st {};
-    SessionFileRead result = SessionFileRead::Read;
-    if (::fstat(fd, &st) != 0) {
-        reason = std::strerror(errno);
-        result = SessionFileRead::Failed;
-    } else if (!S_ISREG(st.st_mode)) {
-        reason = "not a regular file";
-        result = SessionFileRead::Failed;
-    } else if (st.st_size < 0 || std::uint64_t(st.st_size) > kMaxSessionBytes) {
-        reason = "larger than " + std::to_string(kMaxSessionBytes >> 20) + " MB";
-        result = SessionFileRead::Failed;
-    } else {
-        text.resize(std::size_t(st.st_size));
-        std::size_t done = 0;
-        // The file may grow or shrink while it is read: what is there up to
-        // the size it had is the text.
-        while (done < text.size()) {
-            const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                reason = std::strerror(errno);
-                result = SessionFileRead::Failed;
-                break;
-            }
-            if (n == 0) break;
-            done += std::size_t(n);
-        }
-        text.resize(done);
-    }
-    ::close(fd);
-    if (result != SessionFileRead::Read) text.clear();
-    return result;
-}
-
-std::string SessionDataHome() {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && xdg[0] == '/') return xdg;
-    const char* home = std::getenv("HOME");
-    if (home && home[0] != '\0') return std::string(home) + "/.local/share";
-    return {};
-}
-
 SectionSession ApplySectionSession(Model& m, const std::string& folder, const std::string& dataHome,
                                    const SessionUse& use, std::vector<std::string>& messages) {
     SectionSession s;
     if (use.kind == SessionUse::Kind::None) return s;
-    std::string text, reason;
     const ToneSettings tone(m);
     if (use.kind == SessionUse::Kind::Template) {
         s.path = use.templatePath;
@@ -385,21 +331,20 @@ SectionSession ApplySectionSession(Model& m, const std::string& folder, const st
     } else {
         s.location = SessionLocationFor(folder, dataHome);
         s.path = s.location.path;
-        SessionFileRead r = ReadSessionFile(s.path, text, reason);
-        if (r == SessionFileRead::Missing && !s.location.inFolder) {
+        SessionFileRead file = ReadSessionFile(s.path);
+        if (file.kind == SessionFileRead::Kind::Missing && !s.location.inFolder) {
             const std::string own = (fs::path(folder) / kSessionFileName).string();
-            const SessionFileRead inFolder = ReadSessionFile(own, text, reason);
-            if (inFolder != SessionFileRead::Missing) {
-                r = inFolder;
+            SessionFileRead inFolder = ReadSessionFile(own);
+            if (inFolder.kind != SessionFileRead::Kind::Missing) {
+                file = std::move(inFolder);
                 s.path = own;
             }
         }
-        if (r == SessionFileRead::Missing) return s;
-        if (r == SessionFileRead::Failed) {
-            s.read.error = reason;
-        } else {
-            s.read = ApplySessionText(m, text);
-        }
+        if (file.kind == SessionFileRead::Kind::Missing) return s;
+        if (file.kind == SessionFileRead::Kind::Unreadable)
+            s.read.error = file.error;
+        else
+            s.read = ApplySessionText(m, file.text);
     }
     const std::string shown = FileNameForDisplay(s.path);
     if (!s.read.ok) {

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTextStream>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -399,9 +400,11 @@ bool CheckSessionOptions(bool noSession, const std::string& sessionPath, std::st
 
 bool ReadSessionTemplate(ExportOptions& o, std::string& error) {
     if (o.sessionPath.empty()) return true;
-    std::string text, reason;
-    if (ReadSessionFile(o.sessionPath, text, reason) != SessionFileRead::Read) {
-        error = "cannot read the session '" + o.sessionPath + "': " + reason;
+    SessionFileRead file = ReadSessionFile(o.sessionPath);
+    if (file.kind != SessionFileRead::Kind::Read) {
+        const std::string why =
+            file.kind == SessionFileRead::Kind::Missing ? std::strerror(ENOENT) : file.error;
+        error = "cannot read the session '" + o.sessionPath + "': " + why;
         return false;
     }
     // Tried on a model of its own, so that a text that is no session is told
@@ -412,12 +415,12 @@ bool ReadSessionTemplate(ExportOptions& o, std::string& error) {
         return false;
     }
     ClearModel(*scratch);
-    const SessionRead r = ApplySessionTemplate(*scratch, text);
+    const SessionRead r = ApplySessionTemplate(*scratch, file.text);
     if (!r.ok) {
         error = "the file '" + o.sessionPath + "' is no session: " + r.error;
         return false;
     }
-    o.sessionTemplate = std::move(text);
+    o.sessionTemplate = std::move(file.text);
     return true;
 }
 
@@ -461,7 +464,8 @@ ExportLoad LoadExportSection(Model& m, Ui& ui, const ExportOptions& o, QImage& p
         use.templateText = o.sessionTemplate;
     }
     std::vector<std::string> notes;
-    const SectionSession applied = ApplySectionSession(m, read.folder, SessionDataHome(), use, notes);
+    const SectionSession applied = ApplySectionSession(
+        m, read.folder, SessionDataHome(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")), use, notes);
     const bool sessionFailed = applied.state == SectionSession::State::Unreadable;
     if (session) session->applied = applied.state == SectionSession::State::Applied;
     for (const std::string& line : notes) {

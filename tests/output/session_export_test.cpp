@@ -20,6 +20,7 @@
 #include "../../tools/sample_section.h"
 #include "app/document.h"
 #include "app/session.h"
+#include "app/session_open.h"
 #include "model/model.h"
 #include "model/settings.h"
 #include "output/page_export.h"
@@ -266,6 +267,13 @@ TEST(SessionExport, ThePageIsTheOneTheSessionWasWrittenFrom) {
     EXPECT_EQ(with.err, "");
     EXPECT_TRUE(Png(work.file("with.png")) == tuned);
     EXPECT_EQ(Text(work.file("with.csv")), tunedCsv);
+    // The window's own session step on the same load gives the same page.
+    const QImage windowed = DrawEdited(work.path(), "sec", [&](Model& m) {
+        SilentUi ui;
+        SessionStore store;
+        OpenSectionSession(m, ui, store, work.file("sec"), work.file("data"));
+    });
+    EXPECT_TRUE(Png(work.file("with.png")) == windowed);
 
     const ProgramOutput without = RunProgram(
         work.path(), {"--export", "without.png", "--profile-csv", "without.csv", "--no-session", "sec"});
@@ -442,6 +450,7 @@ TEST(SessionExport, ATemplateGivesEverySectionItsLookAndNothingOfItsOwn) {
         work.path(), {"--export-all", "pages", "--jobs", "3", "--session", "template.json", "root"});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_TRUE(Has(r.out, "3 written (3 with a session), 0 refused, 0 skipped")) << r.out;
+    EXPECT_FALSE(Has(r.out, "adjusted:")) << r.out;  // the template fits every section as it is
     for (const std::string& n : names) {
         SCOPED_TRACE(n);
         const QImage looked = DrawEdited(work.path(), "root/" + n, [&](Model& m) { look->SetOn(m); });
