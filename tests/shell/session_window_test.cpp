@@ -278,13 +278,17 @@ TEST_F(SessionWindowTest, TenMixedChangesUndoneAndRedoneGiveEachPageBack) {
     for (std::size_t i = pages.size() - 1; i-- > 0;) {
         Command(IDM_UNDO);
         ASSERT_EQ(w->sessionHistory().Position(), i);
-        if (isChecked(i)) EXPECT_EQ(Shown(), pages[i]) << "undone to state " << i;
+        if (isChecked(i)) {
+            EXPECT_EQ(Shown(), pages[i]) << "undone to state " << i;
+        }
     }
     EXPECT_FALSE(Action(IDM_UNDO)->isEnabled());
     for (std::size_t i = 1; i < pages.size(); ++i) {
         Command(IDM_REDO);
         ASSERT_EQ(w->sessionHistory().Position(), i);
-        if (isChecked(i)) EXPECT_EQ(Shown(), pages[i]) << "redone to state " << i;
+        if (isChecked(i)) {
+            EXPECT_EQ(Shown(), pages[i]) << "redone to state " << i;
+        }
     }
     EXPECT_FALSE(Action(IDM_REDO)->isEnabled());
 }
