@@ -191,7 +191,8 @@ void MainWindow::FollowSection() {
 }
 
 void MainWindow::SessionCheckpoint(const char* name) {
-    if (!store_.IsOpen()) return;
+    // A page without images is no state of the section (a read that cleared it and failed).
+    if (!store_.IsOpen() || !SectionLoaded(m_)) return;
     // The layout fills in what it derives (the photograph's length at its
     // first drawing): that belongs to the change that led to it.
     page_->PageImage();

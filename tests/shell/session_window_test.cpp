@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QUrl>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include "app/session_store.h"
 #include "interact/qt/annotation_dialogs.h"
 #include "platform/command_ids.h"
+#include "shell/help.h"
 #include "shell/main_window.h"
 #include "shell/page_view.h"
 #include "test_support.h"
@@ -278,13 +280,17 @@ TEST_F(SessionWindowTest, TenMixedChangesUndoneAndRedoneGiveEachPageBack) {
     for (std::size_t i = pages.size() - 1; i-- > 0;) {
         Command(IDM_UNDO);
         ASSERT_EQ(w->sessionHistory().Position(), i);
-        if (isChecked(i)) EXPECT_EQ(Shown(), pages[i]) << "undone to state " << i;
+        if (isChecked(i)) {
+            EXPECT_EQ(Shown(), pages[i]) << "undone to state " << i;
+        }
     }
     EXPECT_FALSE(Action(IDM_UNDO)->isEnabled());
     for (std::size_t i = 1; i < pages.size(); ++i) {
         Command(IDM_REDO);
         ASSERT_EQ(w->sessionHistory().Position(), i);
-        if (isChecked(i)) EXPECT_EQ(Shown(), pages[i]) << "redone to state " << i;
+        if (isChecked(i)) {
+            EXPECT_EQ(Shown(), pages[i]) << "redone to state " << i;
+        }
     }
     EXPECT_FALSE(Action(IDM_REDO)->isEnabled());
 }
@@ -358,6 +364,56 @@ TEST_F(SessionWindowTest, ADamagedSessionIsToldOnceAndKeptUntilTheFirstChange) {
     EXPECT_EQ(ReadText(SessionFile() + kDamagedSessionSuffix), damaged);
     EXPECT_EQ(ReadText(SessionFile()), w->sessionStore().lastText);
     EXPECT_EQ(ui.messages.size(), 1u);
+}
+
+TEST_F(SessionWindowTest, AFailedSaveIsToldOnceAndNewAsksNamingTheFileAndTheReason) {
+    // Something that is no file stands where the session goes.
+    fs::create_directory(SessionFile());
+    ui.messages.clear();
+    TitleDialog* title = Open<TitleDialog>(IDM_MAIN_TITLE);
+    ASSERT_NE(title, nullptr);
+    Drag(400, 300, 460, 380);
+    Drag(460, 380, 420, 340);
+    Click(title->Button(IDOK));
+    Settle();
+    ASSERT_EQ(ui.messages.size(), 1u) << "told once, not at every change";
+    const std::string reason = w->sessionStore().saveError;
+    ASSERT_FALSE(reason.empty());
+    EXPECT_NE(ui.messages[0].text.find(SessionFile()), std::string::npos) << ui.messages[0].text;
+    EXPECT_TRUE(w->windowTitle().contains("session not saved")) << w->windowTitle().toStdString();
+
+    ui.answers = {IDNO};
+    Command(IDM_NEW);
+    ASSERT_EQ(ui.messages.size(), 2u);
+    const std::string& question = ui.messages[1].text;
+    EXPECT_NE(question.find("Do you want to continue without saving changes made?"), std::string::npos);
+    EXPECT_NE(question.find(SessionFile()), std::string::npos) << question;
+    EXPECT_NE(question.find(reason), std::string::npos) << question;
+    EXPECT_GT(m->pCurRadiograph->nHeight, 0);  // declined: everything kept
+
+    // Once the session can be written again, the next change goes to disk and New asks nothing.
+    fs::remove(SessionFile());
+    title = Open<TitleDialog>(IDM_MAIN_TITLE);
+    ASSERT_NE(title, nullptr);
+    Drag(420, 340, 440, 350);
+    Click(title->Button(IDOK));
+    Settle();
+    EXPECT_EQ(ReadText(SessionFile()), w->sessionStore().lastText);
+    EXPECT_FALSE(w->windowTitle().contains("session not saved"));
+    Command(IDM_NEW);
+    EXPECT_EQ(ui.messages.size(), 2u);
+    EXPECT_EQ(m->pCurRadiograph->nHeight, 0);
+}
+
+TEST_F(SessionWindowTest, F1OnTheSessionCommandsOpensTheSessionsPage) {
+    const QString manual = QString::fromStdString(SourceDir() + "/docs/manual");
+    const std::string page = ReadText(SourceDir() + "/docs/manual/sessions.html");
+    for (int id : {IDM_SAVE_DATA, IDM_REVERT_SESSION, IDM_DISCARD_SESSION, IDM_UNDO, IDM_REDO}) {
+        const QUrl url = HelpUrlForContext(manual, id);
+        EXPECT_EQ(url.fileName().toStdString(), "sessions.html") << id;
+        ASSERT_FALSE(url.fragment().isEmpty()) << id;
+        EXPECT_NE(page.find("id=\"" + url.fragment().toStdString() + "\""), std::string::npos) << id;
+    }
 }
 
 }  // namespace
