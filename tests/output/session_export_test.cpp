@@ -21,6 +21,7 @@
 #include "app/document.h"
 #include "app/session.h"
 #include "app/session_open.h"
+#include "app/view.h"
 #include "model/model.h"
 #include "model/settings.h"
 #include "output/page_export.h"
@@ -417,6 +418,28 @@ TEST(SessionExport, WhatASessionHadToAdjustIsNamed) {
     EXPECT_EQ(all.status, 0) << all.out << all.err;
     EXPECT_TRUE(Has(all.out, "adjusted: sec: " + line)) << all.out;
     EXPECT_TRUE(Has(all.out, "1 written (1 with a session), 0 refused")) << all.out;
+}
+
+// The view options of the command line win over what the session says:
+// its expanded interval is shown unless --expand names another.
+TEST(SessionExport, TheCommandLinesViewOptionsWinOverTheSession) {
+    TempDir work;
+    WriteSection(work.file("sec"), 6);
+    WriteText(work.file("sec/vorda-session.json"),
+              "{\"formatVersion\": 1, \"expanded\": 1, \"expandTop\": 10, \"expandBottom\": 60}\n");
+    const QImage expanded = DrawEdited(work.path(), "sec", [](Model& m) {
+        ASSERT_EQ(ApplyExpandInterval(m, 10, 60), ExpandResult::Applied);
+        m.display.bRecalcPlots = 1;
+    });
+    ASSERT_FALSE(expanded == DrawEdited(work.path(), "sec", nullptr));
+    const ProgramOutput session = RunProgram(work.path(), {"--export", "session.png", "sec"});
+    const ProgramOutput both = RunProgram(work.path(), {"--export", "both.png", "--expand", "20:90", "sec"});
+    const ProgramOutput option =
+        RunProgram(work.path(), {"--export", "option.png", "--expand", "20:90", "--no-session", "sec"});
+    for (const ProgramOutput* r : {&session, &both, &option}) EXPECT_EQ(r->status, 0) << r->err;
+    EXPECT_TRUE(Png(work.file("session.png")) == expanded);
+    EXPECT_TRUE(Png(work.file("both.png")) == Png(work.file("option.png")));
+    EXPECT_FALSE(Png(work.file("both.png")) == expanded);
 }
 
 // One session as a template for a batch: every section gets its
