@@ -92,7 +92,12 @@ int PrepareStartState(Model& m, Ui& ui, const std::string& folder) {
 }
 
 int NewDocument(Model& m, Ui& ui, PrinterList& printers) {
-    if (m.display.bChangesMade && ui.MessageBox(kUnsavedChangesQuestion, "", MB_YESNO) != IDYES) return 0;
+    if (m.display.bChangesMade) {
+        const std::string question = m.sSessionSaveError.empty()
+                                         ? std::string(kUnsavedChangesQuestion)
+                                         : m.sSessionSaveError + "\n\n" + kUnsavedChangesQuestion;
+        if (ui.MessageBox(question, "", MB_YESNO) != IDYES) return 0;
+    }
     FreeImages(m);
     ClearModel(m);
     // The cleared page is shown at 100 %: the zoom check mark follows nZoom.

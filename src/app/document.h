@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "app/session.h"
+#include "app/session_store.h"
 #include "model/model.h"
 
 class Ui;
@@ -113,6 +115,38 @@ FolderKind CheckSectionFolder(const std::string& folder);
 // what each file gave.
 int LoadSectionFolder(Model& m, Ui& ui, DeviceContext& dc, const std::string& folder,
                       SectionFolderRead* read = nullptr);
+
+// Which session the read of a section applies after its files: its own (the
+// window and the exports), none, or one session's presentation parts for
+// every section (the exports' template).
+struct SessionUse {
+    enum class Kind { Own, None, Template };
+    Kind kind = Kind::Own;
+    std::string templatePath;  // Template: the file, as the messages name it
+    std::string templateText;  // Template: its text
+};
+
+// What applying a section's session gave.
+struct SectionSession {
+    enum class State { None, Applied, Unreadable };
+    State state = State::None;  // None: the section has no session, or none was asked for
+    SessionLocation location;   // Own: where the section's session is kept
+    std::string path;           // the file read (Applied, Unreadable)
+    SessionRead read;           // what the read adjusted and the keys it carried
+};
+
+// The step after a section's files are read: applies its session (or the
+// template) so that what the user set wins over what the load computed. The
+// session is looked for where SessionLocationFor keeps it and, when that is
+// under dataHome and holds none, in the folder itself (a folder that became
+// read-only keeps its session). Nothing is written. A session that cannot be
+// read or is no session changes nothing; `messages` then gets one line naming
+// the file and the reason. A session that had to be adjusted to fit gets one
+// line naming what was adjusted. `folder` is the absolute folder the load
+// read (SectionFolderRead::folder); dataHome as SessionDataHome gives it.
+// The images are mapped again when the session changed their limits.
+SectionSession ApplySectionSession(Model& m, const std::string& folder, const std::string& dataHome,
+                                   const SessionUse& use, std::vector<std::string>& messages);
 
 // The files of a section folder the folder commands read (full paths, empty
 // when missing; names matched without case, the first *.raw by name). A name

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -12,17 +13,21 @@
 
 #include "app/document.h"
 #include "app/recent_folders.h"
+#include "app/session.h"
 #include "app/view.h"
 #include "input/core_details.h"
 #include "input/file_bytes.h"
 #include "input/raw_reader.h"
 #include "input/tiff_reader.h"
+#include "model/text_encoding.h"
 #include "platform/command_ids.h"
 #include "platform/device_context.h"
 #include "platform/printing.h"
 #include "platform/ui.h"
 #include "render/geometry.h"
 #include "render/text_boxes.h"
+#include "tone/colour_balance.h"
+#include "tone/grey_map.h"
 
 namespace fs = std::filesystem;
 
@@ -81,6 +86,29 @@ void FinishLoad(Model& m, Ui& ui, DeviceContext& dc, bool bRadiograph) {
     const bool details = ReadCoreDetails(m, ui);
     UpdateAfterLoad(m, ui, bRadiograph);
     if (details) PlaceMainTitle(m, dc);
+}
+
+// The tone settings of the images, to see whether a session changed them.
+struct ToneSettings {
+    std::array<ContrastRegion, kMaxContrastRegions> grey{};
+    std::array<int32_t, 5> optical{};
+    explicit ToneSettings(const Model& m) : grey(m.pCurRadiograph->rgRegion) {
+        const OpticalImage& o = *m.pCurOptical;
+        optical = {o.nLower, o.nUpper, o.nRed, o.nGreen, o.nBlue};
+    }
+    bool SameGrey(const ToneSettings& t) const {
+        return std::memcmp(grey.data(), t.grey.data(), sizeof grey) == 0;
+    }
+};
+
+// Maps the images again with the limits a session set, as the contrast
+// dialogs do when they are closed with OK.
+void RemapChangedImages(Model& m, const ToneSettings& before) {
+    const ToneSettings after(m);
+    RadiographImage& r = *m.pCurRadiograph;
+    if (!after.SameGrey(before) && r.nHeight > 0 && !r.hDib.empty()) ApplyRadiographGreyMap(m, r);
+    OpticalImage& o = *m.pCurOptical;
+    if (after.optical != before.optical && o.nHeight > 0 && !o.hDib.empty()) ApplyOpticalColourBalance(m, o);
 }
 
 }  // namespace
@@ -290,6 +318,51 @@ int LoadSectionFolder(Model& m, Ui& ui, DeviceContext& dc, const std::string& fo
     const int loaded = r.bLoaded ? 1 : 0;
     if (read) *read = std::move(r);
     return loaded;
+}
+
+SectionSession ApplySectionSession(Model& m, const std::string& folder, const std::string& dataHome,
+                                   const SessionUse& use, std::vector<std::string>& messages) {
+    SectionSession s;
+    if (use.kind == SessionUse::Kind::None) return s;
+    const ToneSettings tone(m);
+    if (use.kind == SessionUse::Kind::Template) {
+        s.path = use.templatePath;
+        s.read = ApplySessionTemplate(m, use.templateText);
+    } else {
+        s.location = SessionLocationFor(folder, dataHome);
+        s.path = s.location.path;
+        SessionFileRead file = ReadSessionFile(s.path);
+        if (file.kind == SessionFileRead::Kind::Missing && !s.location.inFolder) {
+            const std::string own = (fs::path(folder) / kSessionFileName).string();
+            SessionFileRead inFolder = ReadSessionFile(own);
+            if (inFolder.kind != SessionFileRead::Kind::Missing) {
+                file = std::move(inFolder);
+                s.path = own;
+            }
+        }
+        if (file.kind == SessionFileRead::Kind::Missing) return s;
+        if (file.kind == SessionFileRead::Kind::Unreadable)
+            s.read.error = file.error;
+        else
+            s.read = ApplySessionText(m, file.text);
+    }
+    const std::string shown = FileNameForDisplay(s.path);
+    if (!s.read.ok) {
+        s.state = SectionSession::State::Unreadable;
+        messages.push_back(shown + ": the session could not be read: " + s.read.error +
+                           "; the section was read without it");
+        return s;
+    }
+    s.state = SectionSession::State::Applied;
+    RemapChangedImages(m, tone);
+    // The session may have changed the data region, the scales or the plot choices.
+    m.display.bRecalcPlots = 1;
+    if (!s.read.adjusted.empty()) {
+        std::string line = shown + ": the session was adjusted to the section: ";
+        for (std::size_t i = 0; i < s.read.adjusted.size(); ++i) line += (i ? "; " : "") + s.read.adjusted[i];
+        messages.push_back(line);
+    }
+    return s;
 }
 
 int OpenSectionFolder(Model& m, Ui& ui, PrinterList& printers, DeviceContext& dc, const std::string& folder) {

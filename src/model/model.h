@@ -510,6 +510,9 @@ struct Model {
     // The full folder of the last image read; szLastFolder keeps the copy
     // cut to what defaults.def stores. See DetailsFolder.
     std::string sLastImageFolder;
+    // Why the section's session could not be saved last time (the file and
+    // the reason); empty while its work is on disk. New names it in its question.
+    std::string sSessionSaveError;
 
     // Dialog working state.
     int32_t nHelpContext = 0;

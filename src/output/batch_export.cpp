@@ -122,8 +122,17 @@ public:
 
 enum class JobStatus : char { Written = 'W', WrittenWithRefusal = 'P', Refused = 'R' };
 
-void Report(int fd, JobStatus status, std::string text) {
+// A job's report: its status, whether a session was applied ('S' or '-'),
+// the messages, then after a NUL what the session adjusted.
+void Report(int fd, JobStatus status, std::string text, const ExportSession& session = {}) {
     if (text.size() > kMaxReportBytes) text.resize(kMaxReportBytes);
+    std::string adjusted;
+    for (const std::string& line : session.adjusted) adjusted += (adjusted.empty() ? "" : "; ") + line;
+    adjusted = TerminalText(adjusted);
+    if (adjusted.size() > kMaxReportBytes) adjusted.resize(kMaxReportBytes);
+    // TerminalText leaves no NUL in either text.
+    text += '\0' + adjusted;
+    text.insert(text.begin(), session.applied ? 'S' : '-');
     text.insert(text.begin(), char(status));
     const char* p = text.data();
     std::size_t left = text.size();
@@ -167,6 +176,9 @@ ExportOptions PageOptions(const BatchOptions& b, const std::string& folder) {
     ExportOptions o;
     o.folder = folder;
     o.dpi = b.bPdf ? 600 : 96;
+    o.noSession = b.noSession;
+    o.sessionPath = b.sessionPath;
+    o.sessionTemplate = b.sessionTemplate;
     return o;
 }
 
@@ -178,11 +190,12 @@ void PageJob(Model& m, const BatchOptions& b, const SectionFolder& s, int fd) {
     // The page goes to a temporary beside it and replaces it only when complete.
     o.outPath = (fs::path(b.outDir) / s.pageName).string();
     QImage page = MakeExportPage(o, b.bPdf);
-    const ExportLoad load = LoadExportSection(m, ui, o, page);
+    ExportSession session;
+    const ExportLoad load = LoadExportSection(m, ui, o, page, &session);
     if (load == ExportLoad::Refused) return Report(fd, JobStatus::Refused, ui.lines);
     if (WriteExportFiles(m, ui, o, page) != 0) return Report(fd, JobStatus::Refused, ui.lines);
     Report(fd, load == ExportLoad::ReadWithRefusal ? JobStatus::WrittenWithRefusal : JobStatus::Written,
-           ui.lines);
+           ui.lines, session);
 }
 
 // The Section key of a folder's document.txt, read by the core details
@@ -213,7 +226,7 @@ void CombineJob(Model& m, const StartState& start, const BatchOptions& b,
                      [&](std::size_t x, std::size_t y) { return SectionOrderLess(keyed[x], keyed[y]); });
 
     CollectingUi ui;
-    ExportOptions o;
+    ExportOptions o = PageOptions(b, {});
     o.dpi = 600;  // as a PDF page of its own
     int pages = 0;
     QtOutputFile file(b.combinePath, QtOutputFile::Kind::Pdf);
@@ -289,6 +302,8 @@ struct Job {
 struct Outcome {
     JobStatus status = JobStatus::Refused;
     std::string text;
+    bool session = false;   // the section's session (or the template) was applied
+    std::string adjusted;   // what the session adjusted
     bool finished = false;  // the job ran to its end
 };
 
@@ -349,13 +364,17 @@ std::string BatchHelpText() {
            "  --combine FILE.pdf  also one PDF with a page per section, ordered by the\n"
            "                      Section key of document.txt (numbers by value first),\n"
            "                      then by folder\n"
+           "  --no-session, --session FILE  as for --export, for every section\n"
            "On a terminal a progress line shows the sections done, the time and the\n"
            "folder; at the end a summary lists what was written, every refused folder\n"
-           "with the reader's reason, and the folders skipped (no image and no\n"
-           "subfolder; a section folder that is or lies in OUTDIR is not exported and\n"
-           "is named). Exit status: 0 when the page of every section folder was\n"
-           "written (and the combined PDF, when asked for); 1 otherwise; 2 for wrong\n"
-           "arguments.\n";
+           "with the reader's reason (a session that cannot be read counts as a refused\n"
+           "file: the page is written without it), every section whose session had to\n"
+           "be adjusted, and the folders skipped (no image and no subfolder; a section\n"
+           "folder that is or lies in OUTDIR is not exported and is named). The last\n"
+           "line counts the pages written and how many of them had a session. Exit\n"
+           "status: 0 when the page of every section folder was written (and the\n"
+           "combined PDF, when asked for); 1 otherwise; 2 for wrong arguments and for\n"
+           "a --session FILE that cannot be read or is no session.\n";
 }
 
 bool ParseBatchArguments(int argc, char** argv, BatchOptions& o, std::string& error) {
@@ -393,6 +412,16 @@ bool ParseBatchArguments(int argc, char** argv, BatchOptions& o, std::string& er
                 error = "--jobs wants a number from 1 to 64";
                 return false;
             }
+        } else if (a == "--no-session") {
+            o.noSession = true;
+        } else if (a == "--session") {
+            const char* v = OptionValue(argc, argv, i, error);
+            if (!v) return false;
+            o.sessionPath = v;
+            if (o.sessionPath.empty()) {
+                error = "--session wants a session file";
+                return false;
+            }
         } else if (a == "--combine") {
             const char* v = OptionValue(argc, argv, i, error);
             if (!v) return false;
@@ -407,6 +436,7 @@ bool ParseBatchArguments(int argc, char** argv, BatchOptions& o, std::string& er
         }
     }
     if (o.help) return true;
+    if (!CheckSessionOptions(o.noSession, o.sessionPath, error)) return false;
     if (!haveOut || o.outDir.empty()) {
         error = "--export-all needs the output folder";
         return false;
@@ -495,6 +525,16 @@ int RunBatchExport(int argc, char** argv) {
     if (b.help) {
         std::fputs(ExportHelpText().c_str(), stdout);
         return 0;
+    }
+    {
+        // The template is read once, before any section; the jobs get its text.
+        ExportOptions t;
+        t.sessionPath = b.sessionPath;
+        if (!ReadSessionTemplate(t, error)) {
+            std::fprintf(stderr, "vorda-plot: %s\n", TerminalText(error).c_str());
+            return 2;
+        }
+        b.sessionTemplate = std::move(t.sessionTemplate);
     }
     const auto started = std::chrono::steady_clock::now();
     std::error_code ec;
@@ -638,9 +678,12 @@ int RunBatchExport(int argc, char** argv) {
         if (WIFSIGNALED(status)) ::unlink(OutputTempPath(JobTarget(b, scan.sections, job.item), pid).c_str());
         Outcome& out = job.item == total ? combined : outcomes[job.item];
         out.finished = true;
-        if (!text.empty() && (text[0] == 'W' || text[0] == 'P' || text[0] == 'R')) {
+        if (text.size() >= 2 && (text[0] == 'W' || text[0] == 'P' || text[0] == 'R')) {
             out.status = JobStatus(text[0]);
-            out.text = text.substr(1);
+            out.session = text[1] == 'S';
+            const std::size_t nul = text.find('\0', 2);
+            out.text = text.substr(2, nul == std::string::npos ? std::string::npos : nul - 2);
+            if (nul != std::string::npos) out.adjusted = text.substr(nul + 1);
         } else {
             out.status = JobStatus::Refused;
             out.text = WIFSIGNALED(status)
@@ -666,7 +709,7 @@ int RunBatchExport(int argc, char** argv) {
     ::sigprocmask(SIG_SETMASK, &waitMask, nullptr);
     if (tty) std::fputs("\r\033[K", stderr);
 
-    std::size_t written = 0, refused = 0;
+    std::size_t written = 0, refused = 0, withSession = 0;
     std::string lines;
     std::size_t notRun = 0;
     for (std::size_t i = 0; i < total; ++i) {
@@ -674,7 +717,11 @@ int RunBatchExport(int argc, char** argv) {
         const std::string& rel = scan.sections[i].relative;
         if (stopSignal && !o.finished) {
             ++notRun;
-        } else if (o.status == JobStatus::Written) {
+            continue;
+        }
+        if (o.status != JobStatus::Refused && o.session) ++withSession;
+        if (!o.adjusted.empty()) lines += "adjusted: " + TerminalText(rel) + ": " + o.adjusted + "\n";
+        if (o.status == JobStatus::Written) {
             ++written;
         } else if (o.status == JobStatus::WrittenWithRefusal) {
             ++written;
@@ -710,9 +757,12 @@ int RunBatchExport(int argc, char** argv) {
         lines += "interrupted (" + std::string(strsignal(stopSignal)) + "): " + std::to_string(notRun) +
                  " section" + (notRun == 1 ? "" : "s") + " not exported\n";
     std::printf("%s", lines.c_str());
-    std::printf("%zu written, %zu refused, %zu skipped in %.1f s (%d job%s, peak memory of a job %ld MB)\n",
-                written, refused, scan.skipped.size() + scan.inOutput.size(), Seconds(started), b.jobs,
-                b.jobs == 1 ? "" : "s", (peakKb + 512) / 1024);
+    std::printf(
+        "%zu written (%zu with a session), %zu refused, %zu skipped in %.1f s (%d job%s, peak memory of a "
+        "job "
+        "%ld MB)\n",
+        written, withSession, refused, scan.skipped.size() + scan.inOutput.size(), Seconds(started), b.jobs,
+        b.jobs == 1 ? "" : "s", (peakKb + 512) / 1024);
     if (total == 0 && scan.unreadable.empty())
         std::fprintf(stderr, "vorda-plot: no section folder below '%s'\n", TerminalText(b.root).c_str());
     std::fflush(stdout);

@@ -12,7 +12,10 @@ struct BatchOptions {
     std::string root;
     bool bPdf = false;
     int jobs = 1;
-    std::string combinePath;  // empty: no combined PDF
+    std::string combinePath;      // empty: no combined PDF
+    bool noSession = false;       // --no-session
+    std::string sessionPath;      // --session FILE: the template for every section
+    std::string sessionTemplate;  // its text, read before any job starts
     bool help = false;
 };
 

@@ -12,6 +12,8 @@ namespace {
 constexpr const char* kExportValueOptions[] = {"--export", "--profile-csv", "--size",   "--dpi",
                                                "--zoom",   "--scroll",      "--expand", "--overlay"};
 constexpr const char* kBatchValueOptions[] = {"--export-all", "--format", "--jobs", "--combine"};
+// The session options belong to both exports; only --session takes a value.
+constexpr const char* kSessionOptions[] = {"--session", "--no-session"};
 
 bool OneOf(const std::string& a, const auto& list) {
     for (const char* o : list)
@@ -61,6 +63,7 @@ bool IsOptionWord(const std::string& a) { return a.size() > 1 && a[0] == '-' && 
 ProgramRequest ReadProgramRequest(int argc, char** argv) {
     bool help = false, version = false, exportMode = false, batchMode = false, ended = false;
     std::string exportOption, batchOption;  // the first option of each mode's own
+    std::string sessionOption;              // the first session option
     std::vector<std::string> names;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -77,6 +80,13 @@ ProgramRequest ReadProgramRequest(int argc, char** argv) {
         }
         if (a == "--version") {
             version = true;
+            continue;
+        }
+        if (OneOf(a, kSessionOptions)) {
+            if (sessionOption.empty()) sessionOption = a;
+            if (a == "--no-session") continue;
+            if (i + 1 >= argc) return Usage(a + " needs a value");
+            ++i;
             continue;
         }
         const bool exportOpt = OneOf(a, kExportValueOptions), batchOpt = OneOf(a, kBatchValueOptions);
@@ -105,6 +115,8 @@ ProgramRequest ReadProgramRequest(int argc, char** argv) {
         return Usage(exportOption + " needs --export");
     } else if (!batchOption.empty()) {
         return Usage(batchOption + " needs --export-all");
+    } else if (!sessionOption.empty()) {
+        return Usage(sessionOption + " needs --export, --profile-csv or --export-all");
     } else if (names.size() > 1) {
         return Usage("only one section folder can be opened");
     } else if (!names.empty()) {
@@ -116,9 +128,12 @@ ProgramRequest ReadProgramRequest(int argc, char** argv) {
 std::string UsageText() {
     return "Usage: vorda-plot [--] [FOLDER]\n"
            "  or:  vorda-plot --export OUT.png|OUT.pdf [--size WxH] [--dpi N] [--zoom N] [--scroll N] "
-           "[--expand TOP:BOTTOM] [--overlay or|and] [--profile-csv OUT.csv] [--] FOLDER\n"
-           "  or:  vorda-plot --profile-csv OUT.csv [--export OUT.png|OUT.pdf] [view options] [--] FOLDER\n"
-           "  or:  vorda-plot --export-all OUTDIR ROOT [--format png|pdf] [--jobs N] [--combine FILE.pdf]\n"
+           "[--expand TOP:BOTTOM] [--overlay or|and] [--no-session|--session FILE] [--profile-csv OUT.csv] "
+           "[--] FOLDER\n"
+           "  or:  vorda-plot --profile-csv OUT.csv [--export OUT.png|OUT.pdf] [view options] "
+           "[--no-session|--session FILE] [--] FOLDER\n"
+           "  or:  vorda-plot --export-all OUTDIR ROOT [--format png|pdf] [--jobs N] [--combine FILE.pdf] "
+           "[--no-session|--session FILE]\n"
            "  or:  vorda-plot --help|--version\n";
 }
 

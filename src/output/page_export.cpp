@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTextStream>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -191,8 +192,24 @@ std::string ExportHelpText() {
            "                      data point the plot draws (point, depth in mm as on the\n"
            "                      page, strip sum, plotted value, plot mode); the header\n"
            "                      names the units, the data region and the grey limits\n"
+           "  --no-session        leave the section's session out: the page as the files\n"
+           "                      alone give it\n"
+           "  --session FILE      apply the session FILE as a template instead of the\n"
+           "                      section's own: its plot choices, Y scales, grey limits\n"
+           "                      of the whole radiograph, optical limits and emphasis\n"
+           "                      and title places, not its regions, lines or text\n"
            "  --help              show this text\n"
            "  --version           show the program's version\n"
+           "\n"
+           "Sessions: what the user set for a section in the window (titles, text fields,\n"
+           "regions, lines, contrast, image placement, scales, plot choices) is kept in\n"
+           "vorda-session.json in the section folder, or, for a folder that cannot be\n"
+           "written, under $XDG_DATA_HOME/vorda-plot/sessions/. The export applies it\n"
+           "after reading the images and document.txt, so the page is the page the\n"
+           "window shows; the view options above win over it. A session that cannot be\n"
+           "read is named with the reason on standard error and the page is written\n"
+           "without it; a session adjusted to fit the images is named with what was\n"
+           "adjusted. The export never writes a session.\n"
            "\n"
            "Settings (colours, fonts, margins, display flags) come from defaults.def,\n"
            "elements.def and miscdata.def in the working folder when defaults.def is\n"
@@ -202,10 +219,12 @@ std::string ExportHelpText() {
            "with control characters in names shown escaped (\\n, \\x1b).\n"
            "\n"
            "Exit status: 0 when the page (and the CSV file) was written; 1 when a file\n"
-           "of the folder was refused or could not be opened (the page is written\n"
-           "without it), no image could be read, FOLDER is no section folder, the\n"
-           "expanded interval was refused, the section has no radiograph for the CSV\n"
-           "file, or an output file could not be written; 2 for wrong arguments.\n" +
+           "of the folder or its session was refused or could not be opened (the page\n"
+           "is written without it), no image could be read, FOLDER is no section\n"
+           "folder, the expanded interval was refused, the section has no radiograph\n"
+           "for the CSV file, or an output file could not be written; 2 for wrong\n"
+           "arguments and for a --session FILE that cannot be read or is no session\n"
+           "(then nothing is read or written).\n" +
            BatchHelpText();
 }
 
@@ -289,12 +308,23 @@ bool ParseExportArguments(int argc, char** argv, ExportOptions& o, std::string& 
                 error = "--overlay wants or or and";
                 return false;
             }
+        } else if (a == "--no-session") {
+            o.noSession = true;
+        } else if (a == "--session") {
+            const char* v = OptionValue(argc, argv, i, error);
+            if (!v) return false;
+            o.sessionPath = v;
+            if (o.sessionPath.empty()) {
+                error = "--session wants a session file";
+                return false;
+            }
         } else {
             error = "unknown option " + a;
             return false;
         }
     }
     if (o.help) return true;
+    if (!CheckSessionOptions(o.noSession, o.sessionPath, error)) return false;
     if (o.outPath.empty() && o.profileCsvPath.empty()) {
         error = "--export needs the output file";
         return false;
@@ -360,7 +390,41 @@ QImage MakeExportPage(const ExportOptions& o, bool pdf) {
     return page;
 }
 
-ExportLoad LoadExportSection(Model& m, Ui& ui, const ExportOptions& o, QImage& page) {
+bool CheckSessionOptions(bool noSession, const std::string& sessionPath, std::string& error) {
+    if (noSession && !sessionPath.empty()) {
+        error = "--no-session and --session exclude each other";
+        return false;
+    }
+    return true;
+}
+
+bool ReadSessionTemplate(ExportOptions& o, std::string& error) {
+    if (o.sessionPath.empty()) return true;
+    SessionFileRead file = ReadSessionFile(o.sessionPath);
+    if (file.kind != SessionFileRead::Kind::Read) {
+        const std::string why =
+            file.kind == SessionFileRead::Kind::Missing ? std::strerror(ENOENT) : file.error;
+        error = "cannot read the session '" + o.sessionPath + "': " + why;
+        return false;
+    }
+    // Tried on a model of its own, so that a text that is no session is told
+    // before any section is read.
+    auto scratch = std::make_unique<Model>();
+    if (!AllocateModel(*scratch)) {
+        error = "not enough memory";
+        return false;
+    }
+    ClearModel(*scratch);
+    const SessionRead r = ApplySessionTemplate(*scratch, file.text);
+    if (!r.ok) {
+        error = "the file '" + o.sessionPath + "' is no session: " + r.error;
+        return false;
+    }
+    o.sessionTemplate = std::move(file.text);
+    return true;
+}
+
+ExportLoad LoadExportSection(Model& m, Ui& ui, const ExportOptions& o, QImage& page, ExportSession* session) {
     switch (CheckSectionFolder(o.folder)) {
         case FolderKind::Missing:
             ui.MessageBox("no folder '" + o.folder + "'", "", MB_OK);
@@ -389,8 +453,29 @@ ExportLoad LoadExportSection(Model& m, Ui& ui, const ExportOptions& o, QImage& p
                       MB_OK);
         return ExportLoad::Refused;
     }
+    // What the user set wins over what the load computed; the view options
+    // of the command line win over both. Nothing is written back.
+    SessionUse use;
+    if (o.noSession) {
+        use.kind = SessionUse::Kind::None;
+    } else if (!o.sessionPath.empty()) {
+        use.kind = SessionUse::Kind::Template;
+        use.templatePath = o.sessionPath;
+        use.templateText = o.sessionTemplate;
+    }
+    std::vector<std::string> notes;
+    const SectionSession applied = ApplySectionSession(
+        m, read.folder, SessionDataHome(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")), use, notes);
+    const bool sessionFailed = applied.state == SectionSession::State::Unreadable;
+    if (session) session->applied = applied.state == SectionSession::State::Applied;
+    for (const std::string& line : notes) {
+        if (session && !sessionFailed)
+            session->adjusted.push_back(line);
+        else
+            ui.MessageBox(line, "", MB_OK);
+    }
     if (!ApplyView(m, ui, o)) return ExportLoad::Refused;
-    return read.AnyRefused() ? ExportLoad::ReadWithRefusal : ExportLoad::Read;
+    return read.AnyRefused() || sessionFailed ? ExportLoad::ReadWithRefusal : ExportLoad::Read;
 }
 
 bool WriteProfileCsv(Model& m, Ui& ui, const std::string& path) {
@@ -441,6 +526,10 @@ int RunExportCommand(int argc, char** argv) {
     if (o.help) {
         std::fputs(ExportHelpText().c_str(), stdout);
         return 0;
+    }
+    if (!ReadSessionTemplate(o, error)) {
+        std::fprintf(stderr, "vorda-plot: %s\n", TerminalText(error).c_str());
+        return 2;
     }
     const bool pdf = EndsWithNoCase(o.outPath, ".pdf");
     if (o.dpi == 0) o.dpi = pdf ? 600 : 96;

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class Ui;
 struct Model;
@@ -31,7 +32,10 @@ struct ExportOptions {
     int scroll = 0;
     bool expanded = false;
     double expandTop = 0, expandBottom = 0;
-    int overlay = 0;  // 0 none, 1 OR, 2 AND
+    int overlay = 0;              // 0 none, 1 OR, 2 AND
+    bool noSession = false;       // --no-session: no section's session is applied
+    std::string sessionPath;      // --session FILE: the template for every section
+    std::string sessionTemplate;  // its text, read before any section
     bool help = false;
 };
 
@@ -47,15 +51,33 @@ bool PrepareExportModel(Model& m, Ui& ui);
 // What reading a section for the export gave.
 enum class ExportLoad { Refused, Read, ReadWithRefusal };
 
+// The session an export's section read applied: whether one was, and the
+// lines that say what it had to adjust (one, when any).
+struct ExportSession {
+    bool applied = false;
+    std::vector<std::string> adjusted;
+};
+
+// --no-session and --session FILE, as either export takes them: not both, and
+// not an empty name; false with the message.
+bool CheckSessionOptions(bool noSession, const std::string& sessionPath, std::string& error);
+// Reads the --session FILE into o.sessionTemplate and checks that it is a
+// session; false with the message to show (a usage error: nothing has been
+// exported yet).
+bool ReadSessionTemplate(ExportOptions& o, std::string& error);
+
 // The window-sized page a section is read against (and a PNG is drawn on).
 QImage MakeExportPage(const ExportOptions& o, bool bPdf);
 // Reads the folder into a model in the start state as the menu commands would,
-// against `page`, and applies the view options. Every file not read is told
-// to ui as "FOLDER/NAME: reason". Refused: nothing to write (no image, or
-// FOLDER is missing, a file or a folder of section folders; ui was told);
-// ReadWithRefusal: a page, but a file of the folder was refused or could not
-// be opened.
-ExportLoad LoadExportSection(Model& m, Ui& ui, const ExportOptions& o, QImage& page);
+// against `page`, applies the section's session (or the template, or none, as
+// the options say) and then the view options. Every file not read is told to
+// ui as "FOLDER/NAME: reason", as is a session that cannot be read. Refused:
+// nothing to write (no image, or FOLDER is missing, a file or a folder of
+// section folders; ui was told); ReadWithRefusal: a page, but a file of the
+// folder was refused or could not be opened, or its session could not be
+// read. What the session adjusted goes to `session` when given, else to ui.
+ExportLoad LoadExportSection(Model& m, Ui& ui, const ExportOptions& o, QImage& page,
+                             ExportSession* session = nullptr);
 // Writes the page of a loaded section to o.outPath (PNG on `page`, or a one-page
 // PDF by its extension) and the profile to o.profileCsvPath when set; the
 // process exit code, 0 when every file asked for was written.

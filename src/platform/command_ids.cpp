@@ -26,7 +26,9 @@ constexpr std::array kFileItems{
     kSeparator,
     MenuItemDef{IDM_COPY_CLIPBOARD, "Copy to C&lipboard", true},
     MenuItemDef{IDM_SAVE_IMAGE, "Save I&mage", true},
-    MenuItemDef{IDM_SAVE_DATA, "&Save Data ", true},
+    MenuItemDef{IDM_SAVE_DATA, "&Save Data ", true, false, "Ctrl+S"},
+    MenuItemDef{IDM_REVERT_SESSION, "Revert to Saved Session", true},
+    MenuItemDef{IDM_DISCARD_SESSION, "Discard Session\u2026", true},
     MenuItemDef{IDM_SAVE_CSV, "Save CSV data file", true},
     MenuItemDef{IDM_SAVE_COREWALL, "Sa&ve data for CoreWall", true},
     MenuItemDef{IDM_EXPORT_PROFILE, "Expor&t Profile\u2026", true},
@@ -89,6 +91,9 @@ constexpr std::array kEditItems{
     MenuItemDef{IDM_TEXT, "Set Te&xt"},
     kSeparator,
     MenuItemDef{IDM_EDIT_INFO, "Edit &Information"},
+    kSeparator,
+    MenuItemDef{IDM_UNDO, "&Undo", true, false, "Ctrl+Z"},
+    MenuItemDef{IDM_REDO, "&Redo", true, false, "Ctrl+Shift+Z"},
 };
 
 constexpr std::array kMainMenu{

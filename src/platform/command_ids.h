@@ -33,6 +33,9 @@ inline constexpr int IDM_OPEN_SECTION_FOLDER = 4901;
 inline constexpr int IDM_EXPORT_PROFILE = 4902;
 inline constexpr int IDM_RECENT_FOLDER_FIRST = 4911;  // "&1 folder" ... "&8 folder"
 inline constexpr int kRecentFolderItems = 8;
+// The session of the open section.
+inline constexpr int IDM_REVERT_SESSION = 4903;
+inline constexpr int IDM_DISCARD_SESSION = 4904;
 
 // Zoom and expanded region
 inline constexpr int IDM_ZOOM_100 = 4031;
@@ -74,6 +77,8 @@ inline constexpr int IDM_MAIN_TITLE = 4058;
 inline constexpr int IDM_SECTION_TITLE = 4081;
 inline constexpr int IDM_TEXT = 4072;
 inline constexpr int IDM_EDIT_INFO = 4061;
+inline constexpr int IDM_UNDO = 4905;
+inline constexpr int IDM_REDO = 4906;
 
 // Top-level commands
 inline constexpr int IDM_COLOUR_SETUP = 4057;

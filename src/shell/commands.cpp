@@ -29,20 +29,29 @@ void Overlay(MainWindow& w, int id) { ToggleOverlay(w.model(), w.ui(), id); }
 void Read(MainWindow& w, int id) {
     QImage scratch = w.page()->MakeScratchImage();
     QtDeviceContext dc(scratch);
-    RunReadCommand(w.model(), w.ui(), w.printers(), dc, id);
+    // A radiograph read starts a section; the optical read joins the one shown.
+    if (RunReadCommand(w.model(), w.ui(), w.printers(), dc, id) && id != IDM_READ_OPTICAL)
+        w.OpenSectionSession();
 }
 
 void OpenFolder(MainWindow& w, int) {
     QImage scratch = w.page()->MakeScratchImage();
     QtDeviceContext dc(scratch);
-    RunOpenSectionFolder(w.model(), w.ui(), w.printers(), dc, w.recentFolders());
+    if (RunOpenSectionFolder(w.model(), w.ui(), w.printers(), dc, w.recentFolders())) w.OpenSectionSession();
 }
 
 void OpenRecent(MainWindow& w, int id) {
     QImage scratch = w.page()->MakeScratchImage();
     QtDeviceContext dc(scratch);
-    RunOpenRecentFolder(w.model(), w.ui(), w.printers(), dc, w.recentFolders(), id);
+    if (RunOpenRecentFolder(w.model(), w.ui(), w.printers(), dc, w.recentFolders(), id))
+        w.OpenSectionSession();
 }
+
+void SaveData(MainWindow& w, int) { w.SaveSessionData(); }
+void Revert(MainWindow& w, int) { w.RevertSession(); }
+void Discard(MainWindow& w, int) { w.DiscardSession(); }
+void Undo(MainWindow& w, int) { w.UndoSession(); }
+void Redo(MainWindow& w, int) { w.RedoSession(); }
 
 void ExportProfile(MainWindow& w, int) { RunExportProfile(w.model(), w.ui()); }
 
@@ -78,6 +87,11 @@ constexpr std::array kCommands{
     CommandEntry{IDM_RECENT_FOLDER_FIRST + 5, OpenRecent},
     CommandEntry{IDM_RECENT_FOLDER_FIRST + 6, OpenRecent},
     CommandEntry{IDM_RECENT_FOLDER_FIRST + 7, OpenRecent},
+    CommandEntry{IDM_SAVE_DATA, SaveData},
+    CommandEntry{IDM_REVERT_SESSION, Revert},
+    CommandEntry{IDM_DISCARD_SESSION, Discard},
+    CommandEntry{IDM_UNDO, Undo},
+    CommandEntry{IDM_REDO, Redo},
     CommandEntry{IDM_EXIT, Exit},
     CommandEntry{IDM_NEW, New},
     CommandEntry{IDM_ZOOM_100, Zoom},

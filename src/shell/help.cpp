@@ -65,6 +65,11 @@ constexpr HelpTopic kTopics[] = {
     {IDM_COLOUR_SETUP, "settings.html#colours"},
     {IDM_ABOUT, "menus.html#about"},
     {IDD_Y_SCALE, "annotating.html#yscale"},
+    {IDM_SAVE_DATA, "sessions.html#save"},
+    {IDM_REVERT_SESSION, "sessions.html#revert"},
+    {IDM_DISCARD_SESSION, "sessions.html#discard"},
+    {IDM_UNDO, "sessions.html#undo"},
+    {IDM_REDO, "sessions.html#undo"},
 };
 
 bool HoldsManual(const QString& folder) { return QFileInfo::exists(folder + "/index.html"); }

@@ -13,15 +13,20 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 #include "app/document.h"
+#include "app/session_open.h"
 #include "app/view.h"
 #include "interact/mouse_tools.h"
 #include "interact/qt/placement_dialogs.h"
 #include "interact/qt/y_scale_dialog.h"
 #include "model/settings.h"
+#include "model/text_encoding.h"
 #include "platform/command_ids.h"
+#include "platform/qt/qt_device_context.h"
 #include "platform/qt/qt_printing.h"
+#include "platform/qt/qt_text.h"
 #include "shell/commands.h"
 #include "shell/expand_dialog.h"
 #include "shell/menu_bar.h"
@@ -72,9 +77,12 @@ MainWindow::MainWindow(Model& m, const QString& szTitle, Ui* prompter)
     resize(restoredRect_.size());
     bFitFrame_ = true;
     setWindowTitle(szTitle_);
+    // The end of any click or key anywhere (a dialog's button included) is a moment to record a change.
+    qApp->installEventFilter(this);
+    ShowSessionState();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() { qApp->removeEventFilter(this); }
 
 void MainWindow::BuildWindows() {
     auto* client = new QWidget(this);
@@ -127,7 +135,176 @@ void MainWindow::SetCurrentDialog(QWidget* dialog, ToolDialog* tool) {
 
 FeedbackCanvas& MainWindow::canvas() { return *page_; }
 
-void MainWindow::OnCommand(int id) { RunCommand(*this, id); }
+void MainWindow::OnCommand(int id) {
+    // A change not yet recorded belongs to the section the command may close.
+    SessionCheckpoint();
+    RunCommand(*this, id);
+    FollowSection();
+    SessionCheckpoint();
+}
+
+namespace {
+
+bool SectionLoaded(const Model& m) {
+    return (m.pCurRadiograph && m.pCurRadiograph->nHeight > 0) ||
+           (m.pCurOptical && m.pCurOptical->nHeight > 0);
+}
+
+std::string DataHome() { return SessionDataHome(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")); }
+
+std::string UndoText(const char* verb, const std::string& name) {
+    return name.empty() ? std::string("&") + verb : std::string("&") + verb + " " + name;
+}
+
+}  // namespace
+
+void MainWindow::OpenSectionSession() {
+    std::string folder = DetailsFolder(m_);
+    if (folder.empty() || !SectionLoaded(m_)) {
+        CloseSessionStore(store_);
+        history_.Clear();
+        ShowSessionState();
+        return;
+    }
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(folder, ec);
+    if (!ec) folder = absolute.lexically_normal().string();
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    ::OpenSectionSession(m_, ui_, store_, folder, DataHome());
+    // The section as first drawn is where its history starts.
+    page_->PageImage();
+    store_.lastText = store_.savedText = CurrentSessionText(m_, store_);
+    history_.Reset(store_.lastText);
+    ShowSessionState();
+}
+
+void MainWindow::FollowSection() {
+    if (!SectionLoaded(m_)) {
+        if (store_.IsOpen() || !history_.Empty()) {
+            CloseSessionStore(store_);
+            history_.Clear();
+        }
+    } else if (!store_.IsOpen()) {
+        OpenSectionSession();
+    }
+    ShowSessionState();
+}
+
+void MainWindow::SessionCheckpoint(const char* name) {
+    // A page without images is no state of the section (a read that cleared it and failed).
+    if (!store_.IsOpen() || !SectionLoaded(m_)) return;
+    // The layout fills in what it derives (the photograph's length at its
+    // first drawing): that belongs to the change that led to it.
+    page_->PageImage();
+    const std::string text = CurrentSessionText(m_, store_);
+    if (text != history_.Current())
+        history_.Record(
+            text, name ? std::string(name) : [&] {
+                std::string changed = SessionChangeName(history_.Current(), text);
+                return changed.empty() ? std::string("Change") : changed;
+            }());
+    // The file is written for a change only: opening a section writes nothing.
+    if (text != store_.lastText || !store_.saveError.empty()) {
+        // New asks only when the work could not be kept.
+        m_.display.bChangesMade = StoreSessionText(ui_, store_, text) ? 0 : 1;
+    }
+    ShowSessionState();
+}
+
+void MainWindow::QueueSessionCheckpoint() {
+    if (bCheckpointQueued_) return;
+    bCheckpointQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        bCheckpointQueued_ = false;
+        SessionCheckpoint();
+    });
+}
+
+void MainWindow::ShowSessionState() {
+    const bool open = store_.IsOpen();
+    ui_.EnableMenuItem(IDM_SAVE_DATA, open);
+    ui_.EnableMenuItem(IDM_DISCARD_SESSION, open);
+    ui_.EnableMenuItem(IDM_REVERT_SESSION, open && history_.Current() != store_.savedText);
+    ui_.EnableMenuItem(IDM_UNDO, history_.CanUndo());
+    ui_.EnableMenuItem(IDM_REDO, history_.CanRedo());
+    ui_.SetMenuItemText(IDM_UNDO, UndoText("Undo", history_.UndoName()));
+    ui_.SetMenuItemText(IDM_REDO, UndoText("Redo", history_.RedoName()));
+    // New's question says why the work could not be kept.
+    m_.sSessionSaveError = open && !store_.saveError.empty()
+                               ? SessionSaveFailure(store_.location.path, store_.saveError)
+                               : std::string();
+    std::string note = SessionPlaceNote(store_);
+    if (open && !store_.saveError.empty()) note = "session not saved";
+    setWindowTitle(note.empty() ? szTitle_ : szTitle_ + " - " + ToQString(note));
+}
+
+void MainWindow::CloseToolForSessionChange() {
+    if (hCurrentDialog_) {
+        hCurrentDialog_->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    SessionCheckpoint();
+}
+
+void MainWindow::ApplySessionState(const std::string& text) {
+    RestoreSessionText(m_, ui_, text);
+    page_->PageImage();
+    // The state reached stands for the step even if the model writes it
+    // back a little differently: no step is recorded for the difference.
+    history_.ReplaceCurrent(CurrentSessionText(m_, store_));
+    SessionCheckpoint();
+}
+
+void MainWindow::UndoSession() {
+    CloseToolForSessionChange();
+    if (const std::string* text = history_.Undo()) ApplySessionState(std::string(*text));
+    ShowSessionState();
+}
+
+void MainWindow::RedoSession() {
+    CloseToolForSessionChange();
+    if (const std::string* text = history_.Redo()) ApplySessionState(std::string(*text));
+    ShowSessionState();
+}
+
+void MainWindow::SaveSessionData() {
+    SessionCheckpoint();
+    if (!store_.IsOpen()) return;
+    SaveSessionNow(ui_, store_, CurrentSessionText(m_, store_));
+    ShowSessionState();
+}
+
+void MainWindow::RevertSession() {
+    CloseToolForSessionChange();
+    if (!store_.IsOpen() || history_.Current() == store_.savedText) return;
+    RestoreSessionText(m_, ui_, store_.savedText);
+    SessionCheckpoint("Revert to Saved Session");
+}
+
+void MainWindow::DiscardSession() {
+    if (!store_.IsOpen()) return;
+    CloseToolForSessionChange();
+    const std::string folder = store_.folder;
+    const std::string question =
+        "Discard the session of this section? Its titles, text fields, regions, lines, contrast and "
+        "placement go back to what its files give, and the session file '" +
+        FileNameForDisplay(store_.location.path) + "' is removed. This cannot be undone.";
+    if (ui_.MessageBox(question, "Discard Session", MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+    std::string error;
+    if (!RemoveSessionFile(store_, &error)) {
+        ui_.MessageBox("The session file '" + FileNameForDisplay(store_.location.path) +
+                           "' could not be removed: " + error,
+                       kSessionCaption, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    // The section is read again, as its folder gives it.
+    CloseSessionStore(store_);
+    history_.Clear();
+    QImage scratch = page_->MakeScratchImage();
+    QtDeviceContext dc(scratch);
+    if (OpenSectionFolder(m_, ui_, *printers_, dc, folder)) OpenSectionSession();
+    FollowSection();
+}
 
 QRect MainWindow::RestoredRect() const {
     // A window manager sizes a window before it reports the new state, so
@@ -166,6 +343,7 @@ void MainWindow::closeEvent(QCloseEvent* e) {
         e->accept();
         return;
     }
+    SessionCheckpoint();
     const ScannerCoordinates coordinates = GetScannerCoordinates(m_.misc);
     if (!NewDocument(m_, ui_, *printers_)) {
         e->ignore();
@@ -271,6 +449,19 @@ void MainWindow::OnWheel(int angleDelta) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
+    switch (e->type()) {
+        case QEvent::MouseButtonRelease:
+        case QEvent::KeyRelease:
+            QueueSessionCheckpoint();
+            break;
+        case QEvent::Close:
+        case QEvent::Hide:
+            if (watched != this && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
+                QueueSessionCheckpoint();
+            break;
+        default:
+            break;
+    }
     if (watched == vbar_ && e->type() == QEvent::Wheel) {
         OnWheel(static_cast<QWheelEvent*>(e)->angleDelta().y());
         return true;
@@ -395,6 +586,7 @@ void MainWindow::ConnectMouse() {
     page_->onButtonUp = [this] {
         MouseContext c = MouseContextNow();
         HandleButtonUp(c);
+        SessionCheckpoint();  // a drag is one change, taken at its release
     };
     page_->onDoubleClick = [this](int x, int y) {
         MouseContext c = MouseContextNow();

@@ -11,6 +11,8 @@
 
 #include "app/main_window_port.h"
 #include "app/recent_folders.h"
+#include "app/session_history.h"
+#include "app/session_store.h"
 #include "interact/mouse_tools.h"
 #include "model/model.h"
 #include "platform/qt/dialog_host.h"
@@ -61,6 +63,23 @@ public:
 
     // A menu command by id (WM_COMMAND).
     void OnCommand(int id);
+
+    // The session of the open section. Every change the model takes is
+    // recorded and written at the next checkpoint: after each command, each
+    // mouse release on the page, and once the events of a click or key in
+    // any window (a dialog's OK, Apply, Finished) have run.
+    const SessionStore& sessionStore() const { return store_; }
+    const SessionHistory& sessionHistory() const { return history_; }
+    // Records a change since the last checkpoint as one step (named `name`,
+    // or after what changed) and writes the session when its text changed.
+    void SessionCheckpoint(const char* name = nullptr);
+    // The section just read: reads and applies its session, starts its history.
+    void OpenSectionSession();
+    void UndoSession();
+    void RedoSession();
+    void SaveSessionData();
+    void RevertSession();
+    void DiscardSession();
     // The restored (not maximised or minimised) rectangle of the window's
     // frame, title bar and borders included: what the settings store.
     QRect RestoredRect() const;
@@ -115,6 +134,15 @@ private:
     // stored size once the window manager has framed the window.
     void TrackFrame();
     int PageScrollPos() const;
+    // No image left (New, a failed read): no session. An image read into an
+    // empty page (the optical read): its folder's session.
+    void FollowSection();
+    // Menu items, title bar and the unsaved-changes state after a checkpoint.
+    void ShowSessionState();
+    void QueueSessionCheckpoint();
+    // Closes the open tool dialog so that its controls do not show a state undone.
+    void CloseToolForSessionChange();
+    void ApplySessionState(const std::string& text);
     MouseContext MouseContextNow();
 
     Model& m_;
@@ -138,4 +166,7 @@ private:
     QTimer sizingTimer_;
     QSize lastWindowSize_;
     int wheelRemainder_ = 0;  // a turn of less than a notch, kept for the next
+    SessionStore store_;
+    SessionHistory history_;
+    bool bCheckpointQueued_ = false;
 };

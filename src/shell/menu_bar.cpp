@@ -113,5 +113,8 @@ MenuActions BuildMenuBar(QMenuBar* bar, std::function<void(int)> onCommand,
         out.byPosition.push_back(entry);
     }
     AddZoomStepKeys(bar, zoomGroup, zoomMenu);
+    // Redo answers both keys desktops use for it.
+    if (auto redo = out.byId.find(IDM_REDO); redo != out.byId.end())
+        redo->second->setShortcuts({QKeySequence("Ctrl+Shift+Z"), QKeySequence("Ctrl+Y")});
     return out;
 }

@@ -114,7 +114,8 @@ int RunStartedProgram(Ui& startUi, Ui* prompter, const std::string& sectionFolde
 void LoadFolderIntoWindow(MainWindow& w, const std::string& folder) {
     QImage scratch = w.page()->MakeScratchImage();
     QtDeviceContext dc(scratch);
-    OpenRecordedFolder(w.model(), w.ui(), w.printers(), dc, w.recentFolders(), folder);
+    if (OpenRecordedFolder(w.model(), w.ui(), w.printers(), dc, w.recentFolders(), folder))
+        w.OpenSectionSession();
     w.ui().InvalidatePage();
 }
 

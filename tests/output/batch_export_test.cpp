@@ -84,6 +84,10 @@ TEST(BatchExport, ParsesItsArgumentsStrictly) {
         {{"--export-all", "out", "root", "--format", "jpg"}, false},
         {{"--export-all", "out", "root", "--combine", "core.png"}, false},
         {{"--export-all", "out", "root", "--zoom", "2"}, false},
+        {{"--export-all", "out", "root", "--no-session"}, true},
+        {{"--export-all", "out", "--session", "t.json", "root"}, true},
+        {{"--export-all", "out", "root", "--no-session", "--session", "t.json"}, false},
+        {{"--export-all", "out", "root", "--session"}, false},
     };
     for (Case& c : cases) {
         std::vector<std::string> args = c.args;
@@ -173,7 +177,8 @@ TEST_F(BatchTree, WritesEveryPageReportsTheRestAndIsTheSameWithFourJobs) {
     const ProgramRun one = RunProgram(work.path(), {"--export-all", out.file("one"), root.path()});
     EXPECT_EQ(one.status, 1) << one.out << one.err;
     // The damaged radiograph is left out of its page, which shows the photograph.
-    EXPECT_NE(one.out.find("5 written, 1 refused, 1 skipped"), std::string::npos) << one.out;
+    EXPECT_NE(one.out.find("5 written (0 with a session), 1 refused, 1 skipped"), std::string::npos)
+        << one.out;
     EXPECT_NE(one.out.find("refused: core3/damaged: "), std::string::npos) << one.out;
     EXPECT_NE(one.out.find("radiograph.tif: Error reading Tiff file (page written without it)\n"),
               std::string::npos)
@@ -185,7 +190,8 @@ TEST_F(BatchTree, WritesEveryPageReportsTheRestAndIsTheSameWithFourJobs) {
     const ProgramRun four =
         RunProgram(work.path(), {"--jobs", "4", "--export-all", out.file("four"), root.path()});
     EXPECT_EQ(four.status, 1);
-    EXPECT_NE(four.out.find("5 written, 1 refused, 1 skipped"), std::string::npos) << four.out;
+    EXPECT_NE(four.out.find("5 written (0 with a session), 1 refused, 1 skipped"), std::string::npos)
+        << four.out;
 
     std::vector<std::string> pages;
     for (const auto& e : fs::directory_iterator(out.file("one")))
@@ -211,7 +217,8 @@ TEST_F(BatchTree, WritesEveryPageReportsTheRestAndIsTheSameWithFourJobs) {
     const ProgramRun clean =
         RunProgram(work.path(), {"--export-all", out.file("clean"), root.path(), "--jobs", "3"});
     EXPECT_EQ(clean.status, 0) << clean.out << clean.err;
-    EXPECT_NE(clean.out.find("4 written, 0 refused, 1 skipped"), std::string::npos) << clean.out;
+    EXPECT_NE(clean.out.find("4 written (0 with a session), 0 refused, 1 skipped"), std::string::npos)
+        << clean.out;
 }
 
 TEST_F(BatchTree, CombinesThePagesInSectionOrder) {
@@ -252,7 +259,8 @@ TEST(BatchExport, ShowsProgressOnATerminal) {
     EXPECT_NE(shown.find("core/sec2"), std::string::npos) << shown;
     EXPECT_NE(shown.find("2/2  "), std::string::npos) << shown;
     // The line is cleared before the summary.
-    EXPECT_NE(shown.find("\r\033[K2 written, 0 refused, 0 skipped"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\r\033[K2 written (0 with a session), 0 refused, 0 skipped"), std::string::npos)
+        << shown;
 }
 
 TEST(BatchExport, UsageErrorsAndMissingRoots) {

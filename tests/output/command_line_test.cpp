@@ -102,6 +102,13 @@ TEST(CommandLine, PicksTheModeFromTheArguments) {
         {{"--export"}, ProgramMode::UsageError, "--export needs a value"},
         {{"a", "b"}, ProgramMode::UsageError, "only one section folder"},
         {{"--", "--bogus"}, ProgramMode::Window, "--bogus"},
+        {{"--session", "s.json", "--export", "p.png", "f"}, ProgramMode::Export, ""},
+        {{"--no-session", "--profile-csv", "p.csv", "f"}, ProgramMode::Export, ""},
+        {{"--export-all", "out", "root", "--no-session"}, ProgramMode::BatchExport, ""},
+        {{"--session", "--export", "f"}, ProgramMode::UsageError, "--session needs --export"},  // its value
+        {{"--no-session", "f"}, ProgramMode::UsageError, "--no-session needs --export"},
+        {{"--export", "p.png", "f", "--session"}, ProgramMode::UsageError, "--session needs a value"},
+        {{"--export", "p.png", "--sessions", "s", "f"}, ProgramMode::UsageError, "unknown option --sessions"},
     };
     for (Case& c : cases) {
         std::vector<std::string> args = c.args;
@@ -323,7 +330,7 @@ TEST(CommandLine, AnOutputFolderInsideTheRootIsNamed) {
     const ProgramOutput r = RunWithoutDisplay(work.path(), {"--export-all", "root/core/sec2", "root"});
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_TRUE(Has(r.out, "skipped: core/sec2: the output folder; its section is not exported\n")) << r.out;
-    EXPECT_TRUE(Has(r.out, "1 written, 0 refused, 1 skipped")) << r.out;
+    EXPECT_TRUE(Has(r.out, "1 written (0 with a session), 0 refused, 1 skipped")) << r.out;
     EXPECT_TRUE(FileExists(work.file("root/core/sec2/core_sec1.png")));
     // An output folder of its own below the root is passed over without a word.
     const ProgramOutput own = RunWithoutDisplay(work.path(), {"--export-all", "root/pages", "root"});
@@ -354,9 +361,10 @@ TEST(CommandLine, TheManPageSynopsisHasALinePerMode) {
     ASSERT_EQ(lines.size(), 5u) << synopsis;
     const std::vector<std::vector<std::string>> expected = {
         {"FOLDER"},
-        {"--export OUT", "--size", "--dpi", "--zoom", "--scroll", "--expand", "--overlay", "FOLDER"},
-        {"--profile-csv OUT.csv", "FOLDER"},
-        {"--export-all OUTDIR", "ROOT", "--format", "--jobs", "--combine"},
+        {"--export OUT", "--size", "--dpi", "--zoom", "--scroll", "--expand", "--overlay", "--no-session",
+         "--session FILE", "FOLDER"},
+        {"--profile-csv OUT.csv", "--no-session", "--session FILE", "FOLDER"},
+        {"--export-all OUTDIR", "ROOT", "--format", "--jobs", "--combine", "--no-session", "--session FILE"},
         {"--help", "--version"},
     };
     for (std::size_t i = 0; i < lines.size(); ++i)

@@ -267,7 +267,8 @@ TEST(OutputFiles, AnInterruptedBatchRemovesItsTemporariesAndSummarises) {
         const ProgramRun r = Finish(pid, work.path());
         EXPECT_EQ(r.status, 128 + c.sig) << r.out << r.err;
         EXPECT_NE(r.out.find("interrupted"), std::string::npos) << r.out;
-        EXPECT_TRUE(std::regex_search(r.out, std::regex("[0-9]+ written, [0-9]+ refused, 0 skipped")))
+        EXPECT_TRUE(std::regex_search(
+            r.out, std::regex("[0-9]+ written \\([0-9]+ with a session\\), [0-9]+ refused, 0 skipped")))
             << r.out;
         EXPECT_TRUE(Temporaries(out).empty());
         EXPECT_TRUE(Temporaries(work.path()).empty());

@@ -48,6 +48,11 @@ TEST(PageExport, ParsesOptionsAndRefusesBadOnes) {
         {{"--export"}, false},
         {{"--export", "p.png", "--", "--zoom"}, true},  // a folder named --zoom
         {{"--export", "p.png", "--", "f", "--"}, false},
+        {{"--export", "p.png", "--no-session", "f"}, true},
+        {{"--export", "p.png", "--session", "s.json", "f"}, true},
+        {{"--export", "p.png", "--session", "s.json", "--no-session", "f"}, false},
+        {{"--export", "p.png", "--session", "", "f"}, false},
+        {{"--export", "p.png", "--", "--no-session"}, true},  // a folder of that name
     };
     for (Case& c : cases) {
         std::vector<std::string> args = c.args;

@@ -40,11 +40,25 @@ TEST(MainMenuTest, StartStateAsTheResourceDefinesIt) {
               (std::set<int>{MENU_POS_ZOOM, MENU_POS_EXPAND, MENU_POS_OPTICAL, MENU_POS_RADIOGRAPH,
                              MENU_POS_ELEMENT_DATA, MENU_POS_SECTION, MENU_POS_EDIT}));
 
-    const std::set<int> greyedItems = {IDM_READ_SECTION,       IDM_ADD_SECTION,       IDM_INSERT_SECTION,
-                                       IDM_READ_COMPLETE_CORE, IDM_READ_ELEMENT_DATA, IDM_READ_PREVIOUS_DATA,
-                                       IDM_READ_BARTINGTON,    IDM_READ_SURFACE_DATA, IDM_COPY_CLIPBOARD,
-                                       IDM_SAVE_IMAGE,         IDM_SAVE_DATA,         IDM_SAVE_CSV,
-                                       IDM_SAVE_COREWALL,      IDM_RADIOGRAPH_SIZE,   IDM_EXPORT_PROFILE};
+    const std::set<int> greyedItems = {IDM_READ_SECTION,
+                                       IDM_ADD_SECTION,
+                                       IDM_INSERT_SECTION,
+                                       IDM_READ_COMPLETE_CORE,
+                                       IDM_READ_ELEMENT_DATA,
+                                       IDM_READ_PREVIOUS_DATA,
+                                       IDM_READ_BARTINGTON,
+                                       IDM_READ_SURFACE_DATA,
+                                       IDM_COPY_CLIPBOARD,
+                                       IDM_SAVE_IMAGE,
+                                       IDM_SAVE_DATA,
+                                       IDM_SAVE_CSV,
+                                       IDM_SAVE_COREWALL,
+                                       IDM_RADIOGRAPH_SIZE,
+                                       IDM_EXPORT_PROFILE,
+                                       IDM_REVERT_SESSION,
+                                       IDM_DISCARD_SESSION,
+                                       IDM_UNDO,
+                                       IDM_REDO};
     std::set<int> checked;
     for (const TopMenuDef& top : menu)
         for (const MenuItemDef& item : top.items) {

@@ -181,7 +181,9 @@ TEST_F(ImageToolsTest, TwoRegionsDrawnDraggedTypedCancelledRedoneAndShownOnThePa
     dlg->Button(IDC_CONTRAST_OK)->click();
     Settle();
     EXPECT_EQ(m->display.bRadContrastOpen, 0);
-    EXPECT_EQ(m->display.bChangesMade, 1);
+    // The change went into the section's session at once: New has nothing to ask.
+    EXPECT_EQ(m->display.bChangesMade, 0);
+    EXPECT_EQ(w->sessionStore().lastText, w->sessionHistory().Current());
     QTRY_VERIFY(r.rcRadiographMark.bottom > r.rcRadiographMark.top + 100);  // the page drew it again
 
     const ContrastRegion a = r.rgRegion[1], b = r.rgRegion[2];
@@ -259,7 +261,9 @@ TEST_F(ImageToolsTest, TheOpticalContrastDialogShowsItsWindowAndItsSlidersApplyA
     dlg->Button(IDC_CONTRAST_OK)->click();
     Settle();
     EXPECT_FALSE(w->imageWindow()->isVisible());
-    EXPECT_EQ(m->display.bChangesMade, 1);
+    // The change went into the section's session at once: New has nothing to ask.
+    EXPECT_EQ(m->display.bChangesMade, 0);
+    EXPECT_EQ(w->sessionStore().lastText, w->sessionHistory().Current());
 }
 
 TEST_F(ImageToolsTest, F1InEachToolOpensItsManualPage) {

@@ -292,7 +292,11 @@ TEST(StartupTest, MenuBarAsAtStart) {
                                                    "Save CSV data file",
                                                    "Save data for CoreWall",
                                                    "Image Size",
-                                                   "Export Profile…"};
+                                                   "Export Profile…",
+                                                   "Revert to Saved Session",
+                                                   "Discard Session…",
+                                                   "Undo",
+                                                   "Redo"};
         int items = 0;
         for (QAction* entry : top) {
             QMenu* menu = entry->menu();
@@ -308,7 +312,7 @@ TEST(StartupTest, MenuBarAsAtStart) {
                 EXPECT_EQ(a->isChecked(), id == IDM_ZOOM_100) << text;
             }
         }
-        EXPECT_EQ(items, 23 + 6 + 2 + 5 + 4 + 4 + 4);
+        EXPECT_EQ(items, 25 + 6 + 2 + 5 + 4 + 4 + 6);
         EXPECT_EQ(w.qtUi().ActionOf(IDM_READ_RADIOGRAPH)->text().toStdString(), "Read &Radiograph Image");
         EXPECT_EQ(w.qtUi().ActionOf(IDM_ABOUT), top[10]);
         EXPECT_FALSE(w.imageWindow()->isVisible());

@@ -163,7 +163,9 @@ TEST_F(AnnotationDialogsTest, HorizontalRegionsByMouseAndDialog) {
     EXPECT_EQ(OpenCount<ItemDialogQt>(), 0);
     EXPECT_EQ(m->display.bMouseTool, 0);
     EXPECT_EQ(m->display.bDepthBandTool, 0);
-    EXPECT_EQ(m->display.bChangesMade, 1);
+    // The change went into the section's session at once: New has nothing to ask.
+    EXPECT_EQ(m->display.bChangesMade, 0);
+    EXPECT_EQ(w->sessionStore().lastText, w->sessionHistory().Current());
 
     // The crosshatch shows in the free plot columns inside the band only.
     const Rect free = FreeColumns(*m);
