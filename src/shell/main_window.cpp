@@ -178,6 +178,21 @@ void MainWindow::OpenSectionSession() {
     ShowSessionState();
 }
 
+void MainWindow::ReapplySession(bool bHadPhotograph) {
+    if (!store_.IsOpen() || !SectionLoaded(m_) || history_.Empty()) return;
+    // A state taken without a photograph says nothing of one: the
+    // photograph's own fields stay as its read left them.
+    const std::string text = bHadPhotograph
+                                 ? history_.Current()
+                                 : KeepPhotographFields(history_.Current(), CurrentSessionText(m_, store_));
+    RestoreSessionText(m_, ui_, text);
+    page_->PageImage();
+    // What the new image adds is part of the state, not a change of the user's.
+    history_.ReplaceCurrent(CurrentSessionText(m_, store_));
+    store_.savedText = history_.Current();
+    ShowSessionState();
+}
+
 void MainWindow::FollowSection() {
     if (!SectionLoaded(m_)) {
         if (store_.IsOpen() || !history_.Empty()) {

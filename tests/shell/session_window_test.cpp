@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "shell/help.h"
 #include "shell/main_window.h"
 #include "shell/page_view.h"
+#include "shell/startup.h"
 #include "test_support.h"
 #include "tone/contrast.h"
 #include "tone/qt/contrast_dialogs.h"
@@ -413,6 +415,47 @@ TEST_F(SessionWindowTest, F1OnTheSessionCommandsOpensTheSessionsPage) {
         EXPECT_EQ(url.fileName().toStdString(), "sessions.html") << id;
         ASSERT_FALSE(url.fragment().isEmpty()) << id;
         EXPECT_NE(page.find("id=\"" + url.fragment().toStdString() + "\""), std::string::npos) << id;
+    }
+}
+
+TEST_F(SessionWindowTest, EveryWayIntoTheWindowReadsTheSession) {
+    TitleDialog* title = Open<TitleDialog>(IDM_MAIN_TITLE);
+    ASSERT_NE(title, nullptr);
+    Type(title->Edit(IDC_ITEM_TEXT), "Kept title");
+    Drag(400, 300, 460, 380);
+    Click(title->Button(IDOK));
+    const QImage tuned = Shown();
+    ASSERT_TRUE(FileExists(SessionFile()));
+
+    const struct {
+        const char* road;
+        std::function<void()> open;
+    } roads[] = {
+        {"the folder argument", [&] { LoadFolderIntoWindow(*w, dir.path()); }},
+        {"the recent list", [&] { Command(IDM_RECENT_FOLDER_FIRST); }},
+        {"Read Radiograph Image",
+         [&] {
+             ui.openFileAnswers = {dir.file("radiograph.tif")};
+             Command(IDM_READ_RADIOGRAPH);
+             ui.openFileAnswers = {dir.file("optical.tif")};
+             Command(IDM_READ_OPTICAL);
+         }},
+        {"Open Section Folder",
+         [&] {
+             ui.folderAnswers = {dir.path()};
+             Command(IDM_OPEN_SECTION_FOLDER);
+         }},
+    };
+    for (const auto& r : roads) {
+        SCOPED_TRACE(r.road);
+        Command(IDM_NEW);
+        ASSERT_EQ(m->pCurRadiograph->nHeight, 0);
+        r.open();
+        Settle();
+        ASSERT_GT(m->pCurRadiograph->nHeight, 0);
+        EXPECT_STREQ(m->display.szMainTitle, "Kept title");
+        EXPECT_EQ(Shown(), tuned);
+        EXPECT_TRUE(w->sessionStore().IsOpen());
     }
 }
 
