@@ -2,6 +2,8 @@
 // read back when the section is opened again, undone and redone step by
 // step, saved, reverted and discarded through the menu.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
@@ -13,12 +15,15 @@
 #include <QTest>
 #include <QUrl>
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "../../tools/sample_section.h"
 #include "app/session.h"
 #include "app/session_store.h"
 #include "interact/qt/annotation_dialogs.h"
@@ -457,6 +462,40 @@ TEST_F(SessionWindowTest, EveryWayIntoTheWindowReadsTheSession) {
         EXPECT_EQ(Shown(), tuned);
         EXPECT_TRUE(w->sessionStore().IsOpen());
     }
+}
+
+TEST_F(SessionWindowTest, TheTitleBarSaysWhereTheWorkOfAReadOnlyFolderIsKept) {
+    if (::geteuid() != 0) VORDA_SKIP_MISSING("root, to mount a read-only file system");
+    const std::string disc = dir.file("disc");
+    fs::create_directories(disc);
+    if (::mount("tmpfs", disc.c_str(), "tmpfs", 0, "size=16m") != 0)
+        VORDA_SKIP_MISSING("a tmpfs mount (" << std::strerror(errno) << ")");
+    struct Unmount {
+        std::string at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{disc};
+    std::string error;
+    ASSERT_TRUE(sample::WriteSection(disc, options, &error)) << error;
+    ASSERT_EQ(::mount("tmpfs", disc.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=16m"), 0);
+
+    EXPECT_FALSE(w->windowTitle().contains("work kept in"));
+    ui.folderAnswers = {disc};
+    Command(IDM_OPEN_SECTION_FOLDER);
+    ASSERT_GT(m->pCurRadiograph->nHeight, 0);
+    const std::string kept = w->sessionStore().location.path;
+    EXPECT_EQ(kept.rfind(data.path() + "/vorda-plot/sessions/", 0), 0u) << kept;
+    EXPECT_TRUE(w->windowTitle().contains(QString::fromStdString("work kept in " + kept)))
+        << w->windowTitle().toStdString();
+
+    TitleDialog* title = Open<TitleDialog>(IDM_MAIN_TITLE);
+    ASSERT_NE(title, nullptr);
+    Drag(400, 300, 460, 380);
+    Click(title->Button(IDOK));
+    Settle();
+    EXPECT_EQ(ReadText(kept), w->sessionStore().lastText);
+    EXPECT_EQ(m->display.bChangesMade, 0);
+    Command(IDM_NEW);
+    EXPECT_FALSE(w->windowTitle().contains("work kept in"));
 }
 
 }  // namespace
