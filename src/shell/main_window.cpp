@@ -254,11 +254,18 @@ void MainWindow::ShowSessionState() {
 }
 
 void MainWindow::CloseToolForSessionChange() {
-    if (hCurrentDialog_) {
-        hCurrentDialog_->close();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
     SessionCheckpoint();
+    if (!hCurrentDialog_) return;
+    hCurrentDialog_->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (!store_.IsOpen() || !SectionLoaded(m_)) return;
+    // What the closing dialog stores belongs to the state shown, not to a
+    // step of its own: a step would take the place of what Redo would redo.
+    page_->PageImage();
+    const std::string text = CurrentSessionText(m_, store_);
+    if (text == history_.Current()) return;
+    history_.ReplaceCurrent(text);
+    m_.display.bChangesMade = StoreSessionText(ui_, store_, text) ? 0 : 1;
 }
 
 void MainWindow::ApplySessionState(const std::string& text) {

@@ -498,4 +498,26 @@ TEST_F(SessionWindowTest, TheTitleBarSaysWhereTheWorkOfAReadOnlyFolderIsKept) {
     EXPECT_FALSE(w->windowTitle().contains("work kept in"));
 }
 
+TEST_F(SessionWindowTest, UndoAndRedoWithAToolDialogOpenCloseItAndKeepTheSteps) {
+    const QImage before = Shown();
+    // The section title dialog stores its font as it closes.
+    TitleDialog* section = Open<TitleDialog>(IDM_SECTION_TITLE);
+    ASSERT_NE(section, nullptr);
+    Type(section->Edit(IDC_ITEM_TEXT), "Upper part");
+    Drag(400, 300, 460, 380);
+    const QImage moved = Shown();
+    ASSERT_NE(moved, before);
+    const std::size_t steps = w->sessionHistory().Position();
+    while (w->sessionHistory().CanUndo()) Command(IDM_UNDO);
+    EXPECT_EQ(w->currentDialog(), nullptr);
+    EXPECT_EQ(Shown(), before);
+
+    ASSERT_NE(Open<TitleDialog>(IDM_SECTION_TITLE), nullptr);
+    std::size_t redone = 0;
+    for (; Action(IDM_REDO)->isEnabled() && redone < 10; ++redone) Command(IDM_REDO);
+    EXPECT_EQ(redone, steps) << "every step can be redone";
+    EXPECT_EQ(w->currentDialog(), nullptr);
+    EXPECT_EQ(Shown(), moved);
+}
+
 }  // namespace
