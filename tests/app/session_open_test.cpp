@@ -151,4 +151,23 @@ TEST(KeepPhotographFieldsTest, ThePhotographsFieldsComeFromItsReadAndTheRestFrom
     EXPECT_EQ(KeepPhotographFields(R"({"mainTitle":"Kept"})", "{cut"), R"({"mainTitle":"Kept"})");
 }
 
+TEST_F(SessionOpenTest, TwoWindowsOnOneSectionTheLastChangeWins) {
+    auto other = NewClearedModel();
+    SessionStore mine, theirs;
+    OpenSectionSession(*m, ui, mine, dir.path(), data.path());
+    OpenSectionSession(*other, ui, theirs, dir.path(), data.path());
+    for (int i = 0; i < 6; ++i) {
+        Model& writer = i % 2 ? *other : *m;
+        SessionStore& store = i % 2 ? theirs : mine;
+        const std::string title = "Change " + std::to_string(i);
+        SetText(writer.display.szMainTitle, title);
+        ASSERT_TRUE(StoreSessionText(ui, store, CurrentSessionText(writer, store)));
+        auto reader = NewClearedModel();
+        SessionStore s2;
+        OpenSectionSession(*reader, ui, s2, dir.path(), data.path());
+        EXPECT_EQ(std::string(reader->display.szMainTitle), title);
+    }
+    EXPECT_TRUE(ui.messages.empty());
+}
+
 }  // namespace
