@@ -1,6 +1,7 @@
 #include "app/session_open.h"
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
 #include "platform/ui.h"
 #include "tone/colour_balance.h"
@@ -58,4 +59,14 @@ bool RestoreSessionText(Model& m, Ui& ui, std::string_view text) {
     if (!ApplySessionText(m, text).ok) return false;
     RedrawAfterSession(m, ui);
     return true;
+}
+
+std::string KeepPhotographFields(std::string_view user, std::string_view read) {
+    using nlohmann::json;
+    json u = json::parse(user.begin(), user.end(), nullptr, false);
+    const json r = json::parse(read.begin(), read.end(), nullptr, false);
+    if (!u.is_object() || !r.is_object()) return std::string(user);
+    for (auto it = r.begin(); it != r.end(); ++it)
+        if (it.key().rfind("optical", 0) == 0) u[it.key()] = it.value();
+    return u.dump();
 }

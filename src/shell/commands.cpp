@@ -30,8 +30,13 @@ void Read(MainWindow& w, int id) {
     QImage scratch = w.page()->MakeScratchImage();
     QtDeviceContext dc(scratch);
     // A radiograph read starts a section; the optical read joins the one shown.
-    if (RunReadCommand(w.model(), w.ui(), w.printers(), dc, id) && id != IDM_READ_OPTICAL)
+    const bool joins = id == IDM_READ_OPTICAL && w.sessionStore().IsOpen();
+    const bool hadPhotograph = w.model().pCurOptical && w.model().pCurOptical->nHeight > 0;
+    if (!RunReadCommand(w.model(), w.ui(), w.printers(), dc, id)) return;
+    if (id != IDM_READ_OPTICAL)
         w.OpenSectionSession();
+    else if (joins)
+        w.ReapplySession(hadPhotograph);
 }
 
 void OpenFolder(MainWindow& w, int) {

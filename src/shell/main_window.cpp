@@ -178,6 +178,21 @@ void MainWindow::OpenSectionSession() {
     ShowSessionState();
 }
 
+void MainWindow::ReapplySession(bool bHadPhotograph) {
+    if (!store_.IsOpen() || !SectionLoaded(m_) || history_.Empty()) return;
+    // A state taken without a photograph says nothing of one: the
+    // photograph's own fields stay as its read left them.
+    const std::string text = bHadPhotograph
+                                 ? history_.Current()
+                                 : KeepPhotographFields(history_.Current(), CurrentSessionText(m_, store_));
+    RestoreSessionText(m_, ui_, text);
+    page_->PageImage();
+    // What the new image adds is part of the state, not a change of the user's.
+    history_.ReplaceCurrent(CurrentSessionText(m_, store_));
+    store_.savedText = history_.Current();
+    ShowSessionState();
+}
+
 void MainWindow::FollowSection() {
     if (!SectionLoaded(m_)) {
         if (store_.IsOpen() || !history_.Empty()) {
@@ -239,11 +254,18 @@ void MainWindow::ShowSessionState() {
 }
 
 void MainWindow::CloseToolForSessionChange() {
-    if (hCurrentDialog_) {
-        hCurrentDialog_->close();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
     SessionCheckpoint();
+    if (!hCurrentDialog_) return;
+    hCurrentDialog_->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (!store_.IsOpen() || !SectionLoaded(m_)) return;
+    // What the closing dialog stores belongs to the state shown, not to a
+    // step of its own: a step would take the place of what Redo would redo.
+    page_->PageImage();
+    const std::string text = CurrentSessionText(m_, store_);
+    if (text == history_.Current()) return;
+    history_.ReplaceCurrent(text);
+    m_.display.bChangesMade = StoreSessionText(ui_, store_, text) ? 0 : 1;
 }
 
 void MainWindow::ApplySessionState(const std::string& text) {

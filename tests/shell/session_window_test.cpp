@@ -2,6 +2,8 @@
 // read back when the section is opened again, undone and redone step by
 // step, saved, reverted and discarded through the menu.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
@@ -13,11 +15,15 @@
 #include <QTest>
 #include <QUrl>
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "../../tools/sample_section.h"
 #include "app/session.h"
 #include "app/session_store.h"
 #include "interact/qt/annotation_dialogs.h"
@@ -25,6 +31,7 @@
 #include "shell/help.h"
 #include "shell/main_window.h"
 #include "shell/page_view.h"
+#include "shell/startup.h"
 #include "test_support.h"
 #include "tone/contrast.h"
 #include "tone/qt/contrast_dialogs.h"
@@ -414,6 +421,103 @@ TEST_F(SessionWindowTest, F1OnTheSessionCommandsOpensTheSessionsPage) {
         ASSERT_FALSE(url.fragment().isEmpty()) << id;
         EXPECT_NE(page.find("id=\"" + url.fragment().toStdString() + "\""), std::string::npos) << id;
     }
+}
+
+TEST_F(SessionWindowTest, EveryWayIntoTheWindowReadsTheSession) {
+    TitleDialog* title = Open<TitleDialog>(IDM_MAIN_TITLE);
+    ASSERT_NE(title, nullptr);
+    Type(title->Edit(IDC_ITEM_TEXT), "Kept title");
+    Drag(400, 300, 460, 380);
+    Click(title->Button(IDOK));
+    const QImage tuned = Shown();
+    ASSERT_TRUE(FileExists(SessionFile()));
+
+    const struct {
+        const char* road;
+        std::function<void()> open;
+    } roads[] = {
+        {"the folder argument", [&] { LoadFolderIntoWindow(*w, dir.path()); }},
+        {"the recent list", [&] { Command(IDM_RECENT_FOLDER_FIRST); }},
+        {"Read Radiograph Image",
+         [&] {
+             ui.openFileAnswers = {dir.file("radiograph.tif")};
+             Command(IDM_READ_RADIOGRAPH);
+             ui.openFileAnswers = {dir.file("optical.tif")};
+             Command(IDM_READ_OPTICAL);
+         }},
+        {"Open Section Folder",
+         [&] {
+             ui.folderAnswers = {dir.path()};
+             Command(IDM_OPEN_SECTION_FOLDER);
+         }},
+    };
+    for (const auto& r : roads) {
+        SCOPED_TRACE(r.road);
+        Command(IDM_NEW);
+        ASSERT_EQ(m->pCurRadiograph->nHeight, 0);
+        r.open();
+        Settle();
+        ASSERT_GT(m->pCurRadiograph->nHeight, 0);
+        EXPECT_STREQ(m->display.szMainTitle, "Kept title");
+        EXPECT_EQ(Shown(), tuned);
+        EXPECT_TRUE(w->sessionStore().IsOpen());
+    }
+}
+
+TEST_F(SessionWindowTest, TheTitleBarSaysWhereTheWorkOfAReadOnlyFolderIsKept) {
+    if (::geteuid() != 0) VORDA_SKIP_MISSING("root, to mount a read-only file system");
+    const std::string disc = dir.file("disc");
+    fs::create_directories(disc);
+    if (::mount("tmpfs", disc.c_str(), "tmpfs", 0, "size=16m") != 0)
+        VORDA_SKIP_MISSING("a tmpfs mount (" << std::strerror(errno) << ")");
+    struct Unmount {
+        std::string at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{disc};
+    std::string error;
+    ASSERT_TRUE(sample::WriteSection(disc, options, &error)) << error;
+    ASSERT_EQ(::mount("tmpfs", disc.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=16m"), 0);
+
+    EXPECT_FALSE(w->windowTitle().contains("work kept in"));
+    ui.folderAnswers = {disc};
+    Command(IDM_OPEN_SECTION_FOLDER);
+    ASSERT_GT(m->pCurRadiograph->nHeight, 0);
+    const std::string kept = w->sessionStore().location.path;
+    EXPECT_EQ(kept.rfind(data.path() + "/vorda-plot/sessions/", 0), 0u) << kept;
+    EXPECT_TRUE(w->windowTitle().contains(QString::fromStdString("work kept in " + kept)))
+        << w->windowTitle().toStdString();
+
+    TitleDialog* title = Open<TitleDialog>(IDM_MAIN_TITLE);
+    ASSERT_NE(title, nullptr);
+    Drag(400, 300, 460, 380);
+    Click(title->Button(IDOK));
+    Settle();
+    EXPECT_EQ(ReadText(kept), w->sessionStore().lastText);
+    EXPECT_EQ(m->display.bChangesMade, 0);
+    Command(IDM_NEW);
+    EXPECT_FALSE(w->windowTitle().contains("work kept in"));
+}
+
+TEST_F(SessionWindowTest, UndoAndRedoWithAToolDialogOpenCloseItAndKeepTheSteps) {
+    const QImage before = Shown();
+    // The section title dialog stores its font as it closes.
+    TitleDialog* section = Open<TitleDialog>(IDM_SECTION_TITLE);
+    ASSERT_NE(section, nullptr);
+    Type(section->Edit(IDC_ITEM_TEXT), "Upper part");
+    Drag(400, 300, 460, 380);
+    const QImage moved = Shown();
+    ASSERT_NE(moved, before);
+    const std::size_t steps = w->sessionHistory().Position();
+    while (w->sessionHistory().CanUndo()) Command(IDM_UNDO);
+    EXPECT_EQ(w->currentDialog(), nullptr);
+    EXPECT_EQ(Shown(), before);
+
+    ASSERT_NE(Open<TitleDialog>(IDM_SECTION_TITLE), nullptr);
+    std::size_t redone = 0;
+    for (; Action(IDM_REDO)->isEnabled() && redone < 10; ++redone) Command(IDM_REDO);
+    EXPECT_EQ(redone, steps) << "every step can be redone";
+    EXPECT_EQ(w->currentDialog(), nullptr);
+    EXPECT_EQ(Shown(), moved);
 }
 
 }  // namespace
