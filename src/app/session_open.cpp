@@ -1,8 +1,9 @@
 #include "app/session_open.h"
 
-#include <filesystem>
 #include <nlohmann/json.hpp>
+#include <vector>
 
+#include "app/document.h"
 #include "platform/ui.h"
 #include "tone/colour_balance.h"
 #include "tone/grey_map.h"
@@ -20,34 +21,22 @@ std::string CurrentSessionText(const Model& m, const SessionStore& s) {
 
 void OpenSectionSession(Model& m, Ui& ui, SessionStore& s, const std::string& folder,
                         const std::string& dataHome) {
-    OpenSessionStore(s, folder, SessionLocationFor(folder, dataHome));
-    SessionFileRead file = ReadSessionFile(s.location.path);
-    if (file.kind == SessionFileRead::Kind::Missing && !s.location.inFolder) {
-        // A folder that cannot be written may still hold a session of its own (an archive, a DVD).
-        const std::string own = (std::filesystem::path(folder) / kSessionFileName).string();
-        SessionFileRead inFolder = ReadSessionFile(own);
-        if (inFolder.kind != SessionFileRead::Kind::Missing) {
-            file = std::move(inFolder);
-            s.readPath = own;
-        }
-    }
-    if (file.kind == SessionFileRead::Kind::Unreadable) {
+    // The exports' load step, so the window shows what an export writes; the
+    // window words its own messages, once each.
+    std::vector<std::string> exportLines;
+    SectionSession r = ApplySectionSession(m, folder, dataHome, SessionUse{}, exportLines);
+    OpenSessionStore(s, folder, r.location);
+    if (!r.path.empty()) s.readPath = r.path;
+    if (r.state == SectionSession::State::Unreadable) {
         s.bDamaged = true;
-        ui.MessageBox(DamagedSessionMessage(s.readPath, file.error), kSessionCaption,
+        ui.MessageBox(DamagedSessionMessage(s.readPath, r.read.error), kSessionCaption,
                       MB_OK | MB_ICONEXCLAMATION);
-    } else if (file.kind == SessionFileRead::Kind::Read) {
-        SessionRead read = ApplySessionText(m, file.text);
-        if (!read.ok) {
-            s.bDamaged = true;
-            ui.MessageBox(DamagedSessionMessage(s.readPath, read.error), kSessionCaption,
-                          MB_OK | MB_ICONEXCLAMATION);
-        } else {
-            s.carriedJson = std::move(read.carriedJson);
-            if (!read.adjusted.empty())
-                ui.MessageBox(AdjustedSessionMessage(s.readPath, read.adjusted), kSessionCaption,
-                              MB_OK | MB_ICONINFORMATION);
-            RedrawAfterSession(m, ui);
-        }
+    } else if (r.state == SectionSession::State::Applied) {
+        s.carriedJson = std::move(r.read.carriedJson);
+        if (!r.read.adjusted.empty())
+            ui.MessageBox(AdjustedSessionMessage(s.readPath, r.read.adjusted), kSessionCaption,
+                          MB_OK | MB_ICONINFORMATION);
+        ui.InvalidatePage();
     }
     // What the section now shows is what the file stands for: the next
     // write is the user's next change.
