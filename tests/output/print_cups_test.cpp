@@ -33,6 +33,7 @@
 #include "platform/fake/fake_ui.h"
 #include "platform/qt/qt_device_context.h"
 #include "platform/qt/qt_printing.h"
+#include "shell/commands.h"
 #include "shell/main_window.h"
 #include "test_support.h"
 
@@ -120,9 +121,11 @@ struct PrintCupsTest : ::testing::Test {
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    // Runs a print command and keeps where the sheet's image columns were.
+    // Runs a print command and keeps where the sheet's image columns were:
+    // the command alone, since the window's own step after a command draws
+    // the screen page again (and records its columns).
     void Print(int command) {
-        w->OnCommand(command);
+        RunCommand(*w, command);
         od = m->pCurOptical->rcOpticalDrawn;
         rd = m->pCurRadiograph->rcRadiographMark;
     }
