@@ -130,6 +130,17 @@ void StoreOnEdit(QDialog* d, QLineEdit* text, QComboBox* size, const std::functi
     QObject::connect(size, &QComboBox::activated, d, storeSize);
 }
 
+// Undoes StoreOnEdit before the dialog's own part is gone: the edits lose
+// the focus while the base class destroys them, and their storing would
+// call into a dialog that no longer exists.
+void StopStoringOnEdit(QDialog* d, QLineEdit* text, QComboBox* size) {
+    if (text) QObject::disconnect(text, nullptr, d, nullptr);
+    if (size) {
+        QObject::disconnect(size, nullptr, d, nullptr);
+        if (size->lineEdit()) QObject::disconnect(size->lineEdit(), nullptr, d, nullptr);
+    }
+}
+
 }  // namespace
 
 TitleDialog::TitleDialog(DialogHost& host, int commandId)
@@ -139,6 +150,8 @@ TitleDialog::TitleDialog(DialogHost& host, int commandId)
         this, Edit(IDC_ITEM_TEXT), Combo(IDC_FONT_SIZE), [this] { StoreText(); },
         [this] { StoreFontSize(); });
 }
+
+TitleDialog::~TitleDialog() { StopStoringOnEdit(this, Edit(IDC_ITEM_TEXT), Combo(IDC_FONT_SIZE)); }
 
 void TitleDialog::StoreText() { StoreTitleText(model(), variant_, TextOf(Edit(IDC_ITEM_TEXT))); }
 
@@ -171,6 +184,8 @@ TextFieldDialog::TextFieldDialog(DialogHost& host) : ToolDialogBase(host, kTextF
         this, Edit(IDC_ITEM_TEXT), Combo(IDC_FONT_SIZE), [this] { StoreText(); },
         [this] { StoreFontSize(); });
 }
+
+TextFieldDialog::~TextFieldDialog() { StopStoringOnEdit(this, Edit(IDC_ITEM_TEXT), Combo(IDC_FONT_SIZE)); }
 
 void TextFieldDialog::StoreText() { StoreTextFieldText(model(), TextOf(Edit(IDC_ITEM_TEXT))); }
 

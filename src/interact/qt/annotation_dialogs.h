@@ -12,6 +12,7 @@ class TitleDialog : public ToolDialogBase {
     Q_OBJECT
 public:
     TitleDialog(DialogHost& host, int commandId);
+    ~TitleDialog() override;
 
 protected:
     void OnOpen() override;
@@ -29,6 +30,7 @@ class TextFieldDialog : public ToolDialogBase {
     Q_OBJECT
 public:
     explicit TextFieldDialog(DialogHost& host);
+    ~TextFieldDialog() override;
 
 protected:
     void OnOpen() override;
