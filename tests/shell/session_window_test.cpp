@@ -56,6 +56,7 @@ struct SessionWindowTest : MainWindowFixture {
         ASSERT_NO_FATAL_FAILURE(Reopen());
     }
     void TearDown() override {
+        otherWindow.reset();
         MainWindowFixture::TearDown();
         if (oldDataHome.empty())
             unsetenv("XDG_DATA_HOME");
@@ -118,9 +119,19 @@ struct SessionWindowTest : MainWindowFixture {
     QAction* Action(int id) { return w->qtUi().ActionOf(id); }
     std::string SessionFile() const { return dir.file(kSessionFileName); }
 
+    // Makes the current window the other one of two on the section, and back.
+    void SwapWindows() {
+        std::swap(m, otherModel);
+        std::swap(w, otherWindow);
+    }
+
     TempDir data;
     std::string oldDataHome;
     NoPrinters printers;
+    // A second window on the same section, answering through its own prompts.
+    FakeUi otherUi;
+    std::unique_ptr<Model> otherModel;
+    std::unique_ptr<MainWindow> otherWindow;
 };
 
 TEST_F(SessionWindowTest, ATitleSetThroughItsDialogComesBackAfterReopeningPixelForPixel) {
@@ -147,6 +158,78 @@ TEST_F(SessionWindowTest, ATitleSetThroughItsDialogComesBackAfterReopeningPixelF
     for (const FakeUi::Message& message : ui.messages) ADD_FAILURE() << message.text;
     // A section opened again starts a history of its own.
     EXPECT_FALSE(Action(IDM_UNDO)->isEnabled());
+}
+
+TEST_F(SessionWindowTest, TwoWindowsOnOneSectionTheLastChangeWinsWhole) {
+    const QImage untouched = Shown();
+    // Window B: a second run of the program on the same folder.
+    SwapWindows();
+    ASSERT_NO_FATAL_FAILURE(MakeModel());
+    m->misc.bShowCoreName = m->misc.bShowSectionName = 1;
+    w = std::make_unique<MainWindow>(*m, "Vorda test B", &otherUi);
+    w->SetPrinters(&printers);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    w->setGeometry(5, 5, 1000, 700);
+    QTRY_COMPARE(w->geometry().size(), QSize(1000, 700));
+    otherUi.folderAnswers = {dir.path()};
+    Command(IDM_OPEN_SECTION_FOLDER);
+    ASSERT_GT(m->pCurRadiograph->nHeight, 0);
+    ASSERT_EQ(Shown(), untouched);
+    SwapWindows();
+
+    // A changes first.
+    TitleDialog* title = Open<TitleDialog>(IDM_MAIN_TITLE);
+    ASSERT_NE(title, nullptr);
+    Type(title->Edit(IDC_ITEM_TEXT), "Changed in window A");
+    Drag(400, 300, 460, 380);
+    Click(title->Button(IDOK));
+    const QImage pageA = Shown();
+    ASSERT_EQ(ReadText(SessionFile()), w->sessionStore().lastText);
+
+    // Then B, which never saw A's change.
+    SwapWindows();
+    TextFieldDialog* text = Open<TextFieldDialog>(IDM_TEXT);
+    ASSERT_NE(text, nullptr);
+    Type(text->Edit(IDC_ITEM_TEXT), "Changed in window B");
+    Drag(500, 480, 520, 500);
+    Click(text->Button(IDOK));
+    ItemDialogQt* hregion = Open<ItemDialogQt>(IDM_HREGION);
+    ASSERT_NE(hregion, nullptr);
+    Drag(m->display.nPlotLeft + m->display.nPlotWidth + 60, 100,
+         m->display.nPlotLeft + m->display.nPlotWidth + 60, 160);
+    Click(hregion->Button(IDOK));
+    const QImage pageB = Shown();
+    const std::string textB = w->sessionStore().lastText;
+    ASSERT_NE(pageB, untouched);
+    ASSERT_NE(pageB, pageA);
+    SwapWindows();
+
+    // The file holds B's state whole: nothing of A's in it.
+    const std::string kept = ReadText(SessionFile());
+    EXPECT_EQ(kept, textB);
+    EXPECT_EQ(kept.find("Changed in window A"), std::string::npos);
+    // A looking around and closing writes nothing over it.
+    Command(IDM_ZOOM_200);
+    Command(IDM_ZOOM_100);
+    title = Open<TitleDialog>(IDM_MAIN_TITLE);
+    ASSERT_NE(title, nullptr);
+    title->close();
+    Settle();
+    w->close();
+    Settle();
+    EXPECT_EQ(ReadText(SessionFile()), textB);
+    SwapWindows();
+    w->close();
+    Settle();
+    EXPECT_EQ(ReadText(SessionFile()), textB);
+    SwapWindows();
+
+    // Opened again, the section shows B's page.
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    EXPECT_EQ(Shown(), pageB);
+    for (const FakeUi::Message& message : ui.messages) ADD_FAILURE() << message.text;
+    for (const FakeUi::Message& message : otherUi.messages) ADD_FAILURE() << message.text;
 }
 
 TEST_F(SessionWindowTest, UndoAndRedoNameTheStepTheirMenuStateAndKeys) {
