@@ -43,6 +43,9 @@ std::string SessionDataHome(const char* xdgDataHome, const char* home) {
 }
 
 void OpenSessionStore(SessionStore& s, const std::string& folder, const SessionLocation& location) {
+    // A window killed while writing left its temporary beside the session.
+    const std::string parent = fs::path(location.path).parent_path().string();
+    if (!parent.empty()) RemoveStaleOutputTemporaries(parent);
     s = SessionStore{};
     s.folder = folder;
     s.location = location;

@@ -36,7 +36,8 @@ struct SessionStore {
     bool IsOpen() const { return !folder.empty(); }
 };
 
-// Sets the store up for a section folder whose session is kept at `location`.
+// Sets the store up for a section folder whose session is kept at `location`,
+// removing the temporaries a killed writer left beside it.
 void OpenSessionStore(SessionStore& s, const std::string& folder, const SessionLocation& location);
 // No section: nothing is written.
 void CloseSessionStore(SessionStore& s);

@@ -4,11 +4,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
+#include <random>
 #include <string>
 
 #include "app/document.h"
 #include "app_fakes.h"
+#include "model/model.h"
 #include "model/text_encoding.h"
 #include "platform/fake/fake_ui.h"
 #include "test_support.h"
@@ -210,6 +213,52 @@ TEST_F(SessionStoreTest, TwoProcessesWritingAtOnceNeverLeaveAMixedFile) {
     const std::string last = ReadText(path);
     EXPECT_TRUE(last == textA || last == textB);
     EXPECT_EQ(Temporaries(dir.path()), 0);
+}
+
+TEST_F(SessionStoreTest, AWriterKilledAtAnyMomentLeavesAWholeSessionAndTheNextOpenClearsItsTemporary) {
+    // Two real session texts far apart in size, so a torn file or a mix shows.
+    auto m = NewClearedModel();
+    SetText(m->display.szMainTitle, "Small");
+    const std::string small = SessionText(*m);
+    SetText(m->display.szMainTitle, "Large");
+    const std::string large = SessionText(*m, "{\"padding\":\"" + std::string(200000, 'p') + "\"}");
+    ASSERT_TRUE(ApplySessionText(*m, small).ok);
+    ASSERT_TRUE(ApplySessionText(*m, large).ok);
+
+    std::mt19937 random(17);
+    std::uniform_int_distribution<int> delayUs(0, 20000);
+    int killedWithTemporary = 0;
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            FakeUi quiet;
+            SessionStore s;
+            Open(s, path);
+            for (unsigned i = 0;; ++i)
+                if (!StoreSessionText(quiet, s, i % 2 ? large : small)) _exit(1);
+        }
+        ::usleep(useconds_t(delayUs(random)));
+        ASSERT_EQ(::kill(child, SIGKILL), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself, status " << status;
+
+        if (FileExists(path)) {
+            const std::string now = ReadText(path);
+            EXPECT_TRUE(now == small || now == large) << "a file of " << now.size() << " bytes";
+            auto reader = NewClearedModel();
+            EXPECT_TRUE(ApplySessionText(*reader, now).ok);
+        }
+        // The killed writer's temporary is removed when the section is opened again.
+        if (Temporaries(dir.path()) > 0) ++killedWithTemporary;
+        SessionStore next;
+        Open(next, path);
+        EXPECT_EQ(Temporaries(dir.path()), 0);
+    }
+    // The kills fell inside writes, not only between them.
+    EXPECT_GT(killedWithTemporary, 0);
 }
 
 TEST_F(SessionStoreTest, DiscardRemovesTheFile) {

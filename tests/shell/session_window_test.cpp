@@ -1,18 +1,22 @@
 // The session of a section in the real main window: kept as the user works,
 // read back when the section is opened again, undone and redone step by
 // step, saved, reverted and discarded through the menu.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QToolButton>
 #include <QUrl>
 #include <algorithm>
 #include <cerrno>
@@ -24,17 +28,27 @@
 #include <vector>
 
 #include "../../tools/sample_section.h"
+#include "app/document.h"
 #include "app/session.h"
+#include "app/session_open.h"
 #include "app/session_store.h"
 #include "interact/qt/annotation_dialogs.h"
+#include "interact/qt/placement_dialogs.h"
+#include "interact/qt/y_scale_dialog.h"
+#include "model/settings.h"
+#include "output/page_export.h"
 #include "platform/command_ids.h"
+#include "platform/silent_ui.h"
+#include "shell/expand_dialog.h"
 #include "shell/help.h"
+#include "shell/info_dialog.h"
 #include "shell/main_window.h"
 #include "shell/page_view.h"
 #include "shell/startup.h"
 #include "test_support.h"
 #include "tone/contrast.h"
 #include "tone/qt/contrast_dialogs.h"
+#include "tone/qt/image_views.h"
 #include "window_fixture.h"
 
 namespace fs = std::filesystem;
@@ -44,6 +58,49 @@ namespace {
 std::string ReadText(const std::string& path) {
     const std::vector<uint8_t> b = ReadBytes(path);
     return std::string(b.begin(), b.end());
+}
+
+// The built program's export of `folder`, run in `work` without a display;
+// its exit status.
+int RunExport(const std::string& work, const std::vector<std::string>& args) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::unsetenv("DISPLAY");
+        ::unsetenv("WAYLAND_DISPLAY");
+        ::unsetenv("QT_QPA_PLATFORM");
+        const std::string data = work + "/data";
+        ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+        const int err = ::open((work + "/.stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (err < 0 || ::chdir(work.c_str()) != 0) ::_exit(120);
+        ::dup2(err, 2);
+        std::vector<char*> argv{const_cast<char*>(VORDA_PLOT_BINARY)};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(VORDA_PLOT_BINARY, argv.data());
+        ::_exit(121);
+    }
+    int st = 0;
+    if (pid < 0 || ::waitpid(pid, &st, 0) != pid) return -1;
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+// The export's page of `folder` drawn in this process from the files alone,
+// then set to the session text `session` as the window sets an earlier state.
+QImage ExportPageOf(const std::string& work, const std::string& folder, const std::string& session) {
+    ScopedWorkingFolder cwd(work);
+    auto em = std::make_unique<Model>();
+    SilentUi quiet;
+    EXPECT_TRUE(PrepareExportModel(*em, quiet));
+    ExportOptions o;
+    o.folder = folder;
+    o.dpi = 96;
+    o.noSession = true;
+    o.outPath = work + "/drawn.png";
+    QImage page = MakeExportPage(o, false);
+    EXPECT_EQ(LoadExportSection(*em, quiet, o, page), ExportLoad::Read);
+    EXPECT_TRUE(RestoreSessionText(*em, quiet, session));
+    EXPECT_EQ(WriteExportFiles(*em, quiet, o, page), 0);
+    return QImage(QString::fromStdString(o.outPath));
 }
 
 struct SessionWindowTest : MainWindowFixture {
@@ -56,6 +113,7 @@ struct SessionWindowTest : MainWindowFixture {
         ASSERT_NO_FATAL_FAILURE(Reopen());
     }
     void TearDown() override {
+        otherWindow.reset();
         MainWindowFixture::TearDown();
         if (oldDataHome.empty())
             unsetenv("XDG_DATA_HOME");
@@ -118,9 +176,19 @@ struct SessionWindowTest : MainWindowFixture {
     QAction* Action(int id) { return w->qtUi().ActionOf(id); }
     std::string SessionFile() const { return dir.file(kSessionFileName); }
 
+    // Makes the current window the other one of two on the section, and back.
+    void SwapWindows() {
+        std::swap(m, otherModel);
+        std::swap(w, otherWindow);
+    }
+
     TempDir data;
     std::string oldDataHome;
     NoPrinters printers;
+    // A second window on the same section, answering through its own prompts.
+    FakeUi otherUi;
+    std::unique_ptr<Model> otherModel;
+    std::unique_ptr<MainWindow> otherWindow;
 };
 
 TEST_F(SessionWindowTest, ATitleSetThroughItsDialogComesBackAfterReopeningPixelForPixel) {
@@ -147,6 +215,307 @@ TEST_F(SessionWindowTest, ATitleSetThroughItsDialogComesBackAfterReopeningPixelF
     for (const FakeUi::Message& message : ui.messages) ADD_FAILURE() << message.text;
     // A section opened again starts a history of its own.
     EXPECT_FALSE(Action(IDM_UNDO)->isEnabled());
+}
+
+TEST_F(SessionWindowTest, TwoWindowsOnOneSectionTheLastChangeWinsWhole) {
+    const QImage untouched = Shown();
+    // Window B: a second run of the program on the same folder.
+    SwapWindows();
+    ASSERT_NO_FATAL_FAILURE(MakeModel());
+    m->misc.bShowCoreName = m->misc.bShowSectionName = 1;
+    w = std::make_unique<MainWindow>(*m, "Vorda test B", &otherUi);
+    w->SetPrinters(&printers);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    w->setGeometry(5, 5, 1000, 700);
+    QTRY_COMPARE(w->geometry().size(), QSize(1000, 700));
+    otherUi.folderAnswers = {dir.path()};
+    Command(IDM_OPEN_SECTION_FOLDER);
+    ASSERT_GT(m->pCurRadiograph->nHeight, 0);
+    ASSERT_EQ(Shown(), untouched);
+    SwapWindows();
+
+    // A changes first.
+    TitleDialog* title = Open<TitleDialog>(IDM_MAIN_TITLE);
+    ASSERT_NE(title, nullptr);
+    Type(title->Edit(IDC_ITEM_TEXT), "Changed in window A");
+    Drag(400, 300, 460, 380);
+    Click(title->Button(IDOK));
+    const QImage pageA = Shown();
+    ASSERT_EQ(ReadText(SessionFile()), w->sessionStore().lastText);
+
+    // Then B, which never saw A's change.
+    SwapWindows();
+    TextFieldDialog* text = Open<TextFieldDialog>(IDM_TEXT);
+    ASSERT_NE(text, nullptr);
+    Type(text->Edit(IDC_ITEM_TEXT), "Changed in window B");
+    Drag(500, 480, 520, 500);
+    Click(text->Button(IDOK));
+    ItemDialogQt* hregion = Open<ItemDialogQt>(IDM_HREGION);
+    ASSERT_NE(hregion, nullptr);
+    Drag(m->display.nPlotLeft + m->display.nPlotWidth + 60, 100,
+         m->display.nPlotLeft + m->display.nPlotWidth + 60, 160);
+    Click(hregion->Button(IDOK));
+    const QImage pageB = Shown();
+    const std::string textB = w->sessionStore().lastText;
+    ASSERT_NE(pageB, untouched);
+    ASSERT_NE(pageB, pageA);
+    SwapWindows();
+
+    // The file holds B's state whole: nothing of A's in it.
+    const std::string kept = ReadText(SessionFile());
+    EXPECT_EQ(kept, textB);
+    EXPECT_EQ(kept.find("Changed in window A"), std::string::npos);
+    // A looking around and closing writes nothing over it.
+    Command(IDM_ZOOM_200);
+    Command(IDM_ZOOM_100);
+    title = Open<TitleDialog>(IDM_MAIN_TITLE);
+    ASSERT_NE(title, nullptr);
+    title->close();
+    Settle();
+    w->close();
+    Settle();
+    EXPECT_EQ(ReadText(SessionFile()), textB);
+    SwapWindows();
+    w->close();
+    Settle();
+    EXPECT_EQ(ReadText(SessionFile()), textB);
+    SwapWindows();
+
+    // Opened again, the section shows B's page.
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    EXPECT_EQ(Shown(), pageB);
+    for (const FakeUi::Message& message : ui.messages) ADD_FAILURE() << message.text;
+    for (const FakeUi::Message& message : otherUi.messages) ADD_FAILURE() << message.text;
+}
+
+// A section annotated and tuned through the dialogs and the mouse comes back
+// pixel for pixel in a fresh window, and the export of the folder draws the
+// page of that state.
+TEST_F(SessionWindowTest, AFullyTunedSectionComesBackWholeInAFreshWindowAndInTheExport) {
+    const QImage untouched = Shown();
+    const DisplayState& d = m->display;
+    const int free = d.nPlotLeft + d.nPlotWidth + 14;
+    const int x = free + 50;
+    std::vector<std::string> steps;
+    // Each step must show on the page or in the session: one that does
+    // neither is no test of the round trip.
+    std::string lastText = w->sessionStore().lastText;
+    auto stepDone = [&](const char* what) {
+        Settle();
+        const std::string now = w->sessionStore().lastText;
+        EXPECT_NE(now, lastText) << what << " was not kept";
+        lastText = now;
+        steps.push_back(what);
+    };
+
+    TitleDialog* title = Open<TitleDialog>(IDM_MAIN_TITLE);
+    ASSERT_NE(title, nullptr);
+    Type(title->Edit(IDC_ITEM_TEXT), "Core C12 overview");
+    Type(title->Combo(IDC_FONT_SIZE)->lineEdit(), "20");
+    Drag(free + 10, 560, free + 20, 575);
+    Click(title->Button(IDOK));
+    stepDone("main title");
+
+    TitleDialog* section = Open<TitleDialog>(IDM_SECTION_TITLE);
+    ASSERT_NE(section, nullptr);
+    Type(section->Edit(IDC_ITEM_TEXT), "Upper part");
+    Drag(free + 10, 420, free + 14, 430);
+    Click(section->Button(IDOK));
+    stepDone("section title");
+
+    TextFieldDialog* text = Open<TextFieldDialog>(IDM_TEXT);
+    ASSERT_NE(text, nullptr);
+    Type(text->Edit(IDC_ITEM_TEXT), "laminae");
+    Type(text->Combo(IDC_FONT_SIZE)->lineEdit(), "14");
+    Drag(free + 10, 470, free + 10, 480);
+    Click(text->Button(IDC_ITEM_FIRST + 1));
+    Type(text->Edit(IDC_ITEM_TEXT), "tephra");
+    Drag(free + 10, 510, free + 10, 520);
+    Click(text->Button(IDOK));
+    stepDone("text fields");
+
+    ItemDialogQt* hregion = Open<ItemDialogQt>(IDM_HREGION);
+    ASSERT_NE(hregion, nullptr);
+    Drag(x, 100, x, 160);
+    hregion->Combo(IDC_PATTERN)->setCurrentIndex(5);
+    Click(hregion->Button(IDOK));
+    stepDone("horizontal region");
+
+    ItemDialogQt* vregion = Open<ItemDialogQt>(IDM_VREGION);
+    ASSERT_NE(vregion, nullptr);
+    Drag(x + 120, 400, x + 180, 400);
+    vregion->Combo(IDC_PATTERN)->setCurrentIndex(3);
+    Click(vregion->Button(IDOK));
+    stepDone("vertical region");
+
+    ItemDialogQt* hline = Open<ItemDialogQt>(IDM_HLINE);
+    ASSERT_NE(hline, nullptr);
+    Drag(x, 300, x, 300);
+    hline->Combo(IDC_LINE_FORMAT)->setCurrentIndex(1);
+    Type(hline->Edit(IDC_LINE_WIDTH), "2");
+    Click(hline->Button(IDOK));
+    stepDone("horizontal line");
+
+    ItemDialogQt* vline = Open<ItemDialogQt>(IDM_VLINE);
+    ASSERT_NE(vline, nullptr);
+    Drag(x + 220, 400, x + 220, 400);
+    Click(vline->Button(IDOK));
+    stepDone("vertical line");
+
+    // A manual Y scale, opened by a double click on the plot's heading.
+    Send(QEvent::MouseButtonDblClick, d.nPlotLeft + d.nPlotWidth / 2, d.nAreaTop - d.nTextHeight / 2,
+         Qt::LeftButton);
+    Settle();
+    YScaleDialog* scale = nullptr;
+    for (YScaleDialog* s : w->findChildren<YScaleDialog*>())
+        if (s->isVisible() && !s->IsClosing()) scale = s;
+    ASSERT_NE(scale, nullptr);
+    Type(scale->Edit(IDC_Y_MAX), "5000");
+    Type(scale->Edit(IDC_Y_OFFSET), "0");
+    Click(scale->Button(IDC_Y_FINISHED));
+    stepDone("Y scale");
+
+    // A radiograph contrast region with typed limits, and entry 0's limits.
+    w->OnCommand(IDM_RADIOGRAPH_CONTRAST);
+    Settle();
+    auto* contrast = qobject_cast<RadiographContrastDialog*>(w->currentDialog());
+    ASSERT_NE(contrast, nullptr);
+    ImageWindowView* view = contrast->window();
+    ASSERT_NE(view, nullptr);
+    QTRY_VERIFY(w->radImageWindow()->isVisible());
+    contrast->Button(1385)->click();
+    {
+        auto send = [&](QEvent::Type type, QPoint p, Qt::MouseButtons held) {
+            QMouseEvent e(type, QPointF(p), view->mapToGlobal(QPointF(p)),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+            QApplication::sendEvent(view, &e);
+        };
+        send(QEvent::MouseButtonPress, {20, 40}, Qt::LeftButton);
+        for (int i = 1; i <= 8; ++i)
+            send(QEvent::MouseMove, QPoint(20, 40) + QPoint(130, 160) * i / 8, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, {150, 200}, Qt::NoButton);
+    }
+    ASSERT_GT(m->pCurRadiograph->rgRegion[1].nRight, 0);
+    contrast->Edit(IDC_LOWER_VALUE)->setText("7000");
+    contrast->Edit(IDC_UPPER_VALUE)->setText("9000");
+    contrast->Button(IDC_APPLY_VALUES)->click();
+    Click(contrast->Button(IDC_CONTRAST_OK));
+    stepDone("radiograph contrast");
+
+    // The photograph's emphasis and limits.
+    w->OnCommand(IDM_OPTICAL_CONTRAST);
+    Settle();
+    auto* optical = qobject_cast<OpticalContrastDialog*>(w->currentDialog());
+    ASSERT_NE(optical, nullptr);
+    optical->Slider(IDC_RED_SLIDER)->setValue(40);
+    const int32_t lower0 = m->pCurOptical->nLower;
+    auto* lowerUp = optical->upDown(IDC_LOWER_SPIN)->findChild<QToolButton*>("up");
+    ASSERT_NE(lowerUp, nullptr);
+    for (int i = 0; i < 30; ++i) QTest::mouseClick(lowerUp, Qt::LeftButton);
+    ASSERT_NE(m->pCurOptical->nLower, lower0);
+    Click(optical->Button(IDC_CONTRAST_OK));
+    stepDone("optical contrast");
+
+    // The photograph moved down and lengthened with the size dialog's spins.
+    w->OnCommand(IDM_OPTICAL_SIZE);
+    Settle();
+    auto* size = qobject_cast<OpticalSizeDialog*>(w->currentDialog());
+    ASSERT_NE(size, nullptr);
+    auto* topDown = size->upDown(IDC_TOP_SPIN)->findChild<QToolButton*>("down");
+    auto* bottomDown = size->upDown(IDC_BOTTOM_SPIN)->findChild<QToolButton*>("down");
+    ASSERT_TRUE(topDown && bottomDown);
+    for (int i = 0; i < 12; ++i) QTest::mouseClick(topDown, Qt::LeftButton);
+    for (int i = 0; i < 20; ++i) QTest::mouseClick(bottomDown, Qt::LeftButton);
+    Click(size->Button(IDOK));
+    stepDone("optical size");
+
+    // The radiograph widened on the page, once the information dialog allows it.
+    w->OnCommand(IDM_EDIT_INFO);
+    auto* info = w->findChild<InfoDialog*>();
+    ASSERT_NE(info, nullptr);
+    info->findChild<QCheckBox*>(ToolDialogBase::ControlName(IDC_INFO_ALLOW_RADIOGRAPH_SIZING))
+        ->setChecked(true);
+    Click(info->findChild<QPushButton*>(ToolDialogBase::ControlName(IDC_INFO_FINISHED)));
+    Settle();
+    (void)Shown();
+    Command(IDM_RADIOGRAPH_SIZE);
+    auto* radSize = qobject_cast<RadiographSizeDialog*>(w->currentDialog());
+    ASSERT_NE(radSize, nullptr);
+    {
+        const Rect frame = m->pCurRadiograph->rcRadiographFrame;
+        const int y = (frame.top + frame.bottom) / 2;
+        Drag(frame.right - 2, y, frame.right + 28, y);
+    }
+    Click(radSize->Button(IDOK));
+    ASSERT_GT(m->display.nRadiographWidth, 0);
+    stepDone("radiograph size");
+
+    // The data region's left edge dragged in the radiograph window.
+    Command(IDM_DATA_REGION);
+    ASSERT_NE(w->currentDialog(), nullptr);
+    auto* strip = w->radImageWindow()->findChild<ImageWindowView*>();
+    ASSERT_NE(strip, nullptr);
+    QTRY_VERIFY(w->radImageWindow()->isVisible());
+    {
+        const Rect mark = m->pCurRadiograph->rcRadiographMark;
+        const int y = (mark.top + mark.bottom) / 2;
+        auto send = [&](QEvent::Type type, QPoint p, Qt::MouseButtons held) {
+            QMouseEvent e(type, QPointF(p), strip->mapToGlobal(QPointF(p)),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+            QApplication::sendEvent(strip, &e);
+        };
+        send(QEvent::MouseButtonPress, {mark.left + 1, y}, Qt::LeftButton);
+        for (int i = 1; i <= 8; ++i) send(QEvent::MouseMove, {mark.left + 1 + 20 * i / 8, y}, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, {mark.left + 21, y}, Qt::NoButton);
+    }
+    Settle();
+    w->currentDialog()->close();
+    stepDone("data region");
+
+    // The expanded interval, typed.
+    Command(IDM_EXPAND_REGION);
+    auto* expand = qobject_cast<ExpandDialog*>(w->currentDialog());
+    ASSERT_NE(expand, nullptr);
+    const int start = m->pCurSection->nSectionStartDepth;
+    expand->edit(IDC_TOP_DEPTH)->setText(QString::number(start + 40));
+    expand->edit(IDC_BOTTOM_DEPTH)->setText(QString::number(start + 200));
+    expand->findChild<QPushButton*>("IDOK")->click();
+    ASSERT_EQ(m->display.bExpanded, 1);
+    stepDone("expanded interval");
+
+    const QImage tuned = Shown();
+    ASSERT_NE(tuned, untouched);
+    const std::string session = ReadText(SessionFile());
+    ASSERT_EQ(session, w->sessionStore().lastText);
+    for (const FakeUi::Message& message : ui.messages) ADD_FAILURE() << message.text;
+
+    // Closed and opened again in a fresh window.
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    EXPECT_EQ(m->display.bExpanded, 1);
+    EXPECT_EQ(Shown(), tuned) << "through " << steps.size() << " steps";
+    EXPECT_EQ(CurrentSessionText(*m, w->sessionStore()), session);
+    for (const FakeUi::Message& message : ui.messages) ADD_FAILURE() << message.text;
+
+    // The export of the folder draws the page of that state; without the
+    // session it draws another.
+    TempDir work;
+    {
+        auto settings = std::make_unique<Model>();
+        SetFirstRunSettings(*settings);
+        settings->misc.bShowCoreName = settings->misc.bShowSectionName = 1;
+        settings->defaults.nChecksum = DefaultsChecksum(settings->defaults);
+        ASSERT_EQ(WriteSettings(*settings, work.path()), 1);
+    }
+    ASSERT_EQ(RunExport(work.path(), {"--export", "with.png", dir.path()}), 0)
+        << ReadText(work.file(".stderr"));
+    ASSERT_EQ(RunExport(work.path(), {"--export", "without.png", "--no-session", dir.path()}), 0);
+    const QImage exported(QString::fromStdString(work.file("with.png")));
+    const QImage plain(QString::fromStdString(work.file("without.png")));
+    ASSERT_FALSE(exported.isNull());
+    EXPECT_TRUE(exported == ExportPageOf(work.path(), dir.path(), session));
+    EXPECT_FALSE(exported == plain);
+    EXPECT_EQ(ReadText(SessionFile()), session) << "the export writes no session";
 }
 
 TEST_F(SessionWindowTest, UndoAndRedoNameTheStepTheirMenuStateAndKeys) {
