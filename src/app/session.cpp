@@ -74,6 +74,10 @@ struct Field {
     std::variant<IntAt, FloatAt, DoubleAt, TextAt> at;
     BoundFor hiFor = nullptr;
     int readFrom = 0;  // entries before it are written but never read
+    // Set on the photograph's own fields: without a photograph in the model
+    // they are neither read nor written but carried as the file had them,
+    // so a photograph read later gets what the user set for it.
+    bool ofPhotograph = false;
 };
 
 template <std::size_t N>
@@ -161,16 +165,17 @@ const Field kFields[] = {
     {"greyUpper", "Radiograph Contrast", kMaxContrastRegions, 1, kI32Min, kI32Max,
      IntAt([](Model& m, int i) { return &Rad(m).rgRegion[I(i)].nUpper; })},
     {"opticalLower", "Optical Contrast", 1, 1, 0, kOpticalLimitMax,
-     IntAt([](Model& m, int) { return &Opt(m).nLower; })},
+     IntAt([](Model& m, int) { return &Opt(m).nLower; }), nullptr, 0, true},
     {"opticalUpper", "Optical Contrast", 1, 1, 0, kOpticalLimitMax,
-     IntAt([](Model& m, int) { return &Opt(m).nUpper; })},
+     IntAt([](Model& m, int) { return &Opt(m).nUpper; }), nullptr, 0, true},
     {"opticalEmphasis", "Optical Contrast", 3, 3, 0, kEmphasisMax, IntAt([](Model& m, int i) {
          return i == 0 ? &Opt(m).nRed : i == 1 ? &Opt(m).nGreen : &Opt(m).nBlue;
-     })},
+     }),
+     nullptr, 0, true},
     {"opticalTop", "Optical Image Size", 1, 0, -kMaxDepth, kMaxDepth,
-     IntAt([](Model& m, int) { return &Opt(m).nOpticalTop; })},
+     IntAt([](Model& m, int) { return &Opt(m).nOpticalTop; }), nullptr, 0, true},
     {"opticalLength", "Optical Image Size", 1, 0, -kMaxDepth, kMaxDepth,
-     IntAt([](Model& m, int) { return &Opt(m).nOpticalLength; })},
+     IntAt([](Model& m, int) { return &Opt(m).nOpticalLength; }), nullptr, 0, true},
     {"radiographTop", "Radiograph Size", 1, 0, -kMaxPagePosition, kMaxPagePosition,
      IntAt([](Model& m, int) { return &Rad(m).nRadiographTop; })},
     {"radiographHeight", "Radiograph Size", 1, 0, 0, kMaxHeightFraction,
@@ -193,15 +198,17 @@ const Field kFields[] = {
      DoubleAt([](Model& m, int i) { return &m.display.dPlotYMax[I(i)]; })},
     {"plotOffset", "Y Scale", kMaxPlots, kMaxPlots, -kMaxScaleValue, kMaxScaleValue,
      DoubleAt([](Model& m, int i) { return &m.display.dPlotOffset[I(i)]; })},
-    {"plotElement", "Plot", kMaxPlots, kMaxPlots, 0, kMaxElements,
-     IntAt([](Model& m, int i) { return &m.defaults.nPlotElement[I(i)]; })},
-    {"plotDivisor", "Plot", kMaxPlots, kMaxPlots, 0, kMaxElements,
-     IntAt([](Model& m, int i) { return &m.defaults.nPlotDivisor[I(i)]; })},
-    {"plotRatio", "Plot", kMaxPlots, kMaxPlots, 0, 1,
-     IntAt([](Model& m, int i) { return &m.defaults.bPlotRatio[I(i)]; })},
-    {"plotSmooth", "Plot", kMaxPlots, kMaxPlots, 0, kMaxPoints,
-     IntAt([](Model& m, int i) { return &m.defaults.nPlotSmooth[I(i)]; })},
+    // The plot choices of the information dialog and the overlay commands.
+    // The plots' elements, divisors, ratios, smoothing, modes, norms and
+    // colours are not here: only the settings files and the load set them,
+    // and a section's copy would hide (and at exit overwrite) the settings.
     {"smoothPoints", "Plot", 1, 1, 0, 1, IntAt([](Model& m, int) { return &m.display.bSmoothPoints; })},
+    {"infoOnPlot", "Information on Plot", 1, 1, 0, 1,
+     IntAt([](Model& m, int) { return &m.display.bInfoOnPlot; })},
+    {"tickSpacing", "Depth Tick Spacing", 1, 0, 0, kMaxDepth,
+     IntAt([](Model& m, int) { return &m.display.nTickSpacing; })},
+    {"overlayOr", "Overlay", 1, 1, 0, 1, IntAt([](Model& m, int) { return &m.display.bOverlayOr; })},
+    {"overlayAnd", "Overlay", 1, 1, 0, 1, IntAt([](Model& m, int) { return &m.display.bOverlayAnd; })},
     // The expanded interval: written while one is shown; reading it goes
     // through the expand rule (ApplyExpand below).
     {"expandTop", "Expand", 1, 0, -kMaxDepth, kMaxDepth,
@@ -210,6 +217,14 @@ const Field kFields[] = {
      FloatAt([](Model& m, int) { return &m.display.fExpandBottom; })},
     {"expanded", "Expand", 1, 0, 0, 1, IntAt([](Model& m, int) { return &m.display.bExpanded; })},
 };
+
+bool HasPhotograph(const Model& m) { return m.pCurOptical->nHeight > 0; }
+
+bool IsPhotographKey(const std::string& key) {
+    for (const Field& f : kFields)
+        if (f.ofPhotograph && key == f.key) return true;
+    return false;
+}
 
 bool IsOwnKey(const std::string& key) {
     if (key == kFormatKey || key == kProgramKey) return true;
@@ -352,6 +367,11 @@ void ApplyDialogRules(Model& m, const json& obj, std::vector<std::string>& adjus
                                    FormatValue(d.dPlotOffset[I(p)] + 1.0));
                 d.dPlotYMax[I(p)] = d.dPlotOffset[I(p)] + 1.0;
             }
+    // One overlay at most, as the overlay commands keep it.
+    if (d.bOverlayOr && d.bOverlayAnd && (obj.contains("overlayOr") || obj.contains("overlayAnd"))) {
+        adjusted.push_back("Overlay: both overlays set, AND cleared");
+        d.bOverlayAnd = 0;
+    }
     // The data region of a radiograph is never empty or inverted.
     if (obj.contains("dataRegion") && m.pCurRadiograph->nWidth > 0 &&
         d.nDataRegionRight <= d.nDataRegionLeft) {
@@ -508,8 +528,10 @@ SessionRead Apply(Model& m, std::string_view text, bool templateOnly) {
     if (!ParseSession(text, obj, r.error)) return r;
     const ContrastRegion loaded = m.pCurRadiograph->rgRegion[0];
     const bool bLoadedAuto = m.pCurRadiograph->bAutoLimits[0] != 0;
+    const bool photograph = HasPhotograph(m);
     for (const Field& f : kFields) {
         if (templateOnly && f.templateCount == 0) continue;
+        if (f.ofPhotograph && !photograph) continue;
         ReadField(f, m, obj, templateOnly ? f.templateCount : f.count, r.adjusted);
     }
     ApplyGreyRules(m, loaded, bLoadedAuto);
@@ -517,11 +539,13 @@ SessionRead Apply(Model& m, std::string_view text, bool templateOnly) {
         ApplyDialogRules(m, obj, r.adjusted);
         json carried = json::object();
         for (auto it = obj.begin(); it != obj.end(); ++it)
-            if (!IsOwnKey(it.key())) carried[it.key()] = it.value();
+            if (!IsOwnKey(it.key()) || (!photograph && IsPhotographKey(it.key())))
+                carried[it.key()] = it.value();
         if (!carried.empty()) r.carriedJson = carried.dump();
     } else {
         json rules = json::object();
         if (obj.contains("plotYMax") || obj.contains("plotOffset")) rules["plotYMax"] = 0;
+        if (obj.contains("overlayOr") || obj.contains("overlayAnd")) rules["overlayOr"] = 0;
         ApplyDialogRules(m, rules, r.adjusted);
     }
     r.ok = true;
@@ -603,12 +627,15 @@ std::string SessionText(const Model& cm, std::string_view carriedJson) {
     ordered_json out = ordered_json::object();
     out[kFormatKey] = kSessionFormatVersion;
     out[kProgramKey] = TitleVersion(cm.szTitle);
-    for (const Field& f : kFields) out[f.key] = FieldValue<ordered_json>(f, m);
+    const bool photograph = HasPhotograph(cm);
+    for (const Field& f : kFields)
+        if (photograph || !f.ofPhotograph) out[f.key] = FieldValue<ordered_json>(f, m);
     if (!carriedJson.empty()) {
         const ordered_json carried = ParseJson<ordered_json>(carriedJson);
         if (carried.is_object())
             for (auto it = carried.begin(); it != carried.end(); ++it)
-                if (!IsOwnKey(it.key())) out[it.key()] = it.value();
+                if (!IsOwnKey(it.key()) || (!photograph && IsPhotographKey(it.key())))
+                    out[it.key()] = it.value();
     }
     // Invalid UTF-8 cannot come from the fields (they are read checked), but
     // a text set elsewhere might hold it: it is replaced, never thrown about.

@@ -429,6 +429,19 @@ TEST_F(SessionWindowTest, EveryWayIntoTheWindowReadsTheSession) {
     Type(title->Edit(IDC_ITEM_TEXT), "Kept title");
     Drag(400, 300, 460, 380);
     Click(title->Button(IDOK));
+    // The photograph's limits, typed and kept with OK: a road that reads the
+    // photograph after the radiograph gives it these all the same.
+    w->OnCommand(IDM_OPTICAL_CONTRAST);
+    Settle();
+    auto* contrast = qobject_cast<OpticalContrastDialog*>(w->currentDialog());
+    ASSERT_NE(contrast, nullptr);
+    contrast->Edit(IDC_LOWER_VALUE)->setText("40");
+    contrast->Edit(IDC_UPPER_VALUE)->setText("150");
+    Click(contrast->Button(IDC_APPLY_VALUES));
+    Click(contrast->Button(IDC_CONTRAST_OK));
+    Settle();
+    ASSERT_EQ(m->pCurOptical->nLower, 40);
+    ASSERT_EQ(m->pCurOptical->nUpper, 150);
     const QImage tuned = Shown();
     ASSERT_TRUE(FileExists(SessionFile()));
 
@@ -459,9 +472,54 @@ TEST_F(SessionWindowTest, EveryWayIntoTheWindowReadsTheSession) {
         Settle();
         ASSERT_GT(m->pCurRadiograph->nHeight, 0);
         EXPECT_STREQ(m->display.szMainTitle, "Kept title");
+        EXPECT_EQ(m->pCurOptical->nLower, 40);
+        EXPECT_EQ(m->pCurOptical->nUpper, 150);
         EXPECT_EQ(Shown(), tuned);
         EXPECT_TRUE(w->sessionStore().IsOpen());
     }
+}
+
+// The overlay is the user's choice for the section: kept, undone, redone and
+// reverted like any other, with the menu's check marks following the model.
+TEST_F(SessionWindowTest, TheOverlayChoiceIsKeptAndItsMarksFollowTheModel) {
+    auto marks = [&] {
+        EXPECT_EQ(Action(IDM_OVERLAY_OR)->isChecked(), m->display.bOverlayOr != 0);
+        EXPECT_EQ(Action(IDM_OVERLAY_AND)->isChecked(), m->display.bOverlayAnd != 0);
+    };
+    const QImage plain = Shown();
+    Command(IDM_OVERLAY_OR);
+    ASSERT_EQ(m->display.bOverlayOr, 1);
+    const QImage overlaid = Shown();
+    ASSERT_NE(overlaid, plain);
+    EXPECT_EQ(Action(IDM_UNDO)->text(), "&Undo Overlay");
+    Command(IDM_UNDO);
+    EXPECT_EQ(m->display.bOverlayOr, 0);
+    marks();
+    EXPECT_EQ(Shown(), plain);
+    Command(IDM_REDO);
+    EXPECT_EQ(m->display.bOverlayOr, 1);
+    marks();
+
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    EXPECT_EQ(m->display.bOverlayOr, 1);
+    EXPECT_TRUE(Action(IDM_OVERLAY_OR)->isChecked());
+    EXPECT_EQ(Shown(), overlaid);
+
+    Command(IDM_OVERLAY_AND);
+    EXPECT_EQ(m->display.bOverlayAnd, 1);
+    EXPECT_EQ(m->display.bOverlayOr, 0);
+    marks();
+    Command(IDM_REVERT_SESSION);
+    EXPECT_EQ(m->display.bOverlayOr, 1);
+    EXPECT_EQ(m->display.bOverlayAnd, 0);
+    marks();
+    EXPECT_EQ(Shown(), overlaid);
+    // New clears the choice and its marks; the history is gone with it.
+    Command(IDM_NEW);
+    EXPECT_EQ(m->display.bOverlayOr, 0);
+    marks();
+    EXPECT_FALSE(Action(IDM_UNDO)->isEnabled());
+    EXPECT_FALSE(Action(IDM_REVERT_SESSION)->isEnabled());
 }
 
 TEST_F(SessionWindowTest, TheTitleBarSaysWhereTheWorkOfAReadOnlyFolderIsKept) {
