@@ -189,11 +189,15 @@ TEST_F(SessionWindowTest, UndoAndRedoNameTheStepTheirMenuStateAndKeys) {
         EXPECT_EQ(Shown(), before);
     }
 
-    // New ends the history.
+    // New ends the history, and the menu says so.
     Command(IDM_REDO);
+    Command(IDM_UNDO);
+    ASSERT_TRUE(Action(IDM_REDO)->isEnabled());
     Command(IDM_NEW);
     EXPECT_FALSE(Action(IDM_UNDO)->isEnabled());
     EXPECT_FALSE(Action(IDM_REDO)->isEnabled());
+    EXPECT_EQ(Action(IDM_UNDO)->text(), "&Undo");
+    EXPECT_EQ(Action(IDM_REDO)->text(), "&Redo");
     EXPECT_FALSE(Action(IDM_SAVE_DATA)->isEnabled());
 }
 
@@ -317,8 +321,12 @@ TEST_F(SessionWindowTest, SaveDataSaysWhereAndRevertAndDiscardReturnTheSection) 
     Command(IDM_REVERT_SESSION);
     EXPECT_EQ(Shown(), opened);
     EXPECT_EQ(Action(IDM_UNDO)->text(), "&Undo Revert to Saved Session");
+    EXPECT_FALSE(Action(IDM_REDO)->isEnabled());
+    EXPECT_FALSE(Action(IDM_REVERT_SESSION)->isEnabled());
     Command(IDM_UNDO);
     EXPECT_EQ(Shown(), moved);
+    EXPECT_EQ(Action(IDM_REDO)->text(), "&Redo Revert to Saved Session");
+    EXPECT_TRUE(Action(IDM_REVERT_SESSION)->isEnabled());
 
     ui.messages.clear();
     Command(IDM_SAVE_DATA);
@@ -341,7 +349,13 @@ TEST_F(SessionWindowTest, SaveDataSaysWhereAndRevertAndDiscardReturnTheSection) 
     Command(IDM_DISCARD_SESSION);
     EXPECT_FALSE(FileExists(SessionFile()));
     EXPECT_EQ(Shown(), opened);
+    // The section read again starts a history of its own.
     EXPECT_FALSE(Action(IDM_UNDO)->isEnabled());
+    EXPECT_FALSE(Action(IDM_REDO)->isEnabled());
+    EXPECT_EQ(Action(IDM_UNDO)->text(), "&Undo");
+    EXPECT_EQ(Action(IDM_REDO)->text(), "&Redo");
+    EXPECT_FALSE(Action(IDM_REVERT_SESSION)->isEnabled());
+    EXPECT_TRUE(Action(IDM_SAVE_DATA)->isEnabled());
 }
 
 TEST_F(SessionWindowTest, ADamagedSessionIsToldOnceAndKeptUntilTheFirstChange) {
@@ -371,6 +385,31 @@ TEST_F(SessionWindowTest, ADamagedSessionIsToldOnceAndKeptUntilTheFirstChange) {
     EXPECT_EQ(ReadText(SessionFile() + kDamagedSessionSuffix), damaged);
     EXPECT_EQ(ReadText(SessionFile()), w->sessionStore().lastText);
     EXPECT_EQ(ui.messages.size(), 1u);
+}
+
+// A session from a wider scan of the section: one message names every value
+// it had to fit to the narrower radiograph; the file stays as it was.
+TEST_F(SessionWindowTest, AnAdjustedSessionIsToldInOneMessageNamingWhatWasAdjusted) {
+    const std::string wide =
+        "{\"formatVersion\": 1, \"mainTitle\": \"Wide\", \"greyRegionRight\": [0, 100000],"
+        " \"dataRegion\": [2, 100000]}\n";
+    WriteBytes(SessionFile(), std::vector<uint8_t>(wide.begin(), wide.end()));
+    ui.messages.clear();
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    const int width = m->pCurRadiograph->nWidth;
+    ASSERT_LT(width, 100000);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    const std::string& text = ui.messages[0].text;
+    EXPECT_EQ(ui.messages[0].caption, kSessionCaption);
+    EXPECT_NE(text.find(SessionFile()), std::string::npos) << text;
+    EXPECT_NE(text.find("greyRegionRight 2): 100000 set to " + std::to_string(width)), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("dataRegion 2): 100000 set to " + std::to_string(width)), std::string::npos) << text;
+    EXPECT_EQ(text.find("mainTitle"), std::string::npos) << text;
+    EXPECT_STREQ(m->display.szMainTitle, "Wide");
+    EXPECT_EQ(m->pCurRadiograph->rgRegion[1].nRight, width);
+    EXPECT_EQ(m->display.nDataRegionRight, width);
+    EXPECT_EQ(ReadText(SessionFile()), wide);
 }
 
 TEST_F(SessionWindowTest, AFailedSaveIsToldOnceAndNewAsksNamingTheFileAndTheReason) {
