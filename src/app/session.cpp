@@ -65,6 +65,8 @@ using BoundFor = double (*)(const Model&);
 // changes it, how many entries it has (1: a single value, else an array),
 // how many leading entries a template applies (0: none), its bounds and
 // where it lives. Values are bounded on reading, never on writing.
+enum class ImageOf { Page, Photograph, Radiograph };
+
 struct Field {
     const char* key;
     const char* change;
@@ -74,10 +76,10 @@ struct Field {
     std::variant<IntAt, FloatAt, DoubleAt, TextAt> at;
     BoundFor hiFor = nullptr;
     int readFrom = 0;  // entries before it are written but never read
-    // Set on the photograph's own fields: without a photograph in the model
-    // they are neither read nor written but carried as the file had them,
-    // so a photograph read later gets what the user set for it.
-    bool ofPhotograph = false;
+    // The image whose own field it is: without that image in the model the
+    // field is neither read nor written but carried as the file had it, so
+    // an image read later gets what the user set for it.
+    ImageOf of = ImageOf::Page;
 };
 
 template <std::size_t N>
@@ -151,35 +153,39 @@ const Field kFields[] = {
     // its reader sets it); the limits as typed, within 32 bits; automatic
     // limits are those of the image the session is read onto (ApplyGreyRules).
     {"greyRegionLeft", "Radiograph Contrast Region", kMaxContrastRegions, 0, 0, kI32Max,
-     IntAt([](Model& m, int i) { return &Rad(m).rgRegion[I(i)].nLeft; }), RadiographWidth, 1},
+     IntAt([](Model& m, int i) { return &Rad(m).rgRegion[I(i)].nLeft; }), RadiographWidth, 1,
+     ImageOf::Radiograph},
     {"greyRegionTop", "Radiograph Contrast Region", kMaxContrastRegions, 0, 0, kI32Max,
-     IntAt([](Model& m, int i) { return &Rad(m).rgRegion[I(i)].nTop; }), RadiographHeight, 1},
+     IntAt([](Model& m, int i) { return &Rad(m).rgRegion[I(i)].nTop; }), RadiographHeight, 1,
+     ImageOf::Radiograph},
     {"greyRegionRight", "Radiograph Contrast Region", kMaxContrastRegions, 0, 0, kI32Max,
-     IntAt([](Model& m, int i) { return &Rad(m).rgRegion[I(i)].nRight; }), RadiographWidth, 1},
+     IntAt([](Model& m, int i) { return &Rad(m).rgRegion[I(i)].nRight; }), RadiographWidth, 1,
+     ImageOf::Radiograph},
     {"greyRegionBottom", "Radiograph Contrast Region", kMaxContrastRegions, 0, 0, kI32Max,
-     IntAt([](Model& m, int i) { return &Rad(m).rgRegion[I(i)].nBottom; }), RadiographHeight, 1},
+     IntAt([](Model& m, int i) { return &Rad(m).rgRegion[I(i)].nBottom; }), RadiographHeight, 1,
+     ImageOf::Radiograph},
     {"greyAuto", "Radiograph Contrast", kMaxContrastRegions, 1, 0, 1,
-     IntAt([](Model& m, int i) { return &Rad(m).bAutoLimits[I(i)]; })},
+     IntAt([](Model& m, int i) { return &Rad(m).bAutoLimits[I(i)]; }), nullptr, 0, ImageOf::Radiograph},
     {"greyLower", "Radiograph Contrast", kMaxContrastRegions, 1, kI32Min, kI32Max,
-     IntAt([](Model& m, int i) { return &Rad(m).rgRegion[I(i)].nLower; })},
+     IntAt([](Model& m, int i) { return &Rad(m).rgRegion[I(i)].nLower; }), nullptr, 0, ImageOf::Radiograph},
     {"greyUpper", "Radiograph Contrast", kMaxContrastRegions, 1, kI32Min, kI32Max,
-     IntAt([](Model& m, int i) { return &Rad(m).rgRegion[I(i)].nUpper; })},
+     IntAt([](Model& m, int i) { return &Rad(m).rgRegion[I(i)].nUpper; }), nullptr, 0, ImageOf::Radiograph},
     {"opticalLower", "Optical Contrast", 1, 1, 0, kOpticalLimitMax,
-     IntAt([](Model& m, int) { return &Opt(m).nLower; }), nullptr, 0, true},
+     IntAt([](Model& m, int) { return &Opt(m).nLower; }), nullptr, 0, ImageOf::Photograph},
     {"opticalUpper", "Optical Contrast", 1, 1, 0, kOpticalLimitMax,
-     IntAt([](Model& m, int) { return &Opt(m).nUpper; }), nullptr, 0, true},
+     IntAt([](Model& m, int) { return &Opt(m).nUpper; }), nullptr, 0, ImageOf::Photograph},
     {"opticalEmphasis", "Optical Contrast", 3, 3, 0, kEmphasisMax, IntAt([](Model& m, int i) {
          return i == 0 ? &Opt(m).nRed : i == 1 ? &Opt(m).nGreen : &Opt(m).nBlue;
      }),
-     nullptr, 0, true},
+     nullptr, 0, ImageOf::Photograph},
     {"opticalTop", "Optical Image Size", 1, 0, -kMaxDepth, kMaxDepth,
-     IntAt([](Model& m, int) { return &Opt(m).nOpticalTop; }), nullptr, 0, true},
+     IntAt([](Model& m, int) { return &Opt(m).nOpticalTop; }), nullptr, 0, ImageOf::Photograph},
     {"opticalLength", "Optical Image Size", 1, 0, -kMaxDepth, kMaxDepth,
-     IntAt([](Model& m, int) { return &Opt(m).nOpticalLength; }), nullptr, 0, true},
+     IntAt([](Model& m, int) { return &Opt(m).nOpticalLength; }), nullptr, 0, ImageOf::Photograph},
     {"radiographTop", "Radiograph Size", 1, 0, -kMaxPagePosition, kMaxPagePosition,
-     IntAt([](Model& m, int) { return &Rad(m).nRadiographTop; })},
+     IntAt([](Model& m, int) { return &Rad(m).nRadiographTop; }), nullptr, 0, ImageOf::Radiograph},
     {"radiographHeight", "Radiograph Size", 1, 0, 0, kMaxHeightFraction,
-     FloatAt([](Model& m, int) { return &Rad(m).fRadiographHeightFrac; })},
+     FloatAt([](Model& m, int) { return &Rad(m).fRadiographHeightFrac; }), nullptr, 0, ImageOf::Radiograph},
     {"radiographWidth", "Radiograph Size", 1, 0, 0, kMaxPagePosition,
      IntAt([](Model& m, int) { return &m.display.nRadiographWidth; })},
     {"radiographMoved", "Move Radiograph", 1, 0, 0, 1,
@@ -191,7 +197,7 @@ const Field kFields[] = {
      })},
     {"dataRegion", "Data Region", 2, 0, 0, kI32Max,
      IntAt([](Model& m, int i) { return i == 0 ? &m.display.nDataRegionLeft : &m.display.nDataRegionRight; }),
-     RadiographWidth},
+     RadiographWidth, 0, ImageOf::Radiograph},
     {"plotManualScale", "Y Scale", kMaxPlots, kMaxPlots, 0, 1,
      IntAt([](Model& m, int i) { return &m.display.bPlotManualScale[I(i)]; })},
     {"plotYMax", "Y Scale", kMaxPlots, kMaxPlots, -kMaxScaleValue, kMaxScaleValue,
@@ -218,11 +224,23 @@ const Field kFields[] = {
     {"expanded", "Expand", 1, 0, 0, 1, IntAt([](Model& m, int) { return &m.display.bExpanded; })},
 };
 
-bool HasPhotograph(const Model& m) { return m.pCurOptical->nHeight > 0; }
+// Whether the model holds the image a field belongs to.
+bool Holds(const Model& m, ImageOf of) {
+    switch (of) {
+        case ImageOf::Photograph:
+            return m.pCurOptical->nHeight > 0;
+        case ImageOf::Radiograph:
+            return m.pCurRadiograph->nHeight > 0;
+        case ImageOf::Page:
+            break;
+    }
+    return true;
+}
 
-bool IsPhotographKey(const std::string& key) {
+// A key of a field whose image the model does not hold: carried, not read.
+bool IsWaitingKey(const Model& m, const std::string& key) {
     for (const Field& f : kFields)
-        if (f.ofPhotograph && key == f.key) return true;
+        if (key == f.key) return !Holds(m, f.of);
     return false;
 }
 
@@ -528,10 +546,9 @@ SessionRead Apply(Model& m, std::string_view text, bool templateOnly) {
     if (!ParseSession(text, obj, r.error)) return r;
     const ContrastRegion loaded = m.pCurRadiograph->rgRegion[0];
     const bool bLoadedAuto = m.pCurRadiograph->bAutoLimits[0] != 0;
-    const bool photograph = HasPhotograph(m);
     for (const Field& f : kFields) {
         if (templateOnly && f.templateCount == 0) continue;
-        if (f.ofPhotograph && !photograph) continue;
+        if (!Holds(m, f.of)) continue;
         ReadField(f, m, obj, templateOnly ? f.templateCount : f.count, r.adjusted);
     }
     ApplyGreyRules(m, loaded, bLoadedAuto);
@@ -539,8 +556,7 @@ SessionRead Apply(Model& m, std::string_view text, bool templateOnly) {
         ApplyDialogRules(m, obj, r.adjusted);
         json carried = json::object();
         for (auto it = obj.begin(); it != obj.end(); ++it)
-            if (!IsOwnKey(it.key()) || (!photograph && IsPhotographKey(it.key())))
-                carried[it.key()] = it.value();
+            if (!IsOwnKey(it.key()) || IsWaitingKey(m, it.key())) carried[it.key()] = it.value();
         if (!carried.empty()) r.carriedJson = carried.dump();
     } else {
         json rules = json::object();
@@ -627,15 +643,13 @@ std::string SessionText(const Model& cm, std::string_view carriedJson) {
     ordered_json out = ordered_json::object();
     out[kFormatKey] = kSessionFormatVersion;
     out[kProgramKey] = TitleVersion(cm.szTitle);
-    const bool photograph = HasPhotograph(cm);
     for (const Field& f : kFields)
-        if (photograph || !f.ofPhotograph) out[f.key] = FieldValue<ordered_json>(f, m);
+        if (Holds(cm, f.of)) out[f.key] = FieldValue<ordered_json>(f, m);
     if (!carriedJson.empty()) {
         const ordered_json carried = ParseJson<ordered_json>(carriedJson);
         if (carried.is_object())
             for (auto it = carried.begin(); it != carried.end(); ++it)
-                if (!IsOwnKey(it.key()) || (!photograph && IsPhotographKey(it.key())))
-                    out[it.key()] = it.value();
+                if (!IsOwnKey(it.key()) || IsWaitingKey(cm, it.key())) out[it.key()] = it.value();
     }
     // Invalid UTF-8 cannot come from the fields (they are read checked), but
     // a text set elsewhere might hold it: it is replaced, never thrown about.

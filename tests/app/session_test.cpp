@@ -260,7 +260,7 @@ TEST(SessionTest, UnknownKeysAreCarriedThroughAWrite) {
 // A state without a photograph says nothing of one: the photograph's fields
 // of the file are carried, written again as they were, and applied once a
 // photograph is in the model; a file without them leaves a photograph as read.
-TEST(SessionTest, ThePhotographsFieldsWaitForAPhotograph) {
+TEST(SessionTest, AnImagesOwnFieldsWaitForTheImage) {
     auto tuned = LoadedModel();
     AnnotateFully(*tuned);
     const std::string text = SessionText(*tuned);
@@ -295,6 +295,18 @@ TEST(SessionTest, ThePhotographsFieldsWaitForAPhotograph) {
     ASSERT_TRUE(ApplySessionText(*read, none.dump()).ok);
     EXPECT_EQ(read->pCurOptical->nLower, 7);
     EXPECT_EQ(read->pCurOptical->nUpper, 256);
+
+    // So with the radiograph's: a photograph read alone is no narrower radiograph.
+    auto photographOnly = LoadedModel();
+    photographOnly->pCurRadiograph->nWidth = photographOnly->pCurRadiograph->nHeight = 0;
+    const SessionRead alone = ApplySessionText(*photographOnly, text);
+    ASSERT_TRUE(alone.ok) << alone.error;
+    EXPECT_TRUE(alone.adjusted.empty()) << Joined(alone.adjusted);
+    const json kept = json::parse(SessionText(*photographOnly, alone.carriedJson));
+    const json full = json::parse(text);
+    for (const char* key : {"greyRegionRight", "greyLower", "greyAuto", "dataRegion", "radiographTop"})
+        EXPECT_EQ(kept[key], full[key]) << key;
+    EXPECT_EQ(photographOnly->pCurOptical->nRed, 200);
 }
 
 TEST(SessionTest, AutomaticGreyLimitsAreThoseOfTheImageReadOnto) {
