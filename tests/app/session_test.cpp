@@ -104,6 +104,8 @@ void AnnotateFully(Model& m) {
     }
     d.bSmoothPoints = 1;
     d.bInfoOnPlot = 0;
+    d.bSectionDividers = 0;
+    d.bSectionTitlesAll = 0;
     d.nTickSpacing = 40;
     d.bOverlayAnd = 1;
     d.bExpanded = 1;
@@ -184,6 +186,8 @@ void ExpectSameUserState(const Model& a, const Model& b) {
     }
     EXPECT_EQ(da.bSmoothPoints, db.bSmoothPoints);
     EXPECT_EQ(da.bInfoOnPlot, db.bInfoOnPlot);
+    EXPECT_EQ(da.bSectionDividers, db.bSectionDividers);
+    EXPECT_EQ(da.bSectionTitlesAll, db.bSectionTitlesAll);
     EXPECT_EQ(da.nTickSpacing, db.nTickSpacing);
     EXPECT_EQ(da.bOverlayOr, db.bOverlayOr);
     EXPECT_EQ(da.bOverlayAnd, db.bOverlayAnd);
