@@ -65,6 +65,8 @@ using BoundFor = double (*)(const Model&);
 // changes it, how many entries it has (1: a single value, else an array),
 // how many leading entries a template applies (0: none), its bounds and
 // where it lives. Values are bounded on reading, never on writing.
+enum class ImageOf { Page, Photograph, Radiograph };
+
 struct Field {
     const char* key;
     const char* change;
@@ -74,6 +76,10 @@ struct Field {
     std::variant<IntAt, FloatAt, DoubleAt, TextAt> at;
     BoundFor hiFor = nullptr;
     int readFrom = 0;  // entries before it are written but never read
+    // The image whose own field it is: without that image in the model the
+    // field is neither read nor written but carried as the file had it, so
+    // an image read later gets what the user set for it.
+    ImageOf of = ImageOf::Page;
 };
 
 template <std::size_t N>
@@ -147,34 +153,39 @@ const Field kFields[] = {
     // its reader sets it); the limits as typed, within 32 bits; automatic
     // limits are those of the image the session is read onto (ApplyGreyRules).
     {"greyRegionLeft", "Radiograph Contrast Region", kMaxContrastRegions, 0, 0, kI32Max,
-     IntAt([](Model& m, int i) { return &Rad(m).rgRegion[I(i)].nLeft; }), RadiographWidth, 1},
+     IntAt([](Model& m, int i) { return &Rad(m).rgRegion[I(i)].nLeft; }), RadiographWidth, 1,
+     ImageOf::Radiograph},
     {"greyRegionTop", "Radiograph Contrast Region", kMaxContrastRegions, 0, 0, kI32Max,
-     IntAt([](Model& m, int i) { return &Rad(m).rgRegion[I(i)].nTop; }), RadiographHeight, 1},
+     IntAt([](Model& m, int i) { return &Rad(m).rgRegion[I(i)].nTop; }), RadiographHeight, 1,
+     ImageOf::Radiograph},
     {"greyRegionRight", "Radiograph Contrast Region", kMaxContrastRegions, 0, 0, kI32Max,
-     IntAt([](Model& m, int i) { return &Rad(m).rgRegion[I(i)].nRight; }), RadiographWidth, 1},
+     IntAt([](Model& m, int i) { return &Rad(m).rgRegion[I(i)].nRight; }), RadiographWidth, 1,
+     ImageOf::Radiograph},
     {"greyRegionBottom", "Radiograph Contrast Region", kMaxContrastRegions, 0, 0, kI32Max,
-     IntAt([](Model& m, int i) { return &Rad(m).rgRegion[I(i)].nBottom; }), RadiographHeight, 1},
+     IntAt([](Model& m, int i) { return &Rad(m).rgRegion[I(i)].nBottom; }), RadiographHeight, 1,
+     ImageOf::Radiograph},
     {"greyAuto", "Radiograph Contrast", kMaxContrastRegions, 1, 0, 1,
-     IntAt([](Model& m, int i) { return &Rad(m).bAutoLimits[I(i)]; })},
+     IntAt([](Model& m, int i) { return &Rad(m).bAutoLimits[I(i)]; }), nullptr, 0, ImageOf::Radiograph},
     {"greyLower", "Radiograph Contrast", kMaxContrastRegions, 1, kI32Min, kI32Max,
-     IntAt([](Model& m, int i) { return &Rad(m).rgRegion[I(i)].nLower; })},
+     IntAt([](Model& m, int i) { return &Rad(m).rgRegion[I(i)].nLower; }), nullptr, 0, ImageOf::Radiograph},
     {"greyUpper", "Radiograph Contrast", kMaxContrastRegions, 1, kI32Min, kI32Max,
-     IntAt([](Model& m, int i) { return &Rad(m).rgRegion[I(i)].nUpper; })},
+     IntAt([](Model& m, int i) { return &Rad(m).rgRegion[I(i)].nUpper; }), nullptr, 0, ImageOf::Radiograph},
     {"opticalLower", "Optical Contrast", 1, 1, 0, kOpticalLimitMax,
-     IntAt([](Model& m, int) { return &Opt(m).nLower; })},
+     IntAt([](Model& m, int) { return &Opt(m).nLower; }), nullptr, 0, ImageOf::Photograph},
     {"opticalUpper", "Optical Contrast", 1, 1, 0, kOpticalLimitMax,
-     IntAt([](Model& m, int) { return &Opt(m).nUpper; })},
+     IntAt([](Model& m, int) { return &Opt(m).nUpper; }), nullptr, 0, ImageOf::Photograph},
     {"opticalEmphasis", "Optical Contrast", 3, 3, 0, kEmphasisMax, IntAt([](Model& m, int i) {
          return i == 0 ? &Opt(m).nRed : i == 1 ? &Opt(m).nGreen : &Opt(m).nBlue;
-     })},
+     }),
+     nullptr, 0, ImageOf::Photograph},
     {"opticalTop", "Optical Image Size", 1, 0, -kMaxDepth, kMaxDepth,
-     IntAt([](Model& m, int) { return &Opt(m).nOpticalTop; })},
+     IntAt([](Model& m, int) { return &Opt(m).nOpticalTop; }), nullptr, 0, ImageOf::Photograph},
     {"opticalLength", "Optical Image Size", 1, 0, -kMaxDepth, kMaxDepth,
-     IntAt([](Model& m, int) { return &Opt(m).nOpticalLength; })},
+     IntAt([](Model& m, int) { return &Opt(m).nOpticalLength; }), nullptr, 0, ImageOf::Photograph},
     {"radiographTop", "Radiograph Size", 1, 0, -kMaxPagePosition, kMaxPagePosition,
-     IntAt([](Model& m, int) { return &Rad(m).nRadiographTop; })},
+     IntAt([](Model& m, int) { return &Rad(m).nRadiographTop; }), nullptr, 0, ImageOf::Radiograph},
     {"radiographHeight", "Radiograph Size", 1, 0, 0, kMaxHeightFraction,
-     FloatAt([](Model& m, int) { return &Rad(m).fRadiographHeightFrac; })},
+     FloatAt([](Model& m, int) { return &Rad(m).fRadiographHeightFrac; }), nullptr, 0, ImageOf::Radiograph},
     {"radiographWidth", "Radiograph Size", 1, 0, 0, kMaxPagePosition,
      IntAt([](Model& m, int) { return &m.display.nRadiographWidth; })},
     {"radiographMoved", "Move Radiograph", 1, 0, 0, 1,
@@ -186,22 +197,28 @@ const Field kFields[] = {
      })},
     {"dataRegion", "Data Region", 2, 0, 0, kI32Max,
      IntAt([](Model& m, int i) { return i == 0 ? &m.display.nDataRegionLeft : &m.display.nDataRegionRight; }),
-     RadiographWidth},
+     RadiographWidth, 0, ImageOf::Radiograph},
     {"plotManualScale", "Y Scale", kMaxPlots, kMaxPlots, 0, 1,
      IntAt([](Model& m, int i) { return &m.display.bPlotManualScale[I(i)]; })},
     {"plotYMax", "Y Scale", kMaxPlots, kMaxPlots, -kMaxScaleValue, kMaxScaleValue,
      DoubleAt([](Model& m, int i) { return &m.display.dPlotYMax[I(i)]; })},
     {"plotOffset", "Y Scale", kMaxPlots, kMaxPlots, -kMaxScaleValue, kMaxScaleValue,
      DoubleAt([](Model& m, int i) { return &m.display.dPlotOffset[I(i)]; })},
-    {"plotElement", "Plot", kMaxPlots, kMaxPlots, 0, kMaxElements,
-     IntAt([](Model& m, int i) { return &m.defaults.nPlotElement[I(i)]; })},
-    {"plotDivisor", "Plot", kMaxPlots, kMaxPlots, 0, kMaxElements,
-     IntAt([](Model& m, int i) { return &m.defaults.nPlotDivisor[I(i)]; })},
-    {"plotRatio", "Plot", kMaxPlots, kMaxPlots, 0, 1,
-     IntAt([](Model& m, int i) { return &m.defaults.bPlotRatio[I(i)]; })},
-    {"plotSmooth", "Plot", kMaxPlots, kMaxPlots, 0, kMaxPoints,
-     IntAt([](Model& m, int i) { return &m.defaults.nPlotSmooth[I(i)]; })},
+    // The plot choices of the information dialog and the overlay commands.
+    // The plots' elements, divisors, ratios, smoothing, modes, norms and
+    // colours are not here: only the settings files and the load set them,
+    // and a section's copy would hide (and at exit overwrite) the settings.
     {"smoothPoints", "Plot", 1, 1, 0, 1, IntAt([](Model& m, int) { return &m.display.bSmoothPoints; })},
+    {"infoOnPlot", "Information on Plot", 1, 1, 0, 1,
+     IntAt([](Model& m, int) { return &m.display.bInfoOnPlot; })},
+    {"sectionDividers", "Section Dividing Lines", 1, 1, 0, 1,
+     IntAt([](Model& m, int) { return &m.display.bSectionDividers; })},
+    {"sectionTitlesAll", "Section Titles", 1, 1, 0, 1,
+     IntAt([](Model& m, int) { return &m.display.bSectionTitlesAll; })},
+    {"tickSpacing", "Depth Tick Spacing", 1, 0, 0, kMaxDepth,
+     IntAt([](Model& m, int) { return &m.display.nTickSpacing; })},
+    {"overlayOr", "Overlay", 1, 1, 0, 1, IntAt([](Model& m, int) { return &m.display.bOverlayOr; })},
+    {"overlayAnd", "Overlay", 1, 1, 0, 1, IntAt([](Model& m, int) { return &m.display.bOverlayAnd; })},
     // The expanded interval: written while one is shown; reading it goes
     // through the expand rule (ApplyExpand below).
     {"expandTop", "Expand", 1, 0, -kMaxDepth, kMaxDepth,
@@ -210,6 +227,26 @@ const Field kFields[] = {
      FloatAt([](Model& m, int) { return &m.display.fExpandBottom; })},
     {"expanded", "Expand", 1, 0, 0, 1, IntAt([](Model& m, int) { return &m.display.bExpanded; })},
 };
+
+// Whether the model holds the image a field belongs to.
+bool Holds(const Model& m, ImageOf of) {
+    switch (of) {
+        case ImageOf::Photograph:
+            return m.pCurOptical->nHeight > 0;
+        case ImageOf::Radiograph:
+            return m.pCurRadiograph->nHeight > 0;
+        case ImageOf::Page:
+            break;
+    }
+    return true;
+}
+
+// A key of a field whose image the model does not hold: carried, not read.
+bool IsWaitingKey(const Model& m, const std::string& key) {
+    for (const Field& f : kFields)
+        if (key == f.key) return !Holds(m, f.of);
+    return false;
+}
 
 bool IsOwnKey(const std::string& key) {
     if (key == kFormatKey || key == kProgramKey) return true;
@@ -352,6 +389,11 @@ void ApplyDialogRules(Model& m, const json& obj, std::vector<std::string>& adjus
                                    FormatValue(d.dPlotOffset[I(p)] + 1.0));
                 d.dPlotYMax[I(p)] = d.dPlotOffset[I(p)] + 1.0;
             }
+    // One overlay at most, as the overlay commands keep it.
+    if (d.bOverlayOr && d.bOverlayAnd && (obj.contains("overlayOr") || obj.contains("overlayAnd"))) {
+        adjusted.push_back("Overlay: both overlays set, AND cleared");
+        d.bOverlayAnd = 0;
+    }
     // The data region of a radiograph is never empty or inverted.
     if (obj.contains("dataRegion") && m.pCurRadiograph->nWidth > 0 &&
         d.nDataRegionRight <= d.nDataRegionLeft) {
@@ -510,6 +552,7 @@ SessionRead Apply(Model& m, std::string_view text, bool templateOnly) {
     const bool bLoadedAuto = m.pCurRadiograph->bAutoLimits[0] != 0;
     for (const Field& f : kFields) {
         if (templateOnly && f.templateCount == 0) continue;
+        if (!Holds(m, f.of)) continue;
         ReadField(f, m, obj, templateOnly ? f.templateCount : f.count, r.adjusted);
     }
     ApplyGreyRules(m, loaded, bLoadedAuto);
@@ -517,11 +560,12 @@ SessionRead Apply(Model& m, std::string_view text, bool templateOnly) {
         ApplyDialogRules(m, obj, r.adjusted);
         json carried = json::object();
         for (auto it = obj.begin(); it != obj.end(); ++it)
-            if (!IsOwnKey(it.key())) carried[it.key()] = it.value();
+            if (!IsOwnKey(it.key()) || IsWaitingKey(m, it.key())) carried[it.key()] = it.value();
         if (!carried.empty()) r.carriedJson = carried.dump();
     } else {
         json rules = json::object();
         if (obj.contains("plotYMax") || obj.contains("plotOffset")) rules["plotYMax"] = 0;
+        if (obj.contains("overlayOr") || obj.contains("overlayAnd")) rules["overlayOr"] = 0;
         ApplyDialogRules(m, rules, r.adjusted);
     }
     r.ok = true;
@@ -603,12 +647,13 @@ std::string SessionText(const Model& cm, std::string_view carriedJson) {
     ordered_json out = ordered_json::object();
     out[kFormatKey] = kSessionFormatVersion;
     out[kProgramKey] = TitleVersion(cm.szTitle);
-    for (const Field& f : kFields) out[f.key] = FieldValue<ordered_json>(f, m);
+    for (const Field& f : kFields)
+        if (Holds(cm, f.of)) out[f.key] = FieldValue<ordered_json>(f, m);
     if (!carriedJson.empty()) {
         const ordered_json carried = ParseJson<ordered_json>(carriedJson);
         if (carried.is_object())
             for (auto it = carried.begin(); it != carried.end(); ++it)
-                if (!IsOwnKey(it.key())) out[it.key()] = it.value();
+                if (!IsOwnKey(it.key()) || IsWaitingKey(cm, it.key())) out[it.key()] = it.value();
     }
     // Invalid UTF-8 cannot come from the fields (they are read checked), but
     // a text set elsewhere might hold it: it is replaced, never thrown about.

@@ -1,9 +1,9 @@
 #include "app/session_open.h"
 
-#include <nlohmann/json.hpp>
 #include <vector>
 
 #include "app/document.h"
+#include "app/view.h"
 #include "platform/ui.h"
 #include "tone/colour_balance.h"
 #include "tone/grey_map.h"
@@ -12,6 +12,8 @@ void RedrawAfterSession(Model& m, Ui& ui) {
     if (m.pCurRadiograph && m.pCurRadiograph->nHeight > 0) ApplyRadiographGreyMap(m, *m.pCurRadiograph);
     if (m.pCurOptical && m.pCurOptical->nHeight > 0) ApplyOpticalColourBalance(m, *m.pCurOptical);
     m.display.bRecalcPlots = 1;
+    // The overlay marks follow the state reached.
+    ShowOverlayMarks(m, ui);
     ui.InvalidatePage();
 }
 
@@ -36,6 +38,7 @@ void OpenSectionSession(Model& m, Ui& ui, SessionStore& s, const std::string& fo
         if (!r.read.adjusted.empty())
             ui.MessageBox(AdjustedSessionMessage(s.readPath, r.read.adjusted), kSessionCaption,
                           MB_OK | MB_ICONINFORMATION);
+        ShowOverlayMarks(m, ui);
         ui.InvalidatePage();
     }
     // What the section now shows is what the file stands for: the next
@@ -48,14 +51,4 @@ bool RestoreSessionText(Model& m, Ui& ui, std::string_view text) {
     if (!ApplySessionText(m, text).ok) return false;
     RedrawAfterSession(m, ui);
     return true;
-}
-
-std::string KeepPhotographFields(std::string_view user, std::string_view read) {
-    using nlohmann::json;
-    json u = json::parse(user.begin(), user.end(), nullptr, false);
-    const json r = json::parse(read.begin(), read.end(), nullptr, false);
-    if (!u.is_object() || !r.is_object()) return std::string(user);
-    for (auto it = r.begin(); it != r.end(); ++it)
-        if (it.key().rfind("optical", 0) == 0) u[it.key()] = it.value();
-    return u.dump();
 }

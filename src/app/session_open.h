@@ -28,8 +28,3 @@ bool RestoreSessionText(Model& m, Ui& ui, std::string_view text);
 
 // Remaps the images and asks for a repaint after a session was applied.
 void RedrawAfterSession(Model& m, Ui& ui);
-
-// The state `user` with the photograph's own fields (its limits, emphasis,
-// place and length) taken from `read`: for a photograph read into a section
-// whose state was taken without one. `user` when either is no session text.
-std::string KeepPhotographFields(std::string_view user, std::string_view read);

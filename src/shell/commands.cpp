@@ -31,12 +31,11 @@ void Read(MainWindow& w, int id) {
     QtDeviceContext dc(scratch);
     // A radiograph read starts a section; the optical read joins the one shown.
     const bool joins = id == IDM_READ_OPTICAL && w.sessionStore().IsOpen();
-    const bool hadPhotograph = w.model().pCurOptical && w.model().pCurOptical->nHeight > 0;
     if (!RunReadCommand(w.model(), w.ui(), w.printers(), dc, id)) return;
     if (id != IDM_READ_OPTICAL)
         w.OpenSectionSession();
     else if (joins)
-        w.ReapplySession(hadPhotograph);
+        w.ReapplySession();
 }
 
 void OpenFolder(MainWindow& w, int) {

@@ -178,14 +178,11 @@ void MainWindow::OpenSectionSession() {
     ShowSessionState();
 }
 
-void MainWindow::ReapplySession(bool bHadPhotograph) {
+void MainWindow::ReapplySession() {
     if (!store_.IsOpen() || !SectionLoaded(m_) || history_.Empty()) return;
-    // A state taken without a photograph says nothing of one: the
-    // photograph's own fields stay as its read left them.
-    const std::string text = bHadPhotograph
-                                 ? history_.Current()
-                                 : KeepPhotographFields(history_.Current(), CurrentSessionText(m_, store_));
-    RestoreSessionText(m_, ui_, text);
+    // A state taken without a photograph carries the photograph's fields as
+    // the session file had them (none: the photograph stays as read).
+    RestoreSessionText(m_, ui_, history_.Current());
     page_->PageImage();
     // What the new image adds is part of the state, not a change of the user's.
     history_.ReplaceCurrent(CurrentSessionText(m_, store_));

@@ -75,9 +75,10 @@ public:
     void SessionCheckpoint(const char* name = nullptr);
     // The section just read: reads and applies its session, starts its history.
     void OpenSectionSession();
-    // A photograph read into the section shown: what the user set wins over
-    // what the read and its core details computed, as when it was opened.
-    void ReapplySession(bool bHadPhotograph);
+    // A photograph read into the section shown: the session wins over what
+    // the read and its core details computed, as when the section was opened
+    // with both images (the photograph's own fields included).
+    void ReapplySession();
     void UndoSession();
     void RedoSession();
     void SaveSessionData();

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <nlohmann/json.hpp>
 #include <string>
 
 #include "platform/fake/fake_ui.h"
@@ -135,20 +134,6 @@ TEST_F(ReadOnlySessionTest, AReadOnlyFolderWithASessionOfItsOwnIsReadFromTheFold
     SessionStore s2;
     OpenSectionSession(*again, ui, s2, folder, data.path());
     EXPECT_STREQ(again->display.szMainTitle, "Changed later");
-}
-
-TEST(KeepPhotographFieldsTest, ThePhotographsFieldsComeFromItsReadAndTheRestFromTheUser) {
-    const std::string merged = KeepPhotographFields(
-        R"({"mainTitle":"Kept","opticalUpper":8,"opticalLength":0,"unknownKey":1})",
-        R"({"mainTitle":"C12","opticalUpper":256,"opticalLength":296,"opticalEmphasis":[1,2,3]})");
-    const auto j = nlohmann::json::parse(merged);
-    EXPECT_EQ(j["mainTitle"], "Kept");
-    EXPECT_EQ(j["opticalUpper"], 256);
-    EXPECT_EQ(j["opticalLength"], 296);
-    EXPECT_EQ(j["opticalEmphasis"], nlohmann::json::array({1, 2, 3}));
-    EXPECT_EQ(j["unknownKey"], 1);
-    // Text that is no session leaves the user's state as it is.
-    EXPECT_EQ(KeepPhotographFields(R"({"mainTitle":"Kept"})", "{cut"), R"({"mainTitle":"Kept"})");
 }
 
 TEST_F(SessionOpenTest, TwoWindowsOnOneSectionTheLastChangeWins) {

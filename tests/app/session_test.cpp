@@ -35,6 +35,8 @@ std::unique_ptr<Model> LoadedModel() {
     m->pCurRadiograph->nHeight = kRadHeight;
     m->pCurRadiograph->rgRegion[0] = ContrastRegion{0, 0, kRadWidth - 1, kRadHeight - 1, 0, 0};
     m->display.nDataRegionRight = kRadWidth;
+    m->pCurOptical->nWidth = 200;
+    m->pCurOptical->nHeight = 2000;
     m->pCurOptical->nUpper = 256;
     SetText(m->szTitle, "Vorda-PLOT-Lite - Vorda Image Presentation Software - V2.81");
     return m;
@@ -99,12 +101,13 @@ void AnnotateFully(Model& m) {
         d.bPlotManualScale[p] = p % 2;
         d.dPlotYMax[p] = 1234.5 + p;
         d.dPlotOffset[p] = -2.25 - p;
-        m.defaults.nPlotElement[p] = 1 + p;
-        m.defaults.nPlotDivisor[p] = 2 + p;
-        m.defaults.bPlotRatio[p] = (p + 1) % 2;
-        m.defaults.nPlotSmooth[p] = 3 * p;
     }
     d.bSmoothPoints = 1;
+    d.bInfoOnPlot = 0;
+    d.bSectionDividers = 0;
+    d.bSectionTitlesAll = 0;
+    d.nTickSpacing = 40;
+    d.bOverlayAnd = 1;
     d.bExpanded = 1;
     d.fExpandTop = 100;
     d.fExpandBottom = 400;
@@ -181,11 +184,13 @@ void ExpectSameUserState(const Model& a, const Model& b) {
         EXPECT_EQ(da.dPlotYMax[p], db.dPlotYMax[p]) << p;
         EXPECT_EQ(da.dPlotOffset[p], db.dPlotOffset[p]) << p;
     }
-    EXPECT_EQ(a.defaults.nPlotElement, b.defaults.nPlotElement);
-    EXPECT_EQ(a.defaults.nPlotDivisor, b.defaults.nPlotDivisor);
-    EXPECT_EQ(a.defaults.bPlotRatio, b.defaults.bPlotRatio);
-    EXPECT_EQ(a.defaults.nPlotSmooth, b.defaults.nPlotSmooth);
     EXPECT_EQ(da.bSmoothPoints, db.bSmoothPoints);
+    EXPECT_EQ(da.bInfoOnPlot, db.bInfoOnPlot);
+    EXPECT_EQ(da.bSectionDividers, db.bSectionDividers);
+    EXPECT_EQ(da.bSectionTitlesAll, db.bSectionTitlesAll);
+    EXPECT_EQ(da.nTickSpacing, db.nTickSpacing);
+    EXPECT_EQ(da.bOverlayOr, db.bOverlayOr);
+    EXPECT_EQ(da.bOverlayAnd, db.bOverlayAnd);
     EXPECT_EQ(da.bExpanded, db.bExpanded);
     EXPECT_EQ(da.fExpandTop, db.fExpandTop);
     EXPECT_EQ(da.fExpandBottom, db.fExpandBottom);
@@ -256,6 +261,58 @@ TEST(SessionTest, UnknownKeysAreCarriedThroughAWrite) {
     EXPECT_EQ(again["formatVersion"], kSessionFormatVersion);
 }
 
+// A state without a photograph says nothing of one: the photograph's fields
+// of the file are carried, written again as they were, and applied once a
+// photograph is in the model; a file without them leaves a photograph as read.
+TEST(SessionTest, AnImagesOwnFieldsWaitForTheImage) {
+    auto tuned = LoadedModel();
+    AnnotateFully(*tuned);
+    const std::string text = SessionText(*tuned);
+
+    auto m = LoadedModel();
+    m->pCurOptical->nWidth = m->pCurOptical->nHeight = 0;
+    const SessionRead r = ApplySessionText(*m, text);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_TRUE(r.adjusted.empty()) << Joined(r.adjusted);
+    EXPECT_EQ(m->pCurOptical->nUpper, 256);
+    EXPECT_EQ(m->pCurOptical->nRed, 0);
+    const json carried = json::parse(r.carriedJson);
+    EXPECT_EQ(carried["opticalEmphasis"], json::array({200, 180, 160}));
+    const std::string without = SessionText(*m, r.carriedJson);
+    EXPECT_EQ(json::parse(without)["opticalLength"], 980);
+
+    // The photograph read: the state written without it gives it the user's tuning.
+    m->pCurOptical->nWidth = 200;
+    m->pCurOptical->nHeight = 2000;
+    ASSERT_TRUE(ApplySessionText(*m, without).ok);
+    ExpectSameUserState(*tuned, *m);
+    EXPECT_EQ(SessionText(*m, r.carriedJson), text);
+
+    // Written without a photograph and without a file's tuning: no photograph keys.
+    auto plain = LoadedModel();
+    plain->pCurOptical->nHeight = 0;
+    const json none = json::parse(SessionText(*plain));
+    for (const char* key : {"opticalLower", "opticalUpper", "opticalEmphasis", "opticalTop", "opticalLength"})
+        EXPECT_FALSE(none.contains(key)) << key;
+    auto read = LoadedModel();
+    read->pCurOptical->nLower = 7;
+    ASSERT_TRUE(ApplySessionText(*read, none.dump()).ok);
+    EXPECT_EQ(read->pCurOptical->nLower, 7);
+    EXPECT_EQ(read->pCurOptical->nUpper, 256);
+
+    // So with the radiograph's: a photograph read alone is no narrower radiograph.
+    auto photographOnly = LoadedModel();
+    photographOnly->pCurRadiograph->nWidth = photographOnly->pCurRadiograph->nHeight = 0;
+    const SessionRead alone = ApplySessionText(*photographOnly, text);
+    ASSERT_TRUE(alone.ok) << alone.error;
+    EXPECT_TRUE(alone.adjusted.empty()) << Joined(alone.adjusted);
+    const json kept = json::parse(SessionText(*photographOnly, alone.carriedJson));
+    const json full = json::parse(text);
+    for (const char* key : {"greyRegionRight", "greyLower", "greyAuto", "dataRegion", "radiographTop"})
+        EXPECT_EQ(kept[key], full[key]) << key;
+    EXPECT_EQ(photographOnly->pCurOptical->nRed, 200);
+}
+
 TEST(SessionTest, AutomaticGreyLimitsAreThoseOfTheImageReadOnto) {
     // A radiograph scanned again: 20 columns of 60 rows, each row one grey.
     auto m = LoadedModel();
@@ -324,6 +381,17 @@ TEST(SessionTest, AbsurdValuesAreBoundedAndNamed) {
          {{"mainTitleFontSize", 1e6}},
          [](const Model& m) { EXPECT_EQ(m.display.nMainTitleFontSize, kMaxFontSize); },
          "mainTitleFontSize"},
+        {"both overlays",
+         {{"overlayOr", 1}, {"overlayAnd", 1}},
+         [](const Model& m) {
+             EXPECT_EQ(m.display.bOverlayOr, 1);
+             EXPECT_EQ(m.display.bOverlayAnd, 0);
+         },
+         "Overlay"},
+        {"a tick spacing of -3",
+         {{"tickSpacing", -3}},
+         [](const Model& m) { EXPECT_EQ(m.display.nTickSpacing, 0); },
+         "tickSpacing"},
         {"a line width of 10^9",
          {{"hLineWidth", {1000000000}}},
          [](const Model& m) { EXPECT_EQ(m.pCurSection->nHLineWidth[0], kMaxLineWidth); },
@@ -452,7 +520,8 @@ TEST(SessionTest, ATemplateAppliesOnlyThePresentation) {
 
     // Taken: plot choices, Y scales, grey limits of entry 0, optical limits
     // and emphasis, title places.
-    EXPECT_EQ(m->defaults.nPlotElement, source->defaults.nPlotElement);
+    EXPECT_EQ(m->display.bOverlayAnd, 1);
+    EXPECT_EQ(m->display.bInfoOnPlot, 0);
     EXPECT_EQ(m->display.bPlotManualScale, source->display.bPlotManualScale);
     EXPECT_EQ(m->display.dPlotYMax[3], source->display.dPlotYMax[3]);
     EXPECT_EQ(r.rgRegion[0].nLower, 812);

@@ -158,9 +158,9 @@ struct Look {
     Rect mainTitle, sectionTitle;
     int32_t greyLower = 0, greyUpper = 0, greyAuto = 0;
     int32_t optical[5] = {};
-    std::array<int32_t, kMaxPlots> element{}, divisor{}, ratio{}, smooth{}, manual{};
+    std::array<int32_t, kMaxPlots> manual{};
     std::array<double, 32> yMax{}, offset{};
-    int32_t smoothPoints = 0;
+    int32_t smoothPoints = 0, infoOnPlot = 0, overlayOr = 0, overlayAnd = 0;
 
     explicit Look(const Model& m)
         : mainTitle(m.display.rcMainTitle),
@@ -168,14 +168,13 @@ struct Look {
           greyLower(m.pCurRadiograph->rgRegion[0].nLower),
           greyUpper(m.pCurRadiograph->rgRegion[0].nUpper),
           greyAuto(m.pCurRadiograph->bAutoLimits[0]),
-          element(m.defaults.nPlotElement),
-          divisor(m.defaults.nPlotDivisor),
-          ratio(m.defaults.bPlotRatio),
-          smooth(m.defaults.nPlotSmooth),
           manual(m.display.bPlotManualScale),
           yMax(m.display.dPlotYMax),
           offset(m.display.dPlotOffset),
-          smoothPoints(m.display.bSmoothPoints) {
+          smoothPoints(m.display.bSmoothPoints),
+          infoOnPlot(m.display.bInfoOnPlot),
+          overlayOr(m.display.bOverlayOr),
+          overlayAnd(m.display.bOverlayAnd) {
         const OpticalImage& o = *m.pCurOptical;
         const int32_t v[5] = {o.nLower, o.nUpper, o.nRed, o.nGreen, o.nBlue};
         std::copy(v, v + 5, optical);
@@ -193,27 +192,28 @@ struct Look {
         OpticalImage& o = *m.pCurOptical;
         o.nLower = optical[0], o.nUpper = optical[1], o.nRed = optical[2], o.nGreen = optical[3];
         o.nBlue = optical[4];
-        m.defaults.nPlotElement = element;
-        m.defaults.nPlotDivisor = divisor;
-        m.defaults.bPlotRatio = ratio;
-        m.defaults.nPlotSmooth = smooth;
         d.bPlotManualScale = manual;
         d.dPlotYMax = yMax;
         d.dPlotOffset = offset;
         d.bSmoothPoints = smoothPoints;
+        d.bInfoOnPlot = infoOnPlot;
+        d.bOverlayOr = overlayOr;
+        d.bOverlayAnd = overlayAnd;
         ApplyRadiographGreyMap(m, *m.pCurRadiograph);
         ApplyOpticalColourBalance(m, *m.pCurOptical);
         d.bRecalcPlots = 1;
     }
 };
 
-// What a user sets on the page's presentation: the main title moved, a
-// smoothed profile, a narrower grey range, a warmer photograph.
+// What a user sets on the page's presentation: the main title moved, the
+// smoothing label shown, the radiograph over the photograph, a narrower grey
+// range, a warmer photograph.
 void TunePresentation(Model& m) {
     DisplayState& d = m.display;
     d.rcMainTitle.left += 40;
     d.rcMainTitle.top += 6;
-    m.defaults.nPlotSmooth[0] = 9;
+    d.bSmoothPoints = 1;
+    d.bOverlayOr = 1;
     ContrastRegion& g = m.pCurRadiograph->rgRegion[0];
     g.nLower += (g.nUpper - g.nLower) / 3;
     m.pCurRadiograph->bAutoLimits[0] = 0;  // typed

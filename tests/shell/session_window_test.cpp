@@ -558,11 +558,15 @@ TEST_F(SessionWindowTest, UndoAndRedoNameTheStepTheirMenuStateAndKeys) {
         EXPECT_EQ(Shown(), before);
     }
 
-    // New ends the history.
+    // New ends the history, and the menu says so.
     Command(IDM_REDO);
+    Command(IDM_UNDO);
+    ASSERT_TRUE(Action(IDM_REDO)->isEnabled());
     Command(IDM_NEW);
     EXPECT_FALSE(Action(IDM_UNDO)->isEnabled());
     EXPECT_FALSE(Action(IDM_REDO)->isEnabled());
+    EXPECT_EQ(Action(IDM_UNDO)->text(), "&Undo");
+    EXPECT_EQ(Action(IDM_REDO)->text(), "&Redo");
     EXPECT_FALSE(Action(IDM_SAVE_DATA)->isEnabled());
 }
 
@@ -686,8 +690,12 @@ TEST_F(SessionWindowTest, SaveDataSaysWhereAndRevertAndDiscardReturnTheSection) 
     Command(IDM_REVERT_SESSION);
     EXPECT_EQ(Shown(), opened);
     EXPECT_EQ(Action(IDM_UNDO)->text(), "&Undo Revert to Saved Session");
+    EXPECT_FALSE(Action(IDM_REDO)->isEnabled());
+    EXPECT_FALSE(Action(IDM_REVERT_SESSION)->isEnabled());
     Command(IDM_UNDO);
     EXPECT_EQ(Shown(), moved);
+    EXPECT_EQ(Action(IDM_REDO)->text(), "&Redo Revert to Saved Session");
+    EXPECT_TRUE(Action(IDM_REVERT_SESSION)->isEnabled());
 
     ui.messages.clear();
     Command(IDM_SAVE_DATA);
@@ -710,7 +718,13 @@ TEST_F(SessionWindowTest, SaveDataSaysWhereAndRevertAndDiscardReturnTheSection) 
     Command(IDM_DISCARD_SESSION);
     EXPECT_FALSE(FileExists(SessionFile()));
     EXPECT_EQ(Shown(), opened);
+    // The section read again starts a history of its own.
     EXPECT_FALSE(Action(IDM_UNDO)->isEnabled());
+    EXPECT_FALSE(Action(IDM_REDO)->isEnabled());
+    EXPECT_EQ(Action(IDM_UNDO)->text(), "&Undo");
+    EXPECT_EQ(Action(IDM_REDO)->text(), "&Redo");
+    EXPECT_FALSE(Action(IDM_REVERT_SESSION)->isEnabled());
+    EXPECT_TRUE(Action(IDM_SAVE_DATA)->isEnabled());
 }
 
 TEST_F(SessionWindowTest, ADamagedSessionIsToldOnceAndKeptUntilTheFirstChange) {
@@ -740,6 +754,31 @@ TEST_F(SessionWindowTest, ADamagedSessionIsToldOnceAndKeptUntilTheFirstChange) {
     EXPECT_EQ(ReadText(SessionFile() + kDamagedSessionSuffix), damaged);
     EXPECT_EQ(ReadText(SessionFile()), w->sessionStore().lastText);
     EXPECT_EQ(ui.messages.size(), 1u);
+}
+
+// A session from a wider scan of the section: one message names every value
+// it had to fit to the narrower radiograph; the file stays as it was.
+TEST_F(SessionWindowTest, AnAdjustedSessionIsToldInOneMessageNamingWhatWasAdjusted) {
+    const std::string wide =
+        "{\"formatVersion\": 1, \"mainTitle\": \"Wide\", \"greyRegionRight\": [0, 100000],"
+        " \"dataRegion\": [2, 100000]}\n";
+    WriteBytes(SessionFile(), std::vector<uint8_t>(wide.begin(), wide.end()));
+    ui.messages.clear();
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    const int width = m->pCurRadiograph->nWidth;
+    ASSERT_LT(width, 100000);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    const std::string& text = ui.messages[0].text;
+    EXPECT_EQ(ui.messages[0].caption, kSessionCaption);
+    EXPECT_NE(text.find(SessionFile()), std::string::npos) << text;
+    EXPECT_NE(text.find("greyRegionRight 2): 100000 set to " + std::to_string(width)), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("dataRegion 2): 100000 set to " + std::to_string(width)), std::string::npos) << text;
+    EXPECT_EQ(text.find("mainTitle"), std::string::npos) << text;
+    EXPECT_STREQ(m->display.szMainTitle, "Wide");
+    EXPECT_EQ(m->pCurRadiograph->rgRegion[1].nRight, width);
+    EXPECT_EQ(m->display.nDataRegionRight, width);
+    EXPECT_EQ(ReadText(SessionFile()), wide);
 }
 
 TEST_F(SessionWindowTest, AFailedSaveIsToldOnceAndNewAsksNamingTheFileAndTheReason) {
@@ -798,6 +837,19 @@ TEST_F(SessionWindowTest, EveryWayIntoTheWindowReadsTheSession) {
     Type(title->Edit(IDC_ITEM_TEXT), "Kept title");
     Drag(400, 300, 460, 380);
     Click(title->Button(IDOK));
+    // The photograph's limits, typed and kept with OK: a road that reads the
+    // photograph after the radiograph gives it these all the same.
+    w->OnCommand(IDM_OPTICAL_CONTRAST);
+    Settle();
+    auto* contrast = qobject_cast<OpticalContrastDialog*>(w->currentDialog());
+    ASSERT_NE(contrast, nullptr);
+    contrast->Edit(IDC_LOWER_VALUE)->setText("40");
+    contrast->Edit(IDC_UPPER_VALUE)->setText("150");
+    Click(contrast->Button(IDC_APPLY_VALUES));
+    Click(contrast->Button(IDC_CONTRAST_OK));
+    Settle();
+    ASSERT_EQ(m->pCurOptical->nLower, 40);
+    ASSERT_EQ(m->pCurOptical->nUpper, 150);
     const QImage tuned = Shown();
     ASSERT_TRUE(FileExists(SessionFile()));
 
@@ -828,9 +880,54 @@ TEST_F(SessionWindowTest, EveryWayIntoTheWindowReadsTheSession) {
         Settle();
         ASSERT_GT(m->pCurRadiograph->nHeight, 0);
         EXPECT_STREQ(m->display.szMainTitle, "Kept title");
+        EXPECT_EQ(m->pCurOptical->nLower, 40);
+        EXPECT_EQ(m->pCurOptical->nUpper, 150);
         EXPECT_EQ(Shown(), tuned);
         EXPECT_TRUE(w->sessionStore().IsOpen());
     }
+}
+
+// The overlay is the user's choice for the section: kept, undone, redone and
+// reverted like any other, with the menu's check marks following the model.
+TEST_F(SessionWindowTest, TheOverlayChoiceIsKeptAndItsMarksFollowTheModel) {
+    auto marks = [&] {
+        EXPECT_EQ(Action(IDM_OVERLAY_OR)->isChecked(), m->display.bOverlayOr != 0);
+        EXPECT_EQ(Action(IDM_OVERLAY_AND)->isChecked(), m->display.bOverlayAnd != 0);
+    };
+    const QImage plain = Shown();
+    Command(IDM_OVERLAY_OR);
+    ASSERT_EQ(m->display.bOverlayOr, 1);
+    const QImage overlaid = Shown();
+    ASSERT_NE(overlaid, plain);
+    EXPECT_EQ(Action(IDM_UNDO)->text(), "&Undo Overlay");
+    Command(IDM_UNDO);
+    EXPECT_EQ(m->display.bOverlayOr, 0);
+    marks();
+    EXPECT_EQ(Shown(), plain);
+    Command(IDM_REDO);
+    EXPECT_EQ(m->display.bOverlayOr, 1);
+    marks();
+
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    EXPECT_EQ(m->display.bOverlayOr, 1);
+    EXPECT_TRUE(Action(IDM_OVERLAY_OR)->isChecked());
+    EXPECT_EQ(Shown(), overlaid);
+
+    Command(IDM_OVERLAY_AND);
+    EXPECT_EQ(m->display.bOverlayAnd, 1);
+    EXPECT_EQ(m->display.bOverlayOr, 0);
+    marks();
+    Command(IDM_REVERT_SESSION);
+    EXPECT_EQ(m->display.bOverlayOr, 1);
+    EXPECT_EQ(m->display.bOverlayAnd, 0);
+    marks();
+    EXPECT_EQ(Shown(), overlaid);
+    // New clears the choice and its marks; the history is gone with it.
+    Command(IDM_NEW);
+    EXPECT_EQ(m->display.bOverlayOr, 0);
+    marks();
+    EXPECT_FALSE(Action(IDM_UNDO)->isEnabled());
+    EXPECT_FALSE(Action(IDM_REVERT_SESSION)->isEnabled());
 }
 
 TEST_F(SessionWindowTest, TheTitleBarSaysWhereTheWorkOfAReadOnlyFolderIsKept) {
