@@ -346,7 +346,52 @@ bool ParseJobs(const char* s, int& out) {
     return true;
 }
 
+// "K/N" with 1 <= K <= N <= kMaxShards, digits only.
+bool ParseShard(const std::string& s, int& k, int& n) {
+    const std::size_t slash = s.find('/');
+    if (slash == std::string::npos) return false;
+    auto whole = [](const char* from, const char* to, int& out) {
+        if (from == to || !std::all_of(from, to, [](char c) { return c >= '0' && c <= '9'; })) return false;
+        const auto r = std::from_chars(from, to, out);
+        return r.ec == std::errc() && r.ptr == to;
+    };
+    int a = 0, b = 0;
+    if (!whole(s.data(), s.data() + slash, a) || !whole(s.data() + slash + 1, s.data() + s.size(), b))
+        return false;
+    if (b < 1 || b > kMaxShards || a < 1 || a > b) return false;
+    k = a;
+    n = b;
+    return true;
+}
+
+// Removes what earlier runs left of these pages' temporaries. Other shares
+// may be writing into the same folder from other machines, whose process
+// ids mean nothing here: only the temporaries of this share's own pages go.
+void RemoveStaleShareTemporaries(const std::string& outDir, const std::vector<SectionFolder>& mine) {
+    std::set<std::string> pages;
+    for (const SectionFolder& s : mine) pages.insert(s.pageName);
+    std::error_code ec;
+    std::vector<fs::path> stale;
+    for (fs::directory_iterator it(outDir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() < 4 || name.compare(0, 2, ".~") != 0) continue;
+        std::size_t i = 2;
+        while (i < name.size() && name[i] >= '0' && name[i] <= '9') ++i;
+        if (i == 2 || i >= name.size() || name[i] != '-') continue;
+        std::error_code fec;
+        if (pages.count(name.substr(i + 1)) && it->is_regular_file(fec) && !it->is_symlink(fec))
+            stale.push_back(it->path());
+    }
+    for (const fs::path& p : stale) fs::remove(p, ec);
+}
+
 }  // namespace
+
+std::pair<std::size_t, std::size_t> ShareRange(std::size_t total, int k, int n) {
+    if (n < 1 || k < 1 || k > n) return {0, total};
+    const auto at = [&](int j) { return std::size_t((unsigned long long)total * unsigned(j) / unsigned(n)); };
+    return {at(k - 1), at(k)};
+}
 
 std::string BatchHelpText() {
     return "\n"
@@ -364,6 +409,10 @@ std::string BatchHelpText() {
            "  --combine FILE.pdf  also one PDF with a page per section, ordered by the\n"
            "                      Section key of document.txt (numbers by value first),\n"
            "                      then by folder\n"
+           "  --shard K/N         write only the K-th of N shares of the sections (1 <= K\n"
+           "                      <= N), each a run of the list sorted by folder: N runs,\n"
+           "                      on one machine or many, write the pages of one run\n"
+           "                      without it, each page once and under the same name\n"
            "  --no-session, --session FILE  as for --export, for every section\n"
            "On a terminal a progress line shows the sections done, the time and the\n"
            "folder; at the end a summary lists what was written, every refused folder\n"
@@ -412,6 +461,14 @@ bool ParseBatchArguments(int argc, char** argv, BatchOptions& o, std::string& er
                 error = "--jobs wants a number from 1 to 64";
                 return false;
             }
+        } else if (a == "--shard") {
+            const char* v = OptionValue(argc, argv, i, error);
+            if (!v) return false;
+            if (!ParseShard(v, o.shard, o.shardCount)) {
+                error = "--shard wants K/N, whole numbers with 1 <= K <= N <= " + std::to_string(kMaxShards) +
+                        " (such as 2/3)";
+                return false;
+            }
         } else if (a == "--no-session") {
             o.noSession = true;
         } else if (a == "--session") {
@@ -436,6 +493,12 @@ bool ParseBatchArguments(int argc, char** argv, BatchOptions& o, std::string& er
         }
     }
     if (o.help) return true;
+    if (o.shardCount > 0 && !o.combinePath.empty()) {
+        error =
+            "--combine makes one PDF of every section, --shard writes a share of them: combine the "
+            "shares' pages afterwards with --combine-only";
+        return false;
+    }
     if (!CheckSessionOptions(o.noSession, o.sessionPath, error)) return false;
     if (!haveOut || o.outDir.empty()) {
         error = "--export-all needs the output folder";
@@ -565,8 +628,18 @@ int RunBatchExport(int argc, char** argv) {
             taken.push_back(fs::path(b.combinePath).filename().string());
     }
     NamePages(scan.sections, b.bPdf ? ".pdf" : ".png", taken);
-    // Temporaries that an earlier run's jobs left when they were killed.
-    RemoveStaleOutputTemporaries(b.outDir);
+    // A share is cut from the named list, so a page has the name it has in a
+    // run of all sections.
+    const std::size_t found = scan.sections.size();
+    if (b.shardCount > 0) {
+        const auto [first, last] = ShareRange(found, b.shard, b.shardCount);
+        scan.sections.erase(scan.sections.begin() + std::ptrdiff_t(last), scan.sections.end());
+        scan.sections.erase(scan.sections.begin(), scan.sections.begin() + std::ptrdiff_t(first));
+        RemoveStaleShareTemporaries(b.outDir, scan.sections);
+    } else {
+        // Temporaries that an earlier run's jobs left when they were killed.
+        RemoveStaleOutputTemporaries(b.outDir);
+    }
     if (!b.combinePath.empty()) {
         const std::string dir = fs::path(b.combinePath).parent_path().string();
         RemoveStaleOutputTemporaries(dir.empty() ? "." : dir);
@@ -757,17 +830,19 @@ int RunBatchExport(int argc, char** argv) {
         lines += "interrupted (" + std::string(strsignal(stopSignal)) + "): " + std::to_string(notRun) +
                  " section" + (notRun == 1 ? "" : "s") + " not exported\n";
     std::printf("%s", lines.c_str());
+    if (b.shardCount > 0) std::printf("share %d of %d: ", b.shard, b.shardCount);
     std::printf(
         "%zu written (%zu with a session), %zu refused, %zu skipped in %.1f s (%d job%s, peak memory of a "
         "job "
         "%ld MB)\n",
         written, withSession, refused, scan.skipped.size() + scan.inOutput.size(), Seconds(started), b.jobs,
         b.jobs == 1 ? "" : "s", (peakKb + 512) / 1024);
-    if (total == 0 && scan.unreadable.empty())
+    if (found == 0 && scan.unreadable.empty())
         std::fprintf(stderr, "vorda-plot: no section folder below '%s'\n", TerminalText(b.root).c_str());
     std::fflush(stdout);
     if (stopSignal) return 128 + stopSignal;
-    const bool ok = total > 0 && refused == 0 && written == total && scan.inOutput.empty() &&
+    // A share may be empty when there are fewer sections than shares.
+    const bool ok = found > 0 && refused == 0 && written == total && scan.inOutput.empty() &&
                     (!combine || combined.status == JobStatus::Written);
     return ok ? 0 : 1;
 }

@@ -88,6 +88,20 @@ TEST(BatchExport, ParsesItsArgumentsStrictly) {
         {{"--export-all", "out", "--session", "t.json", "root"}, true},
         {{"--export-all", "out", "root", "--no-session", "--session", "t.json"}, false},
         {{"--export-all", "out", "root", "--session"}, false},
+        {{"--export-all", "out", "root", "--shard", "1/3"}, true},
+        {{"--export-all", "out", "root", "--shard", "3/3", "--jobs", "2"}, true},
+        {{"--export-all", "out", "root", "--shard", "1/1"}, true},
+        {{"--export-all", "out", "root", "--shard", "0/3"}, false},
+        {{"--export-all", "out", "root", "--shard", "4/3"}, false},
+        {{"--export-all", "out", "root", "--shard", "1/0"}, false},
+        {{"--export-all", "out", "root", "--shard", "x/y"}, false},
+        {{"--export-all", "out", "root", "--shard", "+1/3"}, false},
+        {{"--export-all", "out", "root", "--shard", "1/3 "}, false},
+        {{"--export-all", "out", "root", "--shard", "3"}, false},
+        {{"--export-all", "out", "root", "--shard", "1/100001"}, false},
+        {{"--export-all", "out", "root", "--shard", "99999999999/3"}, false},
+        {{"--export-all", "out", "root", "--shard"}, false},
+        {{"--export-all", "out", "root", "--shard", "1/2", "--combine", "c.pdf"}, false},
     };
     for (Case& c : cases) {
         std::vector<std::string> args = c.args;
@@ -99,6 +113,27 @@ TEST(BatchExport, ParsesItsArgumentsStrictly) {
         EXPECT_EQ(ParseBatchArguments(int(argv.size()), argv.data(), o, error), c.ok) << c.args.back();
         EXPECT_EQ(error.empty(), c.ok) << c.args.back();
     }
+}
+
+// The N shares of any list, taken together, are the list: in order, each
+// section once, and no share more than one section longer than another.
+TEST(BatchExport, SharesCoverTheSectionsOnce) {
+    for (std::size_t total = 0; total <= 12; ++total) {
+        for (int n = 1; n <= 7; ++n) {
+            std::size_t next = 0, shortest = total, longest = 0;
+            for (int k = 1; k <= n; ++k) {
+                const auto [first, last] = ShareRange(total, k, n);
+                EXPECT_EQ(first, next) << k << "/" << n << " of " << total;
+                ASSERT_LE(first, last);
+                shortest = std::min(shortest, last - first);
+                longest = std::max(longest, last - first);
+                next = last;
+            }
+            EXPECT_EQ(next, total) << n << " shares of " << total;
+            EXPECT_LE(longest - shortest, 1u) << n << " shares of " << total;
+        }
+    }
+    EXPECT_EQ(ShareRange(5, 2, 3), (std::pair<std::size_t, std::size_t>{1, 3}));
 }
 
 TEST(BatchExport, NamesPagesSafelyAndUniquely) {
@@ -241,6 +276,62 @@ TEST_F(BatchTree, CombinesThePagesInSectionOrder) {
         sections.push_back(text.substr(at + 9, text.find_first_of(" \n", at + 9) - at - 9));
     }
     EXPECT_EQ(sections, (std::vector<std::string>{"1", "2", "3", "4", "10"}));
+}
+
+std::vector<std::string> FileNames(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Three shares written into one folder, as three machines would, give the
+// pages of one run of all five sections: the same names, the same bytes,
+// no page twice and no temporary left. The shares, by folder: core1/sec1;
+// core1/sec10, core1/sec2; core2, core3/damaged.
+TEST_F(BatchTree, ThreeSharesWriteThePagesOfOneRun) {
+    const ProgramRun all = RunProgram(work.path(), {"--export-all", out.file("all"), root.path()});
+    EXPECT_EQ(all.status, 1) << all.out << all.err;  // the damaged radiograph
+    const std::vector<std::string> expected = FileNames(out.file("all"));
+    ASSERT_EQ(expected.size(), 5u);
+
+    // What a killed run left: a share removes its own pages' temporaries
+    // only, since another machine may be writing the others right now.
+    fs::create_directories(out.file("shares"));
+    const std::string mine = out.file("shares/.~4190000-core1_sec2.png"),
+                      theirs = out.file("shares/.~4190000-core2.png");
+    WriteBytes(mine, {'x'});
+    WriteBytes(theirs, {'x'});
+    std::size_t written = 0;
+    for (int k = 1; k <= 3; ++k) {
+        if (k == 3) {
+            EXPECT_FALSE(fs::exists(mine));
+            EXPECT_TRUE(fs::exists(theirs));
+        }
+        const std::string share = std::to_string(k) + "/3";
+        const ProgramRun r = RunProgram(
+            work.path(), {"--export-all", out.file("shares"), root.path(), "--jobs", "2", "--shard", share});
+        const std::string said = "share " + std::to_string(k) + " of 3: ";
+        const std::size_t at = r.out.find(said);
+        ASSERT_NE(at, std::string::npos) << r.out;
+        const std::size_t n = std::stoul(r.out.substr(at + said.size()));
+        EXPECT_TRUE(n == 1 || n == 2) << r.out;  // five sections in three shares
+        written += n;
+        // The share with the damaged section says so; the others are clean.
+        const bool damaged = r.out.find("refused: core3/damaged") != std::string::npos;
+        EXPECT_EQ(r.status, damaged ? 1 : 0) << r.out << r.err;
+    }
+    EXPECT_EQ(written, 5u);
+    EXPECT_EQ(FileNames(out.file("shares")), expected);
+    for (const std::string& p : expected)
+        EXPECT_TRUE(ReadBytes(out.file("all/" + p)) == ReadBytes(out.file("shares/" + p))) << p;
+
+    // More shares than sections: a share may hold none, which is no error.
+    const ProgramRun empty =
+        RunProgram(work.path(), {"--export-all", out.file("empty"), root.path(), "--shard", "1/9"});
+    EXPECT_EQ(empty.status, 0) << empty.out << empty.err;
+    EXPECT_NE(empty.out.find("share 1 of 9: 0 written"), std::string::npos) << empty.out;
+    EXPECT_EQ(empty.err, "");
 }
 
 TEST(BatchExport, ShowsProgressOnATerminal) {
