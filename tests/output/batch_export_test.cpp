@@ -102,6 +102,14 @@ TEST(BatchExport, ParsesItsArgumentsStrictly) {
         {{"--export-all", "out", "root", "--shard", "99999999999/3"}, false},
         {{"--export-all", "out", "root", "--shard"}, false},
         {{"--export-all", "out", "root", "--shard", "1/2", "--combine", "c.pdf"}, false},
+        {{"--combine-only", "c.pdf", "pages"}, true},
+        {{"--combine-only", "c.pdf", "--no-session", "--", "--pages"}, true},
+        {{"--combine-only", "c.png", "pages"}, false},
+        {{"--combine-only", "c.pdf"}, false},
+        {{"--combine-only", "c.pdf", "pages", "--jobs", "2"}, false},
+        {{"--combine-only", "c.pdf", "pages", "--shard", "1/2"}, false},
+        {{"--combine-only", "c.pdf", "pages", "--export-all", "out"}, false},
+        {{"--combine-only", "c.pdf", "pages", "--combine", "d.pdf"}, false},
     };
     for (Case& c : cases) {
         std::vector<std::string> args = c.args;
@@ -256,9 +264,29 @@ TEST_F(BatchTree, WritesEveryPageReportsTheRestAndIsTheSameWithFourJobs) {
         << clean.out;
 }
 
+bool HavePoppler() {
+    return std::system("pdfinfo -v >/dev/null 2>&1") == 0 && std::system("pdftotext -v >/dev/null 2>&1") == 0;
+}
+
+// The Section value each page of a PDF shows in its information box, in page order.
+std::vector<std::string> SectionsOf(const std::string& pdf) {
+    const std::string info = Capture("pdfinfo " + Quote(pdf));
+    const std::size_t at = info.find("Pages:");
+    if (at == std::string::npos) return {"(no pages)"};
+    const int pages = std::stoi(info.substr(at + 6));
+    std::vector<std::string> sections;
+    for (int p = 1; p <= pages; ++p) {
+        const std::string text = Capture("pdftotext -f " + std::to_string(p) + " -l " + std::to_string(p) +
+                                         " " + Quote(pdf) + " -");
+        const std::size_t s = text.find("Section: ");
+        sections.push_back(
+            s == std::string::npos ? "(none)" : text.substr(s + 9, text.find_first_of(" \n", s + 9) - s - 9));
+    }
+    return sections;
+}
+
 TEST_F(BatchTree, CombinesThePagesInSectionOrder) {
-    if (std::system("pdfinfo -v >/dev/null 2>&1") != 0 || std::system("pdftotext -v >/dev/null 2>&1") != 0)
-        VORDA_SKIP_MISSING("pdfinfo and pdftotext (poppler-utils) are not installed");
+    if (!HavePoppler()) VORDA_SKIP_MISSING("pdfinfo and pdftotext (poppler-utils) are not installed");
     const std::string combined = out.file("core.pdf");
     const ProgramRun r = RunProgram(work.path(), {"--export-all", out.file("pages"), root.path(), "--format",
                                                   "pdf", "--jobs", "4", "--combine", combined});
@@ -267,15 +295,51 @@ TEST_F(BatchTree, CombinesThePagesInSectionOrder) {
     EXPECT_NE(Capture("pdfinfo " + Quote(combined)).find("Pages:           5"), std::string::npos);
     EXPECT_TRUE(FileExists(out.file("pages/core2.pdf")));
     // Each page names its section in the information box.
-    std::vector<std::string> sections;
-    for (int p = 1; p <= 5; ++p) {
-        const std::string text = Capture("pdftotext -f " + std::to_string(p) + " -l " + std::to_string(p) +
-                                         " " + Quote(combined) + " -");
-        const std::size_t at = text.find("Section: ");
-        ASSERT_NE(at, std::string::npos) << text;
-        sections.push_back(text.substr(at + 9, text.find_first_of(" \n", at + 9) - at - 9));
-    }
-    EXPECT_EQ(sections, (std::vector<std::string>{"1", "2", "3", "4", "10"}));
+    EXPECT_EQ(SectionsOf(combined), (std::vector<std::string>{"1", "2", "3", "4", "10"}));
+}
+
+// The shares' pages combined afterwards make the PDF --combine makes in one
+// run; until every share has finished there is nothing to combine.
+TEST_F(BatchTree, CombinesTheSharesPagesAfterwards) {
+    if (!HavePoppler()) VORDA_SKIP_MISSING("pdfinfo and pdftotext (poppler-utils) are not installed");
+    const ProgramRun one = RunProgram(work.path(), {"--export-all", out.file("one"), root.path(), "--format",
+                                                    "pdf", "--combine", out.file("one.pdf")});
+    EXPECT_EQ(one.status, 1) << one.out << one.err;  // the damaged section
+    const std::vector<std::string> order = SectionsOf(out.file("one.pdf"));
+    ASSERT_EQ(order, (std::vector<std::string>{"1", "2", "3", "4", "10"}));
+
+    const std::string pages = out.file("pages"), combined = out.file("shares.pdf");
+    for (const char* share : {"2/3", "1/3"})
+        RunProgram(work.path(), {"--export-all", pages, root.path(), "--format", "pdf", "--shard", share});
+    const ProgramRun early = RunProgram(work.path(), {"--combine-only", combined, pages});
+    EXPECT_EQ(early.status, 1);
+    EXPECT_NE(early.err.find("share 3 of 3 has left no list in '" + pages + "'"), std::string::npos)
+        << early.err;
+    EXPECT_FALSE(FileExists(combined));
+
+    RunProgram(work.path(), {"--export-all", pages, root.path(), "--format", "pdf", "--shard", "3/3"});
+    const ProgramRun r = RunProgram(out.path(), {"--combine-only", combined, pages});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "combined: " + combined + ": 5 pages\n");
+    EXPECT_EQ(SectionsOf(combined), order);
+    EXPECT_TRUE(ReadBytes(combined) ==
+                ReadBytes(out.file("one.pdf")));  // the same drawing of the same sections
+
+    // A page taken away is not combined, and named.
+    fs::remove(out.file("pages/core1_sec10.pdf"));
+    const ProgramRun less = RunProgram(work.path(), {"--combine-only", out.file("less.pdf"), pages});
+    EXPECT_EQ(less.status, 1);
+    EXPECT_NE(less.out.find("refused: core1/sec10: its page core1_sec10.pdf is not in '" + pages + "'\n"),
+              std::string::npos)
+        << less.out;
+    EXPECT_EQ(SectionsOf(out.file("less.pdf")), (std::vector<std::string>{"1", "3", "4", "10"}));
+
+    // A list of another split beside them is not taken for one of these.
+    RunProgram(work.path(), {"--export-all", pages, root.path(), "--format", "pdf", "--shard", "1/2"});
+    const ProgramRun mixed = RunProgram(work.path(), {"--combine-only", out.file("mixed.pdf"), pages});
+    EXPECT_EQ(mixed.status, 1);
+    EXPECT_NE(mixed.err.find("holds the lists of splits into 2 and 3 shares"), std::string::npos)
+        << mixed.err;
 }
 
 std::vector<std::string> FileNames(const std::string& folder) {
@@ -322,7 +386,11 @@ TEST_F(BatchTree, ThreeSharesWriteThePagesOfOneRun) {
         EXPECT_EQ(r.status, damaged ? 1 : 0) << r.out << r.err;
     }
     EXPECT_EQ(written, 5u);
-    EXPECT_EQ(FileNames(out.file("shares")), expected);
+    // Beside the pages, each share's list of them for --combine-only.
+    std::vector<std::string> withLists = expected;
+    for (int k = 1; k <= 3; ++k) withLists.push_back(ShareListName(k, 3));
+    std::sort(withLists.begin(), withLists.end());
+    EXPECT_EQ(FileNames(out.file("shares")), withLists);
     for (const std::string& p : expected)
         EXPECT_TRUE(ReadBytes(out.file("all/" + p)) == ReadBytes(out.file("shares/" + p))) << p;
 

@@ -99,6 +99,7 @@ TEST(CommandLine, PicksTheModeFromTheArguments) {
         {{"sec1", "--", "--help"}, ProgramMode::UsageError, "only one section folder"},
         {{"--jobs", "4"}, ProgramMode::UsageError, "--jobs needs --export-all"},
         {{"--shard", "1/3", "root"}, ProgramMode::UsageError, "--shard needs --export-all"},
+        {{"--combine-only", "c.pdf", "pages"}, ProgramMode::BatchExport, ""},
         {{"--size", "800x600", "f"}, ProgramMode::UsageError, "--size needs --export"},
         {{"--export"}, ProgramMode::UsageError, "--export needs a value"},
         {{"a", "b"}, ProgramMode::UsageError, "only one section folder"},
@@ -374,7 +375,7 @@ TEST(CommandLine, TheManPageSynopsisHasALinePerMode) {
         const std::size_t start = at + 14;
         lines.push_back(synopsis.substr(start, synopsis.find('\n', start) - start));
     }
-    ASSERT_EQ(lines.size(), 5u) << synopsis;
+    ASSERT_EQ(lines.size(), 6u) << synopsis;
     const std::vector<std::vector<std::string>> expected = {
         {"FOLDER"},
         {"--export OUT", "--size", "--dpi", "--zoom", "--scroll", "--expand", "--overlay", "--no-session",
@@ -382,6 +383,7 @@ TEST(CommandLine, TheManPageSynopsisHasALinePerMode) {
         {"--profile-csv OUT.csv", "--no-session", "--session FILE", "FOLDER"},
         {"--export-all OUTDIR", "ROOT", "--format", "--jobs", "--combine", "--shard K/N", "--no-session",
          "--session FILE"},
+        {"--combine-only OUT.pdf", "PAGEDIR", "--no-session", "--session FILE"},
         {"--help", "--version"},
     };
     for (std::size_t i = 0; i < lines.size(); ++i)
