@@ -823,6 +823,9 @@ int RunBatchExport(int argc, char** argv) {
             scan.sections.erase(scan.sections.begin() + std::ptrdiff_t(last), scan.sections.end());
             scan.sections.erase(scan.sections.begin(), scan.sections.begin() + std::ptrdiff_t(first));
             RemoveStaleShareTemporaries(b.outDir, scan.sections, ShareListName(b.shard, b.shardCount));
+            // An earlier run's list would claim this run complete before it is.
+            std::error_code le;
+            fs::remove(fs::path(b.outDir) / ShareListName(b.shard, b.shardCount), le);
         } else {
             // Temporaries that an earlier run's jobs left when they were killed.
             RemoveStaleOutputTemporaries(b.outDir);
