@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
@@ -346,7 +347,187 @@ bool ParseJobs(const char* s, int& out) {
     return true;
 }
 
+// "K/N" with 1 <= K <= N <= kMaxShards, digits only.
+bool ParseShard(const std::string& s, int& k, int& n) {
+    const std::size_t slash = s.find('/');
+    if (slash == std::string::npos) return false;
+    auto whole = [](const char* from, const char* to, int& out) {
+        if (from == to || !std::all_of(from, to, [](char c) { return c >= '0' && c <= '9'; })) return false;
+        const auto r = std::from_chars(from, to, out);
+        return r.ec == std::errc() && r.ptr == to;
+    };
+    int a = 0, b = 0;
+    if (!whole(s.data(), s.data() + slash, a) || !whole(s.data() + slash + 1, s.data() + s.size(), b))
+        return false;
+    if (b < 1 || b > kMaxShards || a < 1 || a > b) return false;
+    k = a;
+    n = b;
+    return true;
+}
+
+// Removes what earlier runs left of these pages' temporaries. Other shares
+// may be writing into the same folder from other machines, whose process
+// ids mean nothing here: only the temporaries of this share's own pages go.
+void RemoveStaleShareTemporaries(const std::string& outDir, const std::vector<SectionFolder>& mine,
+                                 const std::string& list) {
+    std::set<std::string> pages;
+    for (const SectionFolder& s : mine) pages.insert(s.pageName);
+    pages.insert(list);
+    std::error_code ec;
+    std::vector<fs::path> stale;
+    for (fs::directory_iterator it(outDir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() < 4 || name.compare(0, 2, ".~") != 0) continue;
+        std::size_t i = 2;
+        while (i < name.size() && name[i] >= '0' && name[i] <= '9') ++i;
+        if (i == 2 || i >= name.size() || name[i] != '-') continue;
+        std::error_code fec;
+        if (pages.count(name.substr(i + 1)) && it->is_regular_file(fec) && !it->is_symlink(fec))
+            stale.push_back(it->path());
+    }
+    for (const fs::path& p : stale) fs::remove(p, ec);
+}
+
+constexpr const char kShareListHead[] = "vorda-plot share list\n";
+constexpr std::uintmax_t kMaxShareListBytes = 64u << 20;
+
+// A share's list: a heading line, then NUL-ended fields: the root folder,
+// and for each page written its name, its folder below the root and the
+// section folder. Names are bytes as the file system gives them, so no
+// field can hold a NUL but any other byte.
+bool WriteShareList(const BatchOptions& b, const std::vector<SectionFolder>& sections,
+                    const std::vector<Outcome>& outcomes, std::string& error) {
+    std::string text = kShareListHead;
+    auto field = [&](const std::string& f) { text.append(f).push_back('\0'); };
+    std::error_code ec;
+    field(fs::weakly_canonical(fs::absolute(b.root, ec), ec).string());
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+        if (!outcomes[i].finished || outcomes[i].status == JobStatus::Refused) continue;
+        field(sections[i].pageName);
+        field(sections[i].relative);
+        std::error_code e;
+        field(fs::absolute(sections[i].path, e).lexically_normal().string());
+    }
+    const std::string target = (fs::path(b.outDir) / ShareListName(b.shard, b.shardCount)).string();
+    OutputFile file(target);
+    if (file.Open() && file.Write(text.data(), text.size()) && file.Commit()) return true;
+    error = "could not write '" + target + "': " + file.Error();
+    return false;
+}
+
+// The sections of the pages the shares wrote into `pageDir`, from their
+// lists, and the root they were found below. Every share of one split must
+// have left its list; a section whose page is no longer there is named in
+// `missing` (folder below the root and page name) and left out.
+bool ReadShareLists(const std::string& pageDir, std::vector<SectionFolder>& sections, std::string& root,
+                    std::vector<std::pair<std::string, std::string>>& missing, std::string& error) {
+    std::error_code ec;
+    if (!fs::is_directory(pageDir, ec)) {
+        error = "no folder '" + pageDir + "'";
+        return false;
+    }
+    std::map<int, fs::path> lists;
+    std::set<int> splits;
+    for (fs::directory_iterator it(pageDir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        int k = 0, n = 0;
+        const std::string prefix = ".vorda-plot-share-";
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string rest = name.substr(prefix.size());
+        const std::size_t of = rest.find("-of-");
+        if (of == std::string::npos || !ParseShard(rest.substr(0, of) + "/" + rest.substr(of + 4), k, n) ||
+            name != ShareListName(k, n))
+            continue;
+        lists[k] = it->path();
+        splits.insert(n);
+    }
+    if (ec) {
+        error = "cannot read the folder '" + pageDir + "': " + ec.message();
+        return false;
+    }
+    if (splits.empty()) {
+        error =
+            "no share list in '" + pageDir + "': write the pages with --export-all OUTDIR ROOT --shard K/N";
+        return false;
+    }
+    if (splits.size() > 1) {
+        error = "'" + pageDir + "' holds the lists of splits into " + std::to_string(*splits.begin()) +
+                " and " + std::to_string(*splits.rbegin()) +
+                " shares: remove the pages of the one not wanted";
+        return false;
+    }
+    const int n = *splits.begin();
+    for (int k = 1; k <= n; ++k) {
+        if (lists.count(k)) continue;
+        error = "share " + std::to_string(k) + " of " + std::to_string(n) + " has left no list in '" +
+                pageDir + "': it has not run, is still running or was interrupted";
+        return false;
+    }
+    std::set<std::string> seen;
+    root.clear();
+    for (const auto& [k, path] : lists) {
+        std::error_code se;
+        const std::uintmax_t size = fs::file_size(path, se);
+        const std::string bad = "the share list '" + path.string() + "' ";
+        if (se || size > kMaxShareListBytes) {
+            error = bad + (se ? "cannot be read: " + se.message() : std::string("is too large"));
+            return false;
+        }
+        std::ifstream in(path, std::ios::binary);
+        std::string text(std::size_t(size), '\0');
+        if (!in.read(text.data(), std::streamsize(size))) {
+            error = bad + "cannot be read";
+            return false;
+        }
+        const std::size_t head = std::strlen(kShareListHead);
+        if (text.compare(0, head, kShareListHead) != 0 || (text.size() > head && text.back() != '\0')) {
+            error = bad + "is damaged";
+            return false;
+        }
+        std::vector<std::string> fields;
+        for (std::size_t at = head; at < text.size();) {
+            const std::size_t nul = text.find('\0', at);
+            fields.push_back(text.substr(at, nul - at));
+            at = nul + 1;
+        }
+        if (fields.empty() || fields.size() % 3 != 1) {
+            error = bad + "is damaged";
+            return false;
+        }
+        if (root.empty()) root = fields[0];
+        if (fields[0] != root) {
+            error = "the shares in '" + pageDir + "' were written from two root folders, '" + root +
+                    "' and '" + fields[0] + "'";
+            return false;
+        }
+        for (std::size_t i = 1; i + 2 < fields.size(); i += 3) {
+            const std::string& page = fields[i];
+            if (page.empty() || page.find('/') != std::string::npos || page == "." || page == "..") {
+                error = bad + "is damaged";
+                return false;
+            }
+            if (!seen.insert(fields[i + 1]).second) continue;
+            std::error_code pe;
+            if (fs::is_regular_file(fs::path(pageDir) / page, pe))
+                sections.push_back(SectionFolder{fields[i + 2], fields[i + 1], page});
+            else
+                missing.emplace_back(fields[i + 1], page);
+        }
+    }
+    return true;
+}
+
 }  // namespace
+
+std::string ShareListName(int k, int n) {
+    return ".vorda-plot-share-" + std::to_string(k) + "-of-" + std::to_string(n);
+}
+
+std::pair<std::size_t, std::size_t> ShareRange(std::size_t total, int k, int n) {
+    if (n < 1 || k < 1 || k > n) return {0, total};
+    const auto at = [&](int j) { return std::size_t((unsigned long long)total * unsigned(j) / unsigned(n)); };
+    return {at(k - 1), at(k)};
+}
 
 std::string BatchHelpText() {
     return "\n"
@@ -364,14 +545,24 @@ std::string BatchHelpText() {
            "  --combine FILE.pdf  also one PDF with a page per section, ordered by the\n"
            "                      Section key of document.txt (numbers by value first),\n"
            "                      then by folder\n"
+           "  --shard K/N         write only the K-th of N shares of the sections (1 <= K\n"
+           "                      <= N), each a run of the list sorted by folder: N runs,\n"
+           "                      on one machine or many, write the pages of one run\n"
+           "                      without it, each page once and under the same name\n"
            "  --no-session, --session FILE  as for --export, for every section\n"
+           "With --combine-only OUT.pdf PAGEDIR, the PDF that --combine would have made\n"
+           "is made once every share of a --shard run into PAGEDIR has finished: each\n"
+           "share leaves a list of its pages there (.vorda-plot-share-K-of-N), and the\n"
+           "sections whose pages are in PAGEDIR are drawn again from their folders, in\n"
+           "the order --combine gives them. Give it the shares' session options.\n"
            "On a terminal a progress line shows the sections done, the time and the\n"
            "folder; at the end a summary lists what was written, every refused folder\n"
            "with the reader's reason (a session that cannot be read counts as a refused\n"
            "file: the page is written without it), every section whose session had to\n"
            "be adjusted, and the folders skipped (no image and no subfolder; a section\n"
            "folder that is or lies in OUTDIR is not exported and is named). The last\n"
-           "line counts the pages written and how many of them had a session. Exit\n"
+           "line counts the pages written and how many of them had a session, after\n"
+           "\"share K of N: \" with --shard. Exit\n"
            "status: 0 when the page of every section folder was written (and the\n"
            "combined PDF, when asked for); 1 otherwise; 2 for wrong arguments and for\n"
            "a --session FILE that cannot be read or is no session.\n";
@@ -379,6 +570,7 @@ std::string BatchHelpText() {
 
 bool ParseBatchArguments(int argc, char** argv, BatchOptions& o, std::string& error) {
     bool haveOut = false, ended = false;
+    std::string pageOption;  // the first option that writes pages
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (!ended && a == "--") {
@@ -396,9 +588,18 @@ bool ParseBatchArguments(int argc, char** argv, BatchOptions& o, std::string& er
             if (!v) return false;
             o.outDir = v;
             haveOut = true;
+        } else if (a == "--combine-only") {
+            const char* v = OptionValue(argc, argv, i, error);
+            if (!v) return false;
+            o.combineOnly = v;
+            if (!EndsWithNoCase(o.combineOnly, ".pdf")) {
+                error = "--combine-only wants a file ending in .pdf";
+                return false;
+            }
         } else if (a == "--format") {
             const char* v = OptionValue(argc, argv, i, error);
             if (!v) return false;
+            if (pageOption.empty()) pageOption = a;
             const std::string f = LowerAscii(v);
             if (f != "png" && f != "pdf") {
                 error = "--format wants png or pdf";
@@ -408,8 +609,18 @@ bool ParseBatchArguments(int argc, char** argv, BatchOptions& o, std::string& er
         } else if (a == "--jobs") {
             const char* v = OptionValue(argc, argv, i, error);
             if (!v) return false;
+            if (pageOption.empty()) pageOption = a;
             if (!ParseJobs(v, o.jobs)) {
                 error = "--jobs wants a number from 1 to 64";
+                return false;
+            }
+        } else if (a == "--shard") {
+            const char* v = OptionValue(argc, argv, i, error);
+            if (!v) return false;
+            if (pageOption.empty()) pageOption = a;
+            if (!ParseShard(v, o.shard, o.shardCount)) {
+                error = "--shard wants K/N, whole numbers with 1 <= K <= N <= " + std::to_string(kMaxShards) +
+                        " (such as 2/3)";
                 return false;
             }
         } else if (a == "--no-session") {
@@ -425,6 +636,7 @@ bool ParseBatchArguments(int argc, char** argv, BatchOptions& o, std::string& er
         } else if (a == "--combine") {
             const char* v = OptionValue(argc, argv, i, error);
             if (!v) return false;
+            if (pageOption.empty()) pageOption = a;
             o.combinePath = v;
             if (!EndsWithNoCase(o.combinePath, ".pdf")) {
                 error = "--combine wants a file ending in .pdf";
@@ -436,6 +648,27 @@ bool ParseBatchArguments(int argc, char** argv, BatchOptions& o, std::string& er
         }
     }
     if (o.help) return true;
+    if (!o.combineOnly.empty()) {
+        // The pages are there already: only their folder and the session
+        // options of the combined PDF belong here.
+        if (haveOut || !pageOption.empty()) {
+            error = (haveOut ? std::string("--export-all") : pageOption) +
+                    " does not go with --combine-only, which combines pages already written";
+            return false;
+        }
+        if (!CheckSessionOptions(o.noSession, o.sessionPath, error)) return false;
+        if (o.root.empty()) {
+            error = "--combine-only needs the folder of the pages";
+            return false;
+        }
+        return true;
+    }
+    if (o.shardCount > 0 && !o.combinePath.empty()) {
+        error =
+            "--combine makes one PDF of every section, --shard writes a share of them: combine the "
+            "shares' pages afterwards with --combine-only";
+        return false;
+    }
     if (!CheckSessionOptions(o.noSession, o.sessionPath, error)) return false;
     if (!haveOut || o.outDir.empty()) {
         error = "--export-all needs the output folder";
@@ -537,39 +770,70 @@ int RunBatchExport(int argc, char** argv) {
         b.sessionTemplate = std::move(t.sessionTemplate);
     }
     const auto started = std::chrono::steady_clock::now();
-    std::error_code ec;
-    if (!fs::is_directory(b.root, ec)) {
-        if (fs::exists(b.root, ec))
-            std::fprintf(stderr, "vorda-plot: '%s' is a file; give a folder of section folders\n",
-                         TerminalText(b.root).c_str());
-        else
-            std::fprintf(stderr, "vorda-plot: no folder '%s'\n", TerminalText(b.root).c_str());
-        return 1;
-    }
-    fs::create_directories(b.outDir, ec);
-    if (!fs::is_directory(b.outDir, ec)) {
-        std::fprintf(stderr, "vorda-plot: cannot make the output folder '%s'\n",
-                     TerminalText(b.outDir).c_str());
-        return 1;
-    }
-
-    FolderScan scan = FindSectionFolders(b.root, b.outDir);
-    std::error_code rc;
-    const std::string rootName = fs::weakly_canonical(fs::absolute(b.root, rc), rc).filename().string();
-    for (SectionFolder& s : scan.sections) s.pageName = PageBaseName(s.relative, rootName);
-    std::vector<std::string> taken;
-    if (!b.combinePath.empty()) {
-        std::error_code e1;
-        const fs::path dir = fs::path(b.combinePath).parent_path();
-        if (fs::equivalent(dir.empty() ? fs::path(".") : dir, b.outDir, e1) && !e1)
-            taken.push_back(fs::path(b.combinePath).filename().string());
-    }
-    NamePages(scan.sections, b.bPdf ? ".pdf" : ".png", taken);
-    // Temporaries that an earlier run's jobs left when they were killed.
-    RemoveStaleOutputTemporaries(b.outDir);
-    if (!b.combinePath.empty()) {
+    const bool combineOnly = !b.combineOnly.empty();
+    FolderScan scan;
+    std::size_t found = 0;
+    std::vector<std::pair<std::string, std::string>> missingPages;  // combine-only: folder, page
+    const std::string pageDir = b.root;
+    if (combineOnly) {
+        std::string root;
+        if (!ReadShareLists(pageDir, scan.sections, root, missingPages, error)) {
+            std::fprintf(stderr, "vorda-plot: %s\n", TerminalText(error).c_str());
+            return 1;
+        }
+        found = scan.sections.size();
+        b.root = root;
+        b.combinePath = b.combineOnly;
         const std::string dir = fs::path(b.combinePath).parent_path().string();
         RemoveStaleOutputTemporaries(dir.empty() ? "." : dir);
+    } else {
+        std::error_code ec;
+        if (!fs::is_directory(b.root, ec)) {
+            if (fs::exists(b.root, ec))
+                std::fprintf(stderr, "vorda-plot: '%s' is a file; give a folder of section folders\n",
+                             TerminalText(b.root).c_str());
+            else
+                std::fprintf(stderr, "vorda-plot: no folder '%s'\n", TerminalText(b.root).c_str());
+            return 1;
+        }
+        fs::create_directories(b.outDir, ec);
+        if (!fs::is_directory(b.outDir, ec)) {
+            std::fprintf(stderr, "vorda-plot: cannot make the output folder '%s'\n",
+                         TerminalText(b.outDir).c_str());
+            return 1;
+        }
+
+        scan = FindSectionFolders(b.root, b.outDir);
+        std::error_code rc;
+        const std::string rootName = fs::weakly_canonical(fs::absolute(b.root, rc), rc).filename().string();
+        for (SectionFolder& s : scan.sections) s.pageName = PageBaseName(s.relative, rootName);
+        std::vector<std::string> taken;
+        if (!b.combinePath.empty()) {
+            std::error_code e1;
+            const fs::path dir = fs::path(b.combinePath).parent_path();
+            if (fs::equivalent(dir.empty() ? fs::path(".") : dir, b.outDir, e1) && !e1)
+                taken.push_back(fs::path(b.combinePath).filename().string());
+        }
+        NamePages(scan.sections, b.bPdf ? ".pdf" : ".png", taken);
+        // A share is cut from the named list, so a page has the name it has in a
+        // run of all sections.
+        found = scan.sections.size();
+        if (b.shardCount > 0) {
+            const auto [first, last] = ShareRange(found, b.shard, b.shardCount);
+            scan.sections.erase(scan.sections.begin() + std::ptrdiff_t(last), scan.sections.end());
+            scan.sections.erase(scan.sections.begin(), scan.sections.begin() + std::ptrdiff_t(first));
+            RemoveStaleShareTemporaries(b.outDir, scan.sections, ShareListName(b.shard, b.shardCount));
+            // An earlier run's list would claim this run complete before it is.
+            std::error_code le;
+            fs::remove(fs::path(b.outDir) / ShareListName(b.shard, b.shardCount), le);
+        } else {
+            // Temporaries that an earlier run's jobs left when they were killed.
+            RemoveStaleOutputTemporaries(b.outDir);
+        }
+        if (!b.combinePath.empty()) {
+            const std::string dir = fs::path(b.combinePath).parent_path().string();
+            RemoveStaleOutputTemporaries(dir.empty() ? "." : dir);
+        }
     }
 
     // The settings are read once, here; every job is forked before any Qt
@@ -592,7 +856,8 @@ int RunBatchExport(int argc, char** argv) {
     // The combined PDF is the longest job: it starts first.
     std::vector<std::size_t> queue;
     if (combine) queue.push_back(total);
-    for (std::size_t i = 0; i < total; ++i) queue.push_back(i);
+    if (!combineOnly)
+        for (std::size_t i = 0; i < total; ++i) queue.push_back(i);
     std::map<pid_t, Job> running;
     std::size_t next = 0, done = 0;
     std::string current;
@@ -709,6 +974,27 @@ int RunBatchExport(int argc, char** argv) {
     ::sigprocmask(SIG_SETMASK, &waitMask, nullptr);
     if (tty) std::fputs("\r\033[K", stderr);
 
+    if (combineOnly) {
+        std::string lines;
+        for (const auto& [rel, page] : missingPages)
+            lines += "refused: " + TerminalText(rel) + ": its page " + TerminalText(page) + " is not in '" +
+                     TerminalText(pageDir) + "'\n";
+        if (stopSignal && !combined.finished)
+            lines += "combined: " + TerminalText(b.combinePath) + ": not written (interrupted)\n";
+        else if (!combine)
+            lines += "combined: " + TerminalText(b.combinePath) + ": not written (no page in '" +
+                     TerminalText(pageDir) + "')\n";
+        else if (combined.status == JobStatus::Written)
+            lines += "combined: " + TerminalText(b.combinePath) + ": " + TerminalText(combined.text) +
+                     (combined.text == "1" ? " page\n" : " pages\n");
+        else
+            lines += "combined: " + TerminalText(b.combinePath) + ": " + TerminalText(combined.text) + "\n";
+        std::printf("%s", lines.c_str());
+        std::fflush(stdout);
+        if (stopSignal) return 128 + stopSignal;
+        return combine && combined.status == JobStatus::Written && missingPages.empty() ? 0 : 1;
+    }
+
     std::size_t written = 0, refused = 0, withSession = 0;
     std::string lines;
     std::size_t notRun = 0;
@@ -757,17 +1043,24 @@ int RunBatchExport(int argc, char** argv) {
         lines += "interrupted (" + std::string(strsignal(stopSignal)) + "): " + std::to_string(notRun) +
                  " section" + (notRun == 1 ? "" : "s") + " not exported\n";
     std::printf("%s", lines.c_str());
+    if (b.shardCount > 0) std::printf("share %d of %d: ", b.shard, b.shardCount);
     std::printf(
         "%zu written (%zu with a session), %zu refused, %zu skipped in %.1f s (%d job%s, peak memory of a "
         "job "
         "%ld MB)\n",
         written, withSession, refused, scan.skipped.size() + scan.inOutput.size(), Seconds(started), b.jobs,
         b.jobs == 1 ? "" : "s", (peakKb + 512) / 1024);
-    if (total == 0 && scan.unreadable.empty())
+    if (found == 0 && scan.unreadable.empty())
         std::fprintf(stderr, "vorda-plot: no section folder below '%s'\n", TerminalText(b.root).c_str());
     std::fflush(stdout);
     if (stopSignal) return 128 + stopSignal;
-    const bool ok = total > 0 && refused == 0 && written == total && scan.inOutput.empty() &&
+    // The list tells --combine-only that this share is complete and what it wrote.
+    if (b.shardCount > 0 && !WriteShareList(b, scan.sections, outcomes, error)) {
+        std::fprintf(stderr, "vorda-plot: %s\n", TerminalText(error).c_str());
+        return 1;
+    }
+    // A share may be empty when there are fewer sections than shares.
+    const bool ok = found > 0 && refused == 0 && written == total && scan.inOutput.empty() &&
                     (!combine || combined.status == JobStatus::Written);
     return ok ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 // The options of a batch export, as parsed from the command line.
@@ -16,10 +17,21 @@ struct BatchOptions {
     bool noSession = false;       // --no-session
     std::string sessionPath;      // --session FILE: the template for every section
     std::string sessionTemplate;  // its text, read before any job starts
+    std::string combineOnly;      // --combine-only OUT.pdf: combines the shares' pages in `root`
+    int shard = 0;                // --shard K/N: this run writes the K-th share (from 1) ...
+    int shardCount = 0;           // ... of N; 0: every section
     bool help = false;
 };
 
 inline constexpr int kMaxBatchJobs = 64;
+inline constexpr int kMaxShards = 100000;
+
+// The sections [first, last) of the K-th (from 1) of N shares of `total`
+// sections: consecutive runs whose sizes differ by one at most.
+std::pair<std::size_t, std::size_t> ShareRange(std::size_t total, int k, int n);
+
+// The list a share leaves beside its pages: ".vorda-plot-share-K-of-N".
+std::string ShareListName(int k, int n);
 
 // Parses the arguments after the program name; false with a message in error.
 bool ParseBatchArguments(int argc, char** argv, BatchOptions& options, std::string& error);

@@ -11,7 +11,8 @@ namespace {
 // each list names its mode.
 constexpr const char* kExportValueOptions[] = {"--export", "--profile-csv", "--size",   "--dpi",
                                                "--zoom",   "--scroll",      "--expand", "--overlay"};
-constexpr const char* kBatchValueOptions[] = {"--export-all", "--format", "--jobs", "--combine"};
+constexpr const char* kBatchValueOptions[] = {"--export-all", "--format", "--jobs",
+                                              "--combine",    "--shard",  "--combine-only"};
 // The session options belong to both exports; only --session takes a value.
 constexpr const char* kSessionOptions[] = {"--session", "--no-session"};
 
@@ -95,7 +96,7 @@ ProgramRequest ReadProgramRequest(int argc, char** argv) {
         ++i;  // the value, whatever it looks like
         if (a == "--export" || a == "--profile-csv")
             exportMode = true;
-        else if (a == "--export-all")
+        else if (a == "--export-all" || a == "--combine-only")
             batchMode = true;
         else if (exportOpt && exportOption.empty())
             exportOption = a;
@@ -133,7 +134,8 @@ std::string UsageText() {
            "  or:  vorda-plot --profile-csv OUT.csv [--export OUT.png|OUT.pdf] [view options] "
            "[--no-session|--session FILE] [--] FOLDER\n"
            "  or:  vorda-plot --export-all OUTDIR ROOT [--format png|pdf] [--jobs N] [--combine FILE.pdf] "
-           "[--no-session|--session FILE]\n"
+           "[--shard K/N] [--no-session|--session FILE]\n"
+           "  or:  vorda-plot --combine-only OUT.pdf PAGEDIR [--no-session|--session FILE]\n"
            "  or:  vorda-plot --help|--version\n";
 }
 

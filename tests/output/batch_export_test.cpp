@@ -88,6 +88,28 @@ TEST(BatchExport, ParsesItsArgumentsStrictly) {
         {{"--export-all", "out", "--session", "t.json", "root"}, true},
         {{"--export-all", "out", "root", "--no-session", "--session", "t.json"}, false},
         {{"--export-all", "out", "root", "--session"}, false},
+        {{"--export-all", "out", "root", "--shard", "1/3"}, true},
+        {{"--export-all", "out", "root", "--shard", "3/3", "--jobs", "2"}, true},
+        {{"--export-all", "out", "root", "--shard", "1/1"}, true},
+        {{"--export-all", "out", "root", "--shard", "0/3"}, false},
+        {{"--export-all", "out", "root", "--shard", "4/3"}, false},
+        {{"--export-all", "out", "root", "--shard", "1/0"}, false},
+        {{"--export-all", "out", "root", "--shard", "x/y"}, false},
+        {{"--export-all", "out", "root", "--shard", "+1/3"}, false},
+        {{"--export-all", "out", "root", "--shard", "1/3 "}, false},
+        {{"--export-all", "out", "root", "--shard", "3"}, false},
+        {{"--export-all", "out", "root", "--shard", "1/100001"}, false},
+        {{"--export-all", "out", "root", "--shard", "99999999999/3"}, false},
+        {{"--export-all", "out", "root", "--shard"}, false},
+        {{"--export-all", "out", "root", "--shard", "1/2", "--combine", "c.pdf"}, false},
+        {{"--combine-only", "c.pdf", "pages"}, true},
+        {{"--combine-only", "c.pdf", "--no-session", "--", "--pages"}, true},
+        {{"--combine-only", "c.png", "pages"}, false},
+        {{"--combine-only", "c.pdf"}, false},
+        {{"--combine-only", "c.pdf", "pages", "--jobs", "2"}, false},
+        {{"--combine-only", "c.pdf", "pages", "--shard", "1/2"}, false},
+        {{"--combine-only", "c.pdf", "pages", "--export-all", "out"}, false},
+        {{"--combine-only", "c.pdf", "pages", "--combine", "d.pdf"}, false},
     };
     for (Case& c : cases) {
         std::vector<std::string> args = c.args;
@@ -99,6 +121,27 @@ TEST(BatchExport, ParsesItsArgumentsStrictly) {
         EXPECT_EQ(ParseBatchArguments(int(argv.size()), argv.data(), o, error), c.ok) << c.args.back();
         EXPECT_EQ(error.empty(), c.ok) << c.args.back();
     }
+}
+
+// The N shares of any list, taken together, are the list: in order, each
+// section once, and no share more than one section longer than another.
+TEST(BatchExport, SharesCoverTheSectionsOnce) {
+    for (std::size_t total = 0; total <= 12; ++total) {
+        for (int n = 1; n <= 7; ++n) {
+            std::size_t next = 0, shortest = total, longest = 0;
+            for (int k = 1; k <= n; ++k) {
+                const auto [first, last] = ShareRange(total, k, n);
+                EXPECT_EQ(first, next) << k << "/" << n << " of " << total;
+                ASSERT_LE(first, last);
+                shortest = std::min(shortest, last - first);
+                longest = std::max(longest, last - first);
+                next = last;
+            }
+            EXPECT_EQ(next, total) << n << " shares of " << total;
+            EXPECT_LE(longest - shortest, 1u) << n << " shares of " << total;
+        }
+    }
+    EXPECT_EQ(ShareRange(5, 2, 3), (std::pair<std::size_t, std::size_t>{1, 3}));
 }
 
 TEST(BatchExport, NamesPagesSafelyAndUniquely) {
@@ -221,9 +264,29 @@ TEST_F(BatchTree, WritesEveryPageReportsTheRestAndIsTheSameWithFourJobs) {
         << clean.out;
 }
 
+bool HavePoppler() {
+    return std::system("pdfinfo -v >/dev/null 2>&1") == 0 && std::system("pdftotext -v >/dev/null 2>&1") == 0;
+}
+
+// The Section value each page of a PDF shows in its information box, in page order.
+std::vector<std::string> SectionsOf(const std::string& pdf) {
+    const std::string info = Capture("pdfinfo " + Quote(pdf));
+    const std::size_t at = info.find("Pages:");
+    if (at == std::string::npos) return {"(no pages)"};
+    const int pages = std::stoi(info.substr(at + 6));
+    std::vector<std::string> sections;
+    for (int p = 1; p <= pages; ++p) {
+        const std::string text = Capture("pdftotext -f " + std::to_string(p) + " -l " + std::to_string(p) +
+                                         " " + Quote(pdf) + " -");
+        const std::size_t s = text.find("Section: ");
+        sections.push_back(
+            s == std::string::npos ? "(none)" : text.substr(s + 9, text.find_first_of(" \n", s + 9) - s - 9));
+    }
+    return sections;
+}
+
 TEST_F(BatchTree, CombinesThePagesInSectionOrder) {
-    if (std::system("pdfinfo -v >/dev/null 2>&1") != 0 || std::system("pdftotext -v >/dev/null 2>&1") != 0)
-        VORDA_SKIP_MISSING("pdfinfo and pdftotext (poppler-utils) are not installed");
+    if (!HavePoppler()) VORDA_SKIP_MISSING("pdfinfo and pdftotext (poppler-utils) are not installed");
     const std::string combined = out.file("core.pdf");
     const ProgramRun r = RunProgram(work.path(), {"--export-all", out.file("pages"), root.path(), "--format",
                                                   "pdf", "--jobs", "4", "--combine", combined});
@@ -232,15 +295,111 @@ TEST_F(BatchTree, CombinesThePagesInSectionOrder) {
     EXPECT_NE(Capture("pdfinfo " + Quote(combined)).find("Pages:           5"), std::string::npos);
     EXPECT_TRUE(FileExists(out.file("pages/core2.pdf")));
     // Each page names its section in the information box.
-    std::vector<std::string> sections;
-    for (int p = 1; p <= 5; ++p) {
-        const std::string text = Capture("pdftotext -f " + std::to_string(p) + " -l " + std::to_string(p) +
-                                         " " + Quote(combined) + " -");
-        const std::size_t at = text.find("Section: ");
-        ASSERT_NE(at, std::string::npos) << text;
-        sections.push_back(text.substr(at + 9, text.find_first_of(" \n", at + 9) - at - 9));
+    EXPECT_EQ(SectionsOf(combined), (std::vector<std::string>{"1", "2", "3", "4", "10"}));
+}
+
+// The shares' pages combined afterwards make the PDF --combine makes in one
+// run; until every share has finished there is nothing to combine.
+TEST_F(BatchTree, CombinesTheSharesPagesAfterwards) {
+    if (!HavePoppler()) VORDA_SKIP_MISSING("pdfinfo and pdftotext (poppler-utils) are not installed");
+    const ProgramRun one = RunProgram(work.path(), {"--export-all", out.file("one"), root.path(), "--format",
+                                                    "pdf", "--combine", out.file("one.pdf")});
+    EXPECT_EQ(one.status, 1) << one.out << one.err;  // the damaged section
+    const std::vector<std::string> order = SectionsOf(out.file("one.pdf"));
+    ASSERT_EQ(order, (std::vector<std::string>{"1", "2", "3", "4", "10"}));
+
+    const std::string pages = out.file("pages"), combined = out.file("shares.pdf");
+    for (const char* share : {"2/3", "1/3"})
+        RunProgram(work.path(), {"--export-all", pages, root.path(), "--format", "pdf", "--shard", share});
+    const ProgramRun early = RunProgram(work.path(), {"--combine-only", combined, pages});
+    EXPECT_EQ(early.status, 1);
+    EXPECT_NE(early.err.find("share 3 of 3 has left no list in '" + pages + "'"), std::string::npos)
+        << early.err;
+    EXPECT_FALSE(FileExists(combined));
+
+    RunProgram(work.path(), {"--export-all", pages, root.path(), "--format", "pdf", "--shard", "3/3"});
+    const ProgramRun r = RunProgram(out.path(), {"--combine-only", combined, pages});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "combined: " + combined + ": 5 pages\n");
+    EXPECT_EQ(SectionsOf(combined), order);
+    EXPECT_TRUE(ReadBytes(combined) ==
+                ReadBytes(out.file("one.pdf")));  // the same drawing of the same sections
+
+    // A page taken away is not combined, and named.
+    fs::remove(out.file("pages/core1_sec10.pdf"));
+    const ProgramRun less = RunProgram(work.path(), {"--combine-only", out.file("less.pdf"), pages});
+    EXPECT_EQ(less.status, 1);
+    EXPECT_NE(less.out.find("refused: core1/sec10: its page core1_sec10.pdf is not in '" + pages + "'\n"),
+              std::string::npos)
+        << less.out;
+    EXPECT_EQ(SectionsOf(out.file("less.pdf")), (std::vector<std::string>{"1", "3", "4", "10"}));
+
+    // A list of another split beside them is not taken for one of these.
+    RunProgram(work.path(), {"--export-all", pages, root.path(), "--format", "pdf", "--shard", "1/2"});
+    const ProgramRun mixed = RunProgram(work.path(), {"--combine-only", out.file("mixed.pdf"), pages});
+    EXPECT_EQ(mixed.status, 1);
+    EXPECT_NE(mixed.err.find("holds the lists of splits into 2 and 3 shares"), std::string::npos)
+        << mixed.err;
+}
+
+std::vector<std::string> FileNames(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Three shares written into one folder, as three machines would, give the
+// pages of one run of all five sections: the same names, the same bytes,
+// no page twice and no temporary left. The shares, by folder: core1/sec1;
+// core1/sec10, core1/sec2; core2, core3/damaged.
+TEST_F(BatchTree, ThreeSharesWriteThePagesOfOneRun) {
+    const ProgramRun all = RunProgram(work.path(), {"--export-all", out.file("all"), root.path()});
+    EXPECT_EQ(all.status, 1) << all.out << all.err;  // the damaged radiograph
+    const std::vector<std::string> expected = FileNames(out.file("all"));
+    ASSERT_EQ(expected.size(), 5u);
+
+    // What a killed run left: a share removes its own pages' temporaries
+    // only, since another machine may be writing the others right now.
+    fs::create_directories(out.file("shares"));
+    const std::string mine = out.file("shares/.~4190000-core1_sec2.png"),
+                      theirs = out.file("shares/.~4190000-core2.png");
+    WriteBytes(mine, {'x'});
+    WriteBytes(theirs, {'x'});
+    std::size_t written = 0;
+    for (int k = 1; k <= 3; ++k) {
+        if (k == 3) {
+            EXPECT_FALSE(fs::exists(mine));
+            EXPECT_TRUE(fs::exists(theirs));
+        }
+        const std::string share = std::to_string(k) + "/3";
+        const ProgramRun r = RunProgram(
+            work.path(), {"--export-all", out.file("shares"), root.path(), "--jobs", "2", "--shard", share});
+        const std::string said = "share " + std::to_string(k) + " of 3: ";
+        const std::size_t at = r.out.find(said);
+        ASSERT_NE(at, std::string::npos) << r.out;
+        const std::size_t n = std::stoul(r.out.substr(at + said.size()));
+        EXPECT_TRUE(n == 1 || n == 2) << r.out;  // five sections in three shares
+        written += n;
+        // The share with the damaged section says so; the others are clean.
+        const bool damaged = r.out.find("refused: core3/damaged") != std::string::npos;
+        EXPECT_EQ(r.status, damaged ? 1 : 0) << r.out << r.err;
     }
-    EXPECT_EQ(sections, (std::vector<std::string>{"1", "2", "3", "4", "10"}));
+    EXPECT_EQ(written, 5u);
+    // Beside the pages, each share's list of them for --combine-only.
+    std::vector<std::string> withLists = expected;
+    for (int k = 1; k <= 3; ++k) withLists.push_back(ShareListName(k, 3));
+    std::sort(withLists.begin(), withLists.end());
+    EXPECT_EQ(FileNames(out.file("shares")), withLists);
+    for (const std::string& p : expected)
+        EXPECT_TRUE(ReadBytes(out.file("all/" + p)) == ReadBytes(out.file("shares/" + p))) << p;
+
+    // More shares than sections: a share may hold none, which is no error.
+    const ProgramRun empty =
+        RunProgram(work.path(), {"--export-all", out.file("empty"), root.path(), "--shard", "1/9"});
+    EXPECT_EQ(empty.status, 0) << empty.out << empty.err;
+    EXPECT_NE(empty.out.find("share 1 of 9: 0 written"), std::string::npos) << empty.out;
+    EXPECT_EQ(empty.err, "");
 }
 
 TEST(BatchExport, ShowsProgressOnATerminal) {

@@ -98,6 +98,8 @@ TEST(CommandLine, PicksTheModeFromTheArguments) {
         {{"--bogus"}, ProgramMode::UsageError, "unknown option --bogus"},
         {{"sec1", "--", "--help"}, ProgramMode::UsageError, "only one section folder"},
         {{"--jobs", "4"}, ProgramMode::UsageError, "--jobs needs --export-all"},
+        {{"--shard", "1/3", "root"}, ProgramMode::UsageError, "--shard needs --export-all"},
+        {{"--combine-only", "c.pdf", "pages"}, ProgramMode::BatchExport, ""},
         {{"--size", "800x600", "f"}, ProgramMode::UsageError, "--size needs --export"},
         {{"--export"}, ProgramMode::UsageError, "--export needs a value"},
         {{"a", "b"}, ProgramMode::UsageError, "only one section folder"},
@@ -171,6 +173,21 @@ TEST(CommandLine, ArgumentsWithoutADisplay) {
         {{"--jobs", "4"}, 2, "", "--jobs needs --export-all", ""},
         {{"--export", "p.png", "--jobs", "4", "--", "--x"}, 2, "", "unknown option --jobs", ""},
         {{"--export-all", "out", "--bogus", "root"}, 2, "", "unknown option --bogus", ""},
+        {{"--shard", "2/3", "--", "--x"}, 2, "", "--shard needs --export-all\nUsage: vorda-plot", ""},
+        {{"--export-all", "out", "--shard", "0/3", "--", "--x"}, 2, "", "--shard wants K/N", ""},
+        {{"--export-all", "out", "--shard", "4/3", "--", "--x"}, 2, "", "--shard wants K/N", ""},
+        {{"--export-all", "out", "--shard", "1/0", "--", "--x"}, 2, "", "--shard wants K/N", ""},
+        {{"--export-all", "out", "--shard", "x/y", "--", "--x"}, 2, "", "--shard wants K/N", ""},
+        {{"--export-all", "out", "--shard", "1/2", "--combine", "c.pdf", "--", "--x"},
+         2,
+         "",
+         "combine the shares' pages afterwards with --combine-only",
+         ""},
+        {{"--export-all", "pages3", "--shard", "1/1", "--", "--x"},
+         0,
+         "share 1 of 1: 1 written",
+         "",
+         "pages3/--x.png"},
         {{"--export"}, 2, "", "--export needs a value", ""},
         {{"--export", "p.png", "--zoom"}, 2, "", "--zoom needs a value", ""},
         {{"--export", "p.png"}, 2, "", "no section folder given", ""},
@@ -358,13 +375,15 @@ TEST(CommandLine, TheManPageSynopsisHasALinePerMode) {
         const std::size_t start = at + 14;
         lines.push_back(synopsis.substr(start, synopsis.find('\n', start) - start));
     }
-    ASSERT_EQ(lines.size(), 5u) << synopsis;
+    ASSERT_EQ(lines.size(), 6u) << synopsis;
     const std::vector<std::vector<std::string>> expected = {
         {"FOLDER"},
         {"--export OUT", "--size", "--dpi", "--zoom", "--scroll", "--expand", "--overlay", "--no-session",
          "--session FILE", "FOLDER"},
         {"--profile-csv OUT.csv", "--no-session", "--session FILE", "FOLDER"},
-        {"--export-all OUTDIR", "ROOT", "--format", "--jobs", "--combine", "--no-session", "--session FILE"},
+        {"--export-all OUTDIR", "ROOT", "--format", "--jobs", "--combine", "--shard K/N", "--no-session",
+         "--session FILE"},
+        {"--combine-only OUT.pdf", "PAGEDIR", "--no-session", "--session FILE"},
         {"--help", "--version"},
     };
     for (std::size_t i = 0; i < lines.size(); ++i)

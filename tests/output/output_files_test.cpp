@@ -250,14 +250,23 @@ TEST(OutputFiles, AnInterruptedBatchRemovesItsTemporariesAndSummarises) {
         const char* what;
         int sig;
         bool group;  // Ctrl-C reaches the whole foreground group
-    } cases[] = {{"Ctrl-C", SIGINT, true}, {"SIGTERM", SIGTERM, false}};
+        bool share;  // a share of the sections, which leaves no list of its pages when stopped
+    } cases[] = {
+        {"Ctrl-C", SIGINT, true, false}, {"SIGTERM", SIGTERM, false, false}, {"share", SIGTERM, false, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string out = work.file(std::string("out-") + c.what);
         const std::string combined = work.file(std::string("all-") + c.what + ".pdf");
         fs::create_directories(out);
-        const pid_t pid = Start(work.path(), {"--export-all", out, root.path(), "--format", "pdf", "--jobs",
-                                              "2", "--combine", combined});
+        // The list an earlier, finished run of the share left.
+        const std::string list = out + "/.vorda-plot-share-1-of-1";
+        if (c.share) WriteBytes(list, kGood);
+        std::vector<std::string> args = {"--export-all", out, root.path(), "--format", "pdf", "--jobs", "2"};
+        for (const char* a : {"--combine", combined.c_str()})
+            if (!c.share) args.push_back(a);
+        for (const char* a : {"--shard", "1/1"})
+            if (c.share) args.push_back(a);
+        const pid_t pid = Start(work.path(), args);
         // Once a page is being written.
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (Temporaries(out).empty() && std::chrono::steady_clock::now() < until)
@@ -273,6 +282,7 @@ TEST(OutputFiles, AnInterruptedBatchRemovesItsTemporariesAndSummarises) {
         EXPECT_TRUE(Temporaries(out).empty());
         EXPECT_TRUE(Temporaries(work.path()).empty());
         EXPECT_FALSE(FileExists(combined)) << "the combined PDF was not finished";
+        EXPECT_FALSE(FileExists(list)) << "a stopped share is no finished one";
     }
 }
 
