@@ -361,8 +361,8 @@ TEST(CommandLine, TheManPageSynopsisHasALinePerMode) {
     ASSERT_EQ(lines.size(), 5u) << synopsis;
     const std::vector<std::vector<std::string>> expected = {
         {"FOLDER"},
-        {"--export OUT", "--size", "--dpi", "--zoom", "--scroll", "--expand", "--overlay", "--no-session",
-         "--session FILE", "FOLDER"},
+        {"--export OUT", "OUT.svg", "--size", "--dpi", "--zoom", "--scroll", "--expand", "--overlay",
+         "--no-session", "--session FILE", "FOLDER"},
         {"--profile-csv OUT.csv", "--no-session", "--session FILE", "FOLDER"},
         {"--export-all OUTDIR", "ROOT", "--format", "--jobs", "--combine", "--no-session", "--session FILE"},
         {"--help", "--version"},
