@@ -10,6 +10,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSvgGenerator>
 #include <QTextStream>
 #include <cerrno>
 #include <cstdio>
@@ -31,6 +32,7 @@
 #include "output/page_output.h"
 #include "platform/qt/qt_device_context.h"
 #include "platform/qt/qt_output_file.h"
+#include "platform/qt/qt_text.h"
 #include "platform/silent_ui.h"
 #include "render/text_boxes.h"
 
@@ -134,6 +136,36 @@ int WritePdf(Model& m, Ui& ui, const ExportOptions& o) {
     return 0;
 }
 
+// The screen page as SVG: the page of the PNG export, its lines, fills and
+// texts as vector elements and its images as embedded PNG, o.width x o.height
+// pixels at o.dpi with a view box of those pixels.
+int WriteSvg(Model& m, Ui& ui, const ExportOptions& o) {
+    QtOutputFile file(o.outPath);
+    if (!file.Open()) return CouldNotWrite(ui, o.outPath, file.Error());
+    {
+        QSvgGenerator svg;
+        svg.setOutputDevice(file.Device());
+        svg.setSize(QSize(o.width, o.height));
+        svg.setViewBox(QRect(0, 0, o.width, o.height));
+        svg.setResolution(o.dpi);
+        // Qt writes the title and description as they are given: escaped here.
+        svg.setTitle(XmlSafeText(ToQString(PdfTitle(m))).toHtmlEscaped());
+        svg.setDescription(XmlSafeText(ToQString(PdfCreator())).toHtmlEscaped());
+        QPainter painter;
+        if (!painter.begin(&svg)) {
+            file.Fail("the SVG could not be started");
+        } else {
+            PageOutputFrame frame;
+            frame.rcPage = Rect{0, 0, o.width, o.height};
+            frame.nScrollPos = o.scroll;
+            if (!DrawPageOutput(m, painter, svg, frame)) file.Fail(kCouldNotAllocate);
+            if (!painter.end()) file.Fail("the SVG could not be finished");
+        }
+    }
+    if (!file.Finish()) return CouldNotWrite(ui, o.outPath, file.Error());
+    return 0;
+}
+
 // Qt's painting code lets no exception through: a failed allocation inside it
 // ends the process. It still ends as a failed export, without a temporary.
 [[noreturn]] void EndOnTerminate() {
@@ -174,14 +206,16 @@ std::string ExportHelpText() {
            "menu do - radiograph.tif, else the first *.raw file (HighRes), then\n"
            "optical.tif, each followed by document.txt - composes its page and writes it\n"
            "to OUT, without a window. OUT ending in .png gives an image of the window\n"
-           "size; OUT ending in .pdf gives one A4 landscape page with the printer margins\n"
-           "of the settings. A file that is refused or cannot be opened is left out of\n"
+           "size; OUT ending in .svg gives the same page as SVG (lines, fills and texts\n"
+           "as vector elements, images embedded as PNG, the page's pixels at --dpi as\n"
+           "its view box); OUT ending in .pdf gives one A4 landscape page with the\n"
+           "printer margins of the settings. A file that is refused or cannot be opened is left out of\n"
            "the page; it and the files not found are named on standard error.\n"
            "\n"
            "Options:\n"
            "  --size WxH          window size in pixels the page is laid out for\n"
            "                      (default 1000x700; the PNG has this size)\n"
-           "  --dpi N             resolution (default 96 for PNG, 600 for PDF)\n"
+           "  --dpi N             resolution (default 96 for PNG and SVG, 600 for PDF)\n"
            "  --zoom N            vertical zoom 1, 2, 4, 8, 16 or 32 (default 1)\n"
            "  --scroll N          vertical scroll position in window pixels when zoomed\n"
            "  --expand TOP:BOTTOM show the depth interval TOP..BOTTOM (mm below the\n"
@@ -329,8 +363,9 @@ bool ParseExportArguments(int argc, char** argv, ExportOptions& o, std::string& 
         error = "--export needs the output file";
         return false;
     }
-    if (!o.outPath.empty() && !EndsWithNoCase(o.outPath, ".png") && !EndsWithNoCase(o.outPath, ".pdf")) {
-        error = "the output file must end in .png or .pdf";
+    if (!o.outPath.empty() && !EndsWithNoCase(o.outPath, ".png") && !EndsWithNoCase(o.outPath, ".pdf") &&
+        !EndsWithNoCase(o.outPath, ".svg")) {
+        error = "the output file must end in .png, .pdf or .svg";
         return false;
     }
     if (o.folder.empty()) {
@@ -495,8 +530,12 @@ bool WriteProfileCsv(Model& m, Ui& ui, const std::string& path) {
 
 int WriteExportFiles(Model& m, Ui& ui, const ExportOptions& o, QImage& page) {
     int rc = 0;
-    if (!o.outPath.empty())
-        rc = EndsWithNoCase(o.outPath, ".pdf") ? WritePdf(m, ui, o) : WritePng(m, ui, o, page);
+    if (EndsWithNoCase(o.outPath, ".pdf"))
+        rc = WritePdf(m, ui, o);
+    else if (EndsWithNoCase(o.outPath, ".svg"))
+        rc = WriteSvg(m, ui, o);
+    else if (!o.outPath.empty())
+        rc = WritePng(m, ui, o, page);
     // After the page, so the plot data are those of its last layout.
     if (!o.profileCsvPath.empty() && !WriteProfileCsv(m, ui, o.profileCsvPath)) rc = 1;
     return rc;

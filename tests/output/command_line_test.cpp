@@ -378,8 +378,8 @@ TEST(CommandLine, TheManPageSynopsisHasALinePerMode) {
     ASSERT_EQ(lines.size(), 6u) << synopsis;
     const std::vector<std::vector<std::string>> expected = {
         {"FOLDER"},
-        {"--export OUT", "--size", "--dpi", "--zoom", "--scroll", "--expand", "--overlay", "--no-session",
-         "--session FILE", "FOLDER"},
+        {"--export OUT", "OUT.svg", "--size", "--dpi", "--zoom", "--scroll", "--expand", "--overlay",
+         "--no-session", "--session FILE", "FOLDER"},
         {"--profile-csv OUT.csv", "--no-session", "--session FILE", "FOLDER"},
         {"--export-all OUTDIR", "ROOT", "--format", "--jobs", "--combine", "--shard K/N", "--no-session",
          "--session FILE"},

@@ -146,6 +146,7 @@ TEST_F(FullDisk, EveryOutputFailsWithStatusOneAndKeepsTheGoodFile) {
     } cases[] = {
         {"PNG", {"--export", "@/page.png", "#"}, "page.png"},
         {"PDF", {"--export", "@/page.pdf", "#"}, "page.pdf"},
+        {"SVG", {"--export", "@/page.svg", "#"}, "page.svg"},
         {"profile CSV", {"--profile-csv", "@/profile.csv", "#"}, "profile.csv"},
         {"batch page", {"--export-all", "@/pages", "ROOT", "--format", "pdf"}, "pages/sec.pdf"},
         {"combined PDF", {"--export-all", "OUT", "ROOT", "--combine", "@/core.pdf"}, "core.pdf"},
@@ -201,21 +202,21 @@ TEST_F(FullDisk, PrintingsOwnPdfFailsAndKeepsTheGoodFile) {
 // A sanitizer's shadow memory cannot be reserved under an address-space
 // limit, so the sanitizer build leaves this test out.
 #if !defined(__SANITIZE_ADDRESS__)
-TEST(OutputFiles, APdfExportUnderAnAddressSpaceLimitNeverHangs) {
+TEST(OutputFiles, APdfOrSvgExportUnderAnAddressSpaceLimitNeverHangs) {
     TempDir dir;
     // Large enough that the images would go through Qt's threaded conversions.
     WriteSample(dir.file("sec"), 1000);
     struct Case {
         long limitKb;
         bool written;
-    } cases[] = {{450000, true},
-                 {600000, true},
-                 {1000000, true},
-                 {200000, false},
-                 {150000, false}};  // too little even for the section store
+        std::string ext = ".pdf";
+    } cases[] = {{450000, true},          {600000, true},         {1000000, true},
+                 {200000, false},         {150000, false},  // too little even for the section store
+                 {200000, true, ".svg"},                    // embedded images sampled to the page's pixels
+                 {1000000, true, ".svg"}, {150000, false, ".svg"}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.limitKb);
-        const std::string out = dir.file("page" + std::to_string(c.limitKb) + ".pdf");
+        SCOPED_TRACE(std::to_string(c.limitKb) + c.ext);
+        const std::string out = dir.file("page" + std::to_string(c.limitKb) + c.ext);
         const std::string cmd =
             "ulimit -v " + std::to_string(c.limitKb) + "; exec \"$0\" --export \"$1\" \"$2\"";
         const pid_t pid = ::fork();
@@ -231,7 +232,7 @@ TEST(OutputFiles, APdfExportUnderAnAddressSpaceLimitNeverHangs) {
         ASSERT_NE(r.status, -1) << "the export hung: " << r.err;
         if (c.written) {
             EXPECT_EQ(r.status, 0) << r.err;
-            EXPECT_EQ(Text(out).substr(0, 5), "%PDF-");
+            EXPECT_EQ(Text(out).substr(0, 5), c.ext == ".pdf" ? "%PDF-" : "<?xml");
         } else {
             EXPECT_EQ(r.status, 1) << r.err;
             EXPECT_NE(r.err.find("Could not allocate memory"), std::string::npos) << r.err;

@@ -36,6 +36,7 @@ TEST(PageExport, ParsesOptionsAndRefusesBadOnes) {
         {{"--export", "p.png", "--zoom", "4", "--scroll", "900", "--expand", "100:300", "--overlay", "and",
           "f"},
          true},
+        {{"--export", "p.Svg", "--dpi", "150", "f"}, true},
         {{"--export", "p.jpg", "f"}, false},
         {{"--export", "p.png"}, false},
         {{"--export", "p.png", "--size", "80x60", "f"}, false},
@@ -66,7 +67,7 @@ TEST(PageExport, ParsesOptionsAndRefusesBadOnes) {
             EXPECT_FALSE(error.empty());
         }
     }
-    EXPECT_NE(ExportHelpText().find("--export OUT.png|OUT.pdf"), std::string::npos);
+    EXPECT_NE(ExportHelpText().find("--export OUT.png|OUT.pdf|OUT.svg"), std::string::npos);
 }
 
 TEST(PageExport, WritesAPngOfTheWindowSizeAndNothingElse) {

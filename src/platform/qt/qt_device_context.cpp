@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QPaintEngine>
 #include <QPolygon>
 #include <QTransform>
 #include <algorithm>
@@ -103,6 +104,15 @@ QString StandInFace(std::string_view face) {
 
 QColor ToQColor(uint32_t c) { return QColor(ColourRed(c), ColourGreen(c), ColourBlue(c)); }
 
+QString XmlSafeText(QString text) {
+    for (QChar& c : text) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != 0x09 && u != 0x0A && u != 0x0D) || u == 0xFFFE || u == 0xFFFF)
+            c = QChar(QChar::ReplacementCharacter);
+    }
+    return text;
+}
+
 QtDeviceContext::QtDeviceContext(QImage& image) : image_(&image), device_(&image), raster_(true) {
     ownPainter_.begin(&image);
     painter_ = &ownPainter_;
@@ -112,6 +122,8 @@ QtDeviceContext::QtDeviceContext(QImage& image) : image_(&image), device_(&image
 QtDeviceContext::QtDeviceContext(QPainter& painter, QPaintDevice& device)
     : device_(&device), painter_(&painter), raster_(device.devType() == QInternal::Image) {
     if (raster_) image_ = static_cast<QImage*>(&device);
+    svg_ = painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::SVG;
+    if (svg_) half_ = 0.5;
     Init();
 }
 
@@ -228,7 +240,7 @@ int QtDeviceContext::SetBkMode(int mode) {
 int QtDeviceContext::DrawText(std::string_view text, Rect& rc, unsigned format) {
     ApplyFont();
     const QFontMetrics fm = painter_->fontMetrics();
-    const QString s = ToQString(text);
+    const QString s = svg_ ? XmlSafeText(ToQString(text)) : ToQString(text);
     const int width = s.isEmpty() ? 0 : fm.horizontalAdvance(s);
     const int height = fm.height();
     if (format & DT_CALCRECT) {
@@ -269,7 +281,7 @@ void QtDeviceContext::Rectangle(int32_t left, int32_t top, int32_t right, int32_
     if (!brush_.hollow) painter_->fillRect(ToQRect(left, top, right, bottom), ToQColor(brush_.colour));
     ApplyLinePen();
     painter_->setBrush(Qt::NoBrush);
-    painter_->drawRect(QRect(left, top, right - left - 1, bottom - top - 1));
+    painter_->drawRect(QRectF(left + half_, top + half_, right - left - 1, bottom - top - 1));
 }
 
 void QtDeviceContext::MoveTo(int32_t x, int32_t y) { current_ = {x, y}; }
@@ -311,14 +323,15 @@ void QtDeviceContext::LineTo(int32_t x, int32_t y) {
         // from its start up to, not including, its end. A left or upward line
         // is drawn the other way round one pixel over, so that it too holds
         // its start pixel and leaves out its end pixel.
+        const QPointF across(dy == 0 ? 0 : half_, dx == 0 ? 0 : half_);
         if (sx > 0 || sy > 0)
-            painter_->drawLine(QPoint(x0, y0), QPoint(x, y));
+            painter_->drawLine(QPointF(x0, y0) + across, QPointF(x, y) + across);
         else
-            painter_->drawLine(QPoint(x - sx, y - sy), QPoint(x0 - sx, y0 - sy));
+            painter_->drawLine(QPointF(x - sx, y - sy) + across, QPointF(x0 - sx, y0 - sy) + across);
         return;
     }
     if (!raster_ || pen_.style != PS_SOLID || pen_.width > 1) {
-        painter_->drawLine(QPoint(x0, y0), QPoint(x, y));
+        painter_->drawLine(QPointF(x0 + half_, y0 + half_), QPointF(x + half_, y + half_));
         return;
     }
     // Slanted one-pixel lines on an image: the pixels of the line from its
@@ -377,7 +390,7 @@ void QtDeviceContext::DrawImage(const QRect& dstIn, const QImage& image, QRect s
         return;
     }
     if (!raster_) {
-        // A printer or PDF page shows no more of an image than its own
+        // A printer, PDF or SVG page shows no more of an image than its own
         // pixels under the destination: a larger source is sampled down to
         // them here, so the file embeds (and compresses) that much and no more.
         const QSize device = painter_->combinedTransform().mapRect(QRectF(dst)).toAlignedRect().size();
@@ -389,6 +402,18 @@ void QtDeviceContext::DrawImage(const QRect& dstIn, const QImage& image, QRect s
                 return;
             }
         }
+    }
+    if (svg_ && src != image.rect()) {
+        // Qt's SVG engine embeds the whole image whatever part is asked for:
+        // it gets that part alone (a copy of the rows, no conversion).
+        const QImage part = image.copy(src);
+        if (part.isNull()) {
+            outOfMemory_ = true;
+            return;
+        }
+        painter_->drawImage(dst, part);
+        copies_.push_back({dst, part, part.rect()});
+        return;
     }
     if (rop != SRCCOPY) painter_->setCompositionMode(ModeOf(rop));
     painter_->drawImage(dst, image, src);
@@ -412,7 +437,7 @@ void QtDeviceContext::StretchDIBits(int32_t x, int32_t y, int32_t w, int32_t h, 
         DrawImage(QRect(x, y, w, h), image, QRect(sx, sy, sw, sh), rop);
         return;
     }
-    // A PDF or printer page takes RGB32 as it is; any other format it would
+    // A PDF, SVG or printer page takes RGB32 as it is; any other format it would
     // convert in Qt's thread pool, which waits for ever when no thread can be
     // started (a job under an address-space limit). So the rows drawn are
     // converted here, on this thread, and sampled down to the device's own
@@ -454,6 +479,7 @@ void QtDeviceContext::DrawFocusRect(const Rect& rc) {
         painter_->setPen(QPen(QColor(255, 255, 255), 1));
     } else {
         painter_->setPen(QPen(Qt::black, 1));
+        painter_->translate(half_, half_);
     }
     painter_->drawPoints(dots);
     painter_->restore();

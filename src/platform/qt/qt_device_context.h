@@ -1,5 +1,6 @@
 // The Qt device context: one QPainter-based implementation for a QImage (an
-// off-screen page or the window's page image), a printer and a PDF page.
+// off-screen page or the window's page image), a printer, a PDF page and an
+// SVG document.
 #pragma once
 
 #include <QColor>
@@ -17,6 +18,10 @@
 QString StandInFace(std::string_view face);
 // A colour word 0x00BBGGRR as a QColor.
 QColor ToQColor(uint32_t colour);
+// The text with every character XML 1.0 does not allow (controls other than
+// tab, line feed and carriage return; U+FFFE, U+FFFF) replaced by U+FFFD: an
+// SVG document stays well-formed whatever a core's names hold.
+QString XmlSafeText(QString text);
 
 class QtDeviceContext : public DeviceContext {
 public:
@@ -78,6 +83,10 @@ private:
     QPainter ownPainter_;
     QPainter* painter_ = nullptr;
     bool raster_ = false;
+    bool svg_ = false;  // an SVG document: its texts must be valid XML
+    // A stroke's offset to the middle of the pixels it covers: an SVG line
+    // of width 1 along a pixel edge would be drawn half on either side.
+    qreal half_ = 0;
     bool outOfMemory_ = false;
     int32_t screenWidth_ = 0;
 
