@@ -425,6 +425,9 @@ void ApplyDialogRules(Model& m, const json& obj, std::vector<std::string>& adjus
         }
     }
     d.bRecalcPlots = 1;
+    // The recompute asked for here must not forget the moved radiograph the
+    // session restores; a later one does, as always.
+    d.bKeepRadiographMoved = d.bRadiographMoved;
 }
 
 // Automatic grey limits are the image's own: entry 0 keeps those its load

@@ -403,6 +403,9 @@ struct DisplayState {
     int32_t bVerticalTool = 0;
     int32_t bRadContrastOpen = 0;
     int32_t bRadiographMoved = 0;
+    // The next plot recompute keeps a moved radiograph: a restored session
+    // asked for it, not a change of the plots.
+    int32_t bKeepRadiographMoved = 0;
     std::array<int32_t, kMaxPlots> bPlotManualScale{};
     int32_t bRecalcPlots = 0;
     // The column width the plot offsets were computed for (-1: none yet).

@@ -150,7 +150,8 @@ void ComputeRadiographProfile(Model& m) {
 
 void PreparePlotData(Model& m) {
     DisplayState& d = m.display;
-    d.bRadiographMoved = 0;
+    if (!d.bKeepRadiographMoved) d.bRadiographMoved = 0;
+    d.bKeepRadiographMoved = 0;
     ComputeRadiographProfile(m);
     for (int p = 0; p < d.nPlots && p < kMaxPlots; ++p) PreparePlot(m, p);
     d.nPlotWidthPrepared = d.nPlotWidth;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "interact/annotation.h"
+#include "render/plots.h"
 #include "test_support.h"
 #include "tone/contrast.h"
 #include "tone/grey_map.h"
@@ -240,6 +241,23 @@ TEST(SessionTest, ASessionWrittenAfterAReadReadsBackToItself) {
     ASSERT_TRUE(again.ok) << again.error;
     EXPECT_TRUE(again.adjusted.empty()) << Joined(again.adjusted);
     EXPECT_EQ(SessionText(*m), written);
+}
+
+// A radiograph dragged aside comes back with its session, though applying
+// the session recomputes the plots (which otherwise forgets it); the next
+// recompute forgets it as before.
+TEST(SessionTest, AMovedRadiographSurvivesTheRecomputeItsSessionAsksFor) {
+    auto a = LoadedModel();
+    a->display.bRadiographMoved = 1;
+    const std::string text = SessionText(*a);
+    auto b = LoadedModel();
+    ASSERT_TRUE(ApplySessionText(*b, text).ok);
+    ASSERT_EQ(b->display.bRecalcPlots, 1);
+    PreparePlotData(*b);
+    EXPECT_EQ(b->display.bRadiographMoved, 1);
+    b->display.bRecalcPlots = 1;
+    PreparePlotData(*b);
+    EXPECT_EQ(b->display.bRadiographMoved, 0);
 }
 
 TEST(SessionTest, UnknownKeysAreCarriedThroughAWrite) {
