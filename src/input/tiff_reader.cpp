@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "input/file_bytes.h"
+#include "input/tiff_library.h"
 #include "model/byte_order.h"
 #include "platform/ui.h"
 #include "tone/grey_map.h"
@@ -608,9 +609,12 @@ const char* ReadOpticalPixels(Model& m, Ui& ui, FileBytes& file, uint32_t stripO
 
 // Reads the first directory, from the head of the file when it lies there
 // whole, else from the whole file, and applies the checks both kinds share,
-// in their order. Returns nullptr or the message.
-const char* CheckDirectory(FileBytes& file, ImageKind kind, TiffTags& tags) {
+// in their order. Returns nullptr or the message; `declined` is set when the
+// refusal is one of layout (compression, bit depth, samples of a photograph,
+// tiles, planes, bit order), which libtiff may still read.
+const char* CheckDirectory(FileBytes& file, ImageKind kind, TiffTags& tags, bool& declined) {
     const bool radiograph = kind == ImageKind::Radiograph;
+    declined = false;
     const char* read = ReadDirectory(file, tags);
     if (read == kBeyondHead) {
         if (!file.LoadRest()) return kNoMemory;
@@ -618,13 +622,19 @@ const char* CheckDirectory(FileBytes& file, ImageKind kind, TiffTags& tags) {
         read = ReadDirectory(file, tags);
     }
     if (read) return read;
+    declined = true;
     if (tags.compression != 1) return kCompressed;
+    declined = false;
     if (radiograph && tags.samplesPerPixel != 1) return kRadiographSamples;
+    declined = true;
     if (!radiograph && tags.samplesPerPixel != 3) return kOpticalSamples;
     // The optical pixel stage's own check comes before the layout refusals,
     // which apply only to files the reader would otherwise accept.
     if (!radiograph && tags.bitsPerSample != 8 && tags.bitsPerSample != 16) return kOpticalBits;
+    // A radiograph's samples are 16-bit; other depths go to libtiff.
+    if (radiograph && tags.bitsPerSample != 16 && tags.bitsPerSample != 0) return kReadError;
     if (const char* message = LayoutRefusal(tags)) return message;
+    declined = false;
     if (!tags.haveStripOffset) return kReadError;
     return nullptr;
 }
@@ -661,10 +671,77 @@ void SetFolderLabel(CoreSection& s, std::string_view folder, std::string_view fi
     }
 }
 
-void Refuse(Ui& ui, const char* message) {
+void Refuse(Ui& ui, const char* message, const std::string& second = {}) {
     ui.SetCursor(CursorKind::Arrow);
     const bool systemCaption = message == kNotVersion42 || message == kNoMemory;
-    ui.MessageBox(message, systemCaption ? kSystemCaption : "", MB_OK);
+    const std::string text = second.empty() ? std::string(message) : std::string(message) + "\n" + second;
+    ui.MessageBox(text, systemCaption ? kSystemCaption : "", MB_OK);
+}
+
+// Returned by a band filler when libtiff could not decode a row; never shown.
+constexpr char kLibraryFailed[] = "libtiff failed";
+
+// Reads through libtiff a file the hand-written reader declined with
+// `declined`. prepare() readies the record before the first allocation.
+// Returns nullptr when the image was read, else the first line of the
+// refusal, with its second line in `second`.
+template <class Prepare>
+const char* ReadThroughLibrary(Model& m, Ui& ui, ImageKind kind, FileBytes& file, const std::string& fileName,
+                               const char* declined, Prepare prepare, std::string& second) {
+    const bool radiograph = kind == ImageKind::Radiograph;
+    LibraryTiff t(file, fileName);
+    bool noMemory = false;
+    if (!t.Open() || !t.Suits(radiograph, noMemory)) {
+        second = t.Explanation();
+        return noMemory ? kNoMemory : declined;
+    }
+    prepare();
+    const char* message = nullptr;
+    if (radiograph) {
+        RadiographImage& r = *m.pCurRadiograph;
+        m.misc.nRowsPerDataPoint = 1;
+        m.misc.nLinesPerColumn = 1;
+        r.nWidth = int32_t(t.length);
+        r.nHeight = int32_t(t.width);
+        const std::size_t rowBytes = 2 * std::size_t(t.width);
+        auto fill = [&](uint64_t, std::size_t n, uint8_t* band) -> const char* {
+            for (std::size_t k = 0; k < n; ++k)
+                if (!t.NextGreyRow(band + k * rowBytes)) return kLibraryFailed;
+            return nullptr;
+        };
+        int32_t minSample = 0;
+        // Widened 8-bit samples are no offset-binary 16-bit ones.
+        message = TurnRows(r, fill, !t.eightBit, minSample);
+        if (t.eightBit) minSample = std::min(minSample, int32_t(32768));
+        if (!message && !FinishRadiograph(m, ui, r, minSample)) message = kNoMemory;
+    } else {
+        OpticalImage& o = *m.pCurOptical;
+        OpticalLayout layout{};
+        message = SetUpOptical(o, 3, t.length, t.width, layout);
+        std::vector<uint8_t> skipped;
+        uint64_t next = 0;  // the next file row libtiff gives
+        auto fill = [&](std::size_t k0, std::size_t n, uint8_t* band) -> const char* {
+            for (std::size_t k = k0; k < k0 + n; ++k) {
+                const uint64_t r = uint64_t(k) * layout.f;
+                for (; next < r; ++next) {
+                    skipped.resize(layout.rowBytes);
+                    if (!t.NextRgbRow(skipped.data())) return kLibraryFailed;
+                }
+                if (!t.NextRgbRow(band + (k - k0) * layout.rowBytes)) return kLibraryFailed;
+                ++next;
+            }
+            return nullptr;
+        };
+        if (!message) message = PlaceRows(layout, 3, fill, o);
+        if (!message && !t.ReadRemainingRows()) message = kLibraryFailed;
+        if (!message) CompleteOptical(m, ui, layout);
+    }
+    if (message == kLibraryFailed) {
+        second = t.Explanation();
+        return declined;
+    }
+    if (message) second = t.Explanation().substr(0, t.Explanation().rfind(" \u2014 "));
+    return message;
 }
 
 }  // namespace
@@ -687,47 +764,57 @@ int ReadTiffPath(Model& m, Ui& ui, ImageKind kind, const std::string& path) {
         case FileBytes::Result::Ok:
             break;
     }
-    if (file.size < 4 || GetLe16(file.data() + 2) != 42) {
-        Refuse(ui, kNotVersion42);
-        return 0;
-    }
-
     CoreSection& section = *m.pCurSection;
     const bool radiograph = kind == ImageKind::Radiograph;
-    if (radiograph || TextLength(section.szFileName) == 0) SetFolderLabel(section, folder, fileName);
+    // The folder label and a cleared record, before the first allocation.
+    bool prepared = false;
+    auto prepare = [&] {
+        if (prepared) return;
+        prepared = true;
+        if (radiograph || TextLength(section.szFileName) == 0) SetFolderLabel(section, folder, fileName);
+        if (radiograph) {
+            section.nRadiographs = 1;
+            m.display.nCurRadiograph = 0;
+            m.pCurRadiograph = m.pRadiograph[0];
+            *m.pCurRadiograph = RadiographImage{};
+        } else {
+            *m.pCurOptical = OpticalImage{};
+            m.pCurOptical->nUpper = 256;
+        }
+    };
+    auto refuse = [&](const char* message, const std::string& second) {
+        Refuse(ui, message, second);
+        if (!prepared) return 0;
+        if (radiograph)
+            GiveBackRadiographSlot(m);
+        else
+            ReleaseOpticalImage(*m.pCurOptical);
+        return 0;
+    };
 
-    if (radiograph) {
-        section.nRadiographs = 1;
-        m.display.nCurRadiograph = 0;
-        m.pCurRadiograph = m.pRadiograph[0];
-        *m.pCurRadiograph = RadiographImage{};
-    } else {
-        *m.pCurOptical = OpticalImage{};
-        m.pCurOptical->nUpper = 256;
+    std::string second;
+    if (file.size < 4 || GetLe16(file.data() + 2) != 42) {
+        // Big-endian or BigTIFF: libtiff's, or no TIFF at all.
+        const char* message = ReadThroughLibrary(m, ui, kind, file, fileName, kNotVersion42, prepare, second);
+        return message ? refuse(message, second) : 1;
     }
+    prepare();
 
     TiffTags tags;
-    const char* message = CheckDirectory(file, kind, tags);
+    bool declined = false;
+    const char* message = CheckDirectory(file, kind, tags, declined);
+    if (message && declined) {
+        message = ReadThroughLibrary(m, ui, kind, file, fileName, message, prepare, second);
+        return message ? refuse(message, second) : 1;
+    }
     if (radiograph) {
         if (!message) message = SetRadiographSize(tags, *m.pCurRadiograph);
         if (!message) message = ReadRadiographPixels(m, ui, file, tags.stripOffset, *m.pCurRadiograph);
-        if (message) {
-            Refuse(ui, message);
-            GiveBackRadiographSlot(m);
-            return 0;
-        }
-        return 1;
-    }
-
-    if (!message)
+    } else if (!message) {
         message = ReadOpticalPixels(m, ui, file, tags.stripOffset, tags.bitsPerSample, tags.imageLength,
                                     tags.imageWidth);
-    if (message) {
-        Refuse(ui, message);
-        ReleaseOpticalImage(*m.pCurOptical);
-        return 0;
     }
-    return 1;
+    return message ? refuse(message, {}) : 1;
 }
 
 const char* LoadRadiographSamples(const std::string& path, HeapArray<uint8_t>& buffer, RadiographImage& r,
@@ -743,7 +830,8 @@ const char* LoadRadiographSamples(const std::string& path, HeapArray<uint8_t>& b
     }
     if (file.size < 4 || GetLe16(file.data() + 2) != 42) return kNotVersion42;
     TiffTags tags;
-    const char* message = CheckDirectory(file, ImageKind::Radiograph, tags);
+    bool declined = false;
+    const char* message = CheckDirectory(file, ImageKind::Radiograph, tags, declined);
     if (!message) message = SetRadiographSize(tags, r);
     if (!message) message = TurnRadiograph(file, tags.stripOffset, r, minSample);
     if (message) ReleaseRadiographImages(r);

@@ -1,0 +1,362 @@
+#include "input/tiff_library.h"
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstring>
+
+namespace {
+
+// No single allocation of libtiff's may exceed this; nor may one decoded row.
+constexpr tmsize_t kMaxLibraryAlloc = tmsize_t(256) << 20;
+constexpr uint64_t kMaxRowBytes = uint64_t(64) << 20;
+// A radiograph takes about 9 bytes a pixel in memory; a photograph is
+// halved, but every file pixel is decoded.
+constexpr uint64_t kMaxRadiographPixels = uint64_t(1) << 27;
+constexpr uint64_t kMaxPhotographPixels = uint64_t(1) << 31;
+
+// The most bytes one compressed byte can decode to, with a margin: Deflate
+// reaches 1032, LZW about 1400 on constant data, PackBits 64, JPEG (two
+// bits for an empty 8 x 8 block) about 512.
+uint64_t MaxRatio(uint16_t compression) {
+    switch (compression) {
+        case COMPRESSION_NONE:
+            return 1;
+        case COMPRESSION_PACKBITS:
+            return 128;
+        case COMPRESSION_JPEG:
+            return 1024;
+        default:
+            return 2048;
+    }
+}
+
+bool KnownCompression(uint16_t c) {
+    return c == COMPRESSION_NONE || c == COMPRESSION_LZW || c == COMPRESSION_ADOBE_DEFLATE ||
+           c == COMPRESSION_DEFLATE || c == COMPRESSION_PACKBITS || c == COMPRESSION_JPEG;
+}
+
+int OnError(TIFF*, void* user, const char*, const char*, va_list) {
+    static_cast<LibraryTiff*>(user)->failed = true;
+    return 1;
+}
+
+int OnWarning(TIFF*, void* user, const char* module, const char*, va_list) {
+    // libjpeg's warnings are damaged data ("Premature end of JPEG file"),
+    // whose rows it would invent.
+    if (module && std::strcmp(module, "JPEGLib") == 0) static_cast<LibraryTiff*>(user)->corrupt = true;
+    return 1;
+}
+
+std::string Megabytes(uint64_t bytes) { return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MB"; }
+
+}  // namespace
+
+struct LibraryTiffAccess {
+    static tmsize_t Read(thandle_t h, void* buf, tmsize_t size) {
+        auto* t = static_cast<LibraryTiff*>(h);
+        if (size <= 0) return 0;
+        const std::size_t got =
+            t->file_.ReadSome(t->position_, std::size_t(size), static_cast<uint8_t*>(buf));
+        t->position_ += got;
+        return tmsize_t(got);
+    }
+    static tmsize_t Write(thandle_t, void*, tmsize_t) { return 0; }
+    static toff_t Seek(thandle_t h, toff_t off, int whence) {
+        auto* t = static_cast<LibraryTiff*>(h);
+        uint64_t base = whence == SEEK_CUR ? t->position_ : whence == SEEK_END ? t->file_.size : 0;
+        if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) return toff_t(-1);
+        t->position_ = base + off;
+        return t->position_;
+    }
+    static int Close(thandle_t) { return 0; }
+    static toff_t Size(thandle_t h) { return static_cast<LibraryTiff*>(h)->file_.size; }
+    static int Map(thandle_t, void**, toff_t*) { return 0; }
+    static void Unmap(thandle_t, void*, toff_t) {}
+};
+
+LibraryTiff::LibraryTiff(FileBytes& file, std::string name) : file_(file), name_(std::move(name)) {}
+
+LibraryTiff::~LibraryTiff() {
+    if (tif_) TIFFClose(tif_);
+}
+
+bool LibraryTiff::Open() {
+    const uint8_t* b = file_.data();
+    const std::size_t n = file_.resident;
+    const bool tiff = n >= 4 && ((b[0] == 'I' && b[1] == 'I' && (b[2] == 42 || b[2] == 43) && b[3] == 0) ||
+                                 (b[0] == 'M' && b[1] == 'M' && b[2] == 0 && (b[3] == 42 || b[3] == 43)));
+    if (!tiff) {
+        std::string ext;
+        const std::size_t dot = name_.rfind('.');
+        if (dot != std::string::npos) ext = name_.substr(dot);
+        const bool tifName = ext == ".tif" || ext == ".tiff" || ext == ".TIF" || ext == ".TIFF";
+        const char* kind = nullptr;
+        if (n >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) kind = "JPEG";
+        if (n >= 8 && std::memcmp(b, "\x89PNG\r\n\x1a\n", 8) == 0) kind = "PNG";
+        if (kind && tifName)
+            reason = std::string(kind) + " data in a file named " + ext;
+        else if (kind)
+            reason = std::string(kind) + " data, not a TIFF file";
+        else
+            reason = "not a TIFF file";
+        return false;
+    }
+    bigEndian_ = b[0] == 'M';
+    bigTiff_ = (bigEndian_ ? b[3] : b[2]) == 43;
+
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    if (!options) {
+        reason = "libtiff could not start";
+        return false;
+    }
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options, kMaxLibraryAlloc);
+    TIFFOpenOptionsSetErrorHandlerExtR(options, OnError, this);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, OnWarning, this);
+    // "m": never mapped; a file cut short then fails a read instead of the program.
+    tif_ = TIFFClientOpenExt(name_.c_str(), "rm", this, LibraryTiffAccess::Read, LibraryTiffAccess::Write,
+                             LibraryTiffAccess::Seek, LibraryTiffAccess::Close, LibraryTiffAccess::Size,
+                             LibraryTiffAccess::Map, LibraryTiffAccess::Unmap, options);
+    TIFFOpenOptionsFree(options);
+    if (!tif_) {
+        reason = "its structure is damaged";
+        return false;
+    }
+    uint32_t w = 0, l = 0;
+    TIFFGetField(tif_, TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(tif_, TIFFTAG_IMAGELENGTH, &l);
+    width = w;
+    length = l;
+    TIFFGetFieldDefaulted(tif_, TIFFTAG_SAMPLESPERPIXEL, &samples_);
+    TIFFGetFieldDefaulted(tif_, TIFFTAG_BITSPERSAMPLE, &bits_);
+    TIFFGetFieldDefaulted(tif_, TIFFTAG_SAMPLEFORMAT, &format_);
+    TIFFGetFieldDefaulted(tif_, TIFFTAG_PLANARCONFIG, &planar_);
+    TIFFGetFieldDefaulted(tif_, TIFFTAG_COMPRESSION, &compression_);
+    TIFFGetFieldDefaulted(tif_, TIFFTAG_INKSET, &inkSet_);
+    if (!TIFFGetField(tif_, TIFFTAG_PHOTOMETRIC, &photometric_)) photometric_ = PHOTOMETRIC_MINISBLACK;
+    tiled_ = TIFFIsTiled(tif_);
+    return true;
+}
+
+std::string LibraryTiff::Describe() const {
+    std::string s;
+    if (bigEndian_) s += "big-endian ";
+    if (bigTiff_) s += "BigTIFF ";
+    if (tiled_) s += "tiled ";
+    if (planar_ == PLANARCONFIG_SEPARATE && samples_ > 1) s += "planar ";
+    switch (compression_) {
+        case COMPRESSION_NONE:
+            s += "uncompressed";
+            break;
+        case COMPRESSION_LZW:
+            s += "LZW-compressed";
+            break;
+        case COMPRESSION_ADOBE_DEFLATE:
+        case COMPRESSION_DEFLATE:
+            s += "Deflate-compressed";
+            break;
+        case COMPRESSION_PACKBITS:
+            s += "PackBits-compressed";
+            break;
+        case COMPRESSION_JPEG:
+            s += "JPEG-compressed";
+            break;
+        default:
+            s += "compressed (scheme " + std::to_string(compression_) + ")";
+    }
+    s += " " + std::to_string(bits_) + "-bit ";
+    if (format_ == SAMPLEFORMAT_IEEEFP) s += "float ";
+    if (samples_ == 1)
+        s += photometric_ == PHOTOMETRIC_PALETTE ? "palette" : "grey";
+    else if (samples_ == 2)
+        s += "grey with alpha";
+    else if (samples_ == 3)
+        s += photometric_ == PHOTOMETRIC_YCBCR ? "YCbCr" : "RGB";
+    else if (samples_ == 4)
+        s += photometric_ == PHOTOMETRIC_SEPARATED ? "CMYK" : "RGBA";
+    else
+        s += std::to_string(samples_) + "-sample";
+    s += ", " + std::to_string(width) + " \u00d7 " + std::to_string(length);
+    return s;
+}
+
+std::string LibraryTiff::Explanation() const {
+    if (!tif_) return name_ + ": " + reason;
+    return name_ + ": " + Describe() + " \u2014 " + reason;
+}
+
+bool LibraryTiff::Suits(bool radiograph, bool& noMemory) {
+    noMemory = false;
+    if (width == 0 || length == 0) {
+        reason = "it holds no image";
+        return false;
+    }
+    if (!KnownCompression(compression_)) {
+        reason = "its compression cannot be read";
+        return false;
+    }
+    if (tiled_) {
+        reason = "its image is stored in tiles, which cannot be read yet";
+        return false;
+    }
+    if (planar_ == PLANARCONFIG_SEPARATE && samples_ > 1) {
+        reason = "its colours are stored in separate planes, which cannot be read yet";
+        return false;
+    }
+    const bool integer = format_ != SAMPLEFORMAT_IEEEFP;
+    if (radiograph) {
+        if (samples_ != 1 || !integer || (bits_ != 8 && bits_ != 16)) {
+            reason = "a radiograph needs one grey sample of 8 or 16 bits per pixel";
+            return false;
+        }
+    } else {
+        const bool samplesSuit = samples_ == 1 || samples_ == 3 || samples_ == 4;
+        bool colourSuits = true;
+        if (samples_ == 1)
+            colourSuits = photometric_ == PHOTOMETRIC_MINISBLACK || photometric_ == PHOTOMETRIC_MINISWHITE ||
+                          photometric_ == PHOTOMETRIC_PALETTE;
+        else if (photometric_ == PHOTOMETRIC_YCBCR)
+            colourSuits = compression_ == COMPRESSION_JPEG;
+        else if (photometric_ == PHOTOMETRIC_SEPARATED)
+            colourSuits = samples_ == 4 && inkSet_ == INKSET_CMYK;
+        if (!samplesSuit || !integer || (bits_ != 8 && bits_ != 16) || !colourSuits) {
+            reason = "a photograph needs one, three or four samples of 8 or 16 bits per pixel";
+            return false;
+        }
+        if (photometric_ == PHOTOMETRIC_PALETTE) {
+            uint16_t *r = nullptr, *g = nullptr, *bl = nullptr;
+            if (!TIFFGetField(tif_, TIFFTAG_COLORMAP, &r, &g, &bl) || !r || !g || !bl) {
+                reason = "its palette is missing";
+                return false;
+            }
+            colourMap_[0] = r;
+            colourMap_[1] = g;
+            colourMap_[2] = bl;
+            // Some writers store 8-bit palette entries.
+            eightBitMap_ = true;
+            for (uint32_t k = 0; k < (1u << bits_) && eightBitMap_; ++k)
+                eightBitMap_ = r[k] < 256 && g[k] < 256 && bl[k] < 256;
+        }
+        if (compression_ == COMPRESSION_JPEG && photometric_ == PHOTOMETRIC_YCBCR) {
+            TIFFSetField(tif_, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+            photometric_ = PHOTOMETRIC_RGB;
+        }
+    }
+    eightBit = bits_ == 8;
+
+    // Sizes, before anything is allocated.
+    const uint64_t pixels = uint64_t(width) * length;
+    const uint64_t rowBytes = uint64_t(TIFFScanlineSize64(tif_));
+    const uint64_t imageBytes = rowBytes * length;
+    if (pixels > (radiograph ? kMaxRadiographPixels : kMaxPhotographPixels) || rowBytes > kMaxRowBytes) {
+        noMemory = true;
+        reason = "the image would need " + Megabytes(radiograph ? pixels * 9 : imageBytes) + " of memory";
+        return false;
+    }
+    if (rowBytes == 0 || rowBytes < uint64_t(width) * samples_ * bits_ / 8) {
+        reason = "its structure is damaged";
+        return false;
+    }
+    uint32_t rowsPerStrip = length;
+    TIFFGetFieldDefaulted(tif_, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, length);
+    const uint32_t strips = TIFFNumberOfStrips(tif_);
+    if (uint64_t(strips) * rowsPerStrip < length) {
+        reason = "its structure is damaged";
+        return false;
+    }
+    for (uint32_t s = 0; s < strips && uint64_t(s) * rowsPerStrip < length; ++s) {
+        int err = 0;
+        const uint64_t offset = TIFFGetStrileOffsetWithErr(tif_, s, &err);
+        const uint64_t count = err ? 0 : TIFFGetStrileByteCountWithErr(tif_, s, &err);
+        if (err || count == 0 || offset > file_.size || count > file_.size - offset) {
+            reason = "its image data lies beyond the end of the file";
+            return false;
+        }
+        const uint64_t rows = std::min<uint64_t>(rowsPerStrip, length - uint64_t(s) * rowsPerStrip);
+        if (rows * rowBytes > (count + 64) * MaxRatio(compression_)) {
+            noMemory = true;
+            reason = "its " + std::to_string(count) + " bytes of compressed data claim " +
+                     Megabytes(rows * rowBytes) + " of image";
+            return false;
+        }
+    }
+    scanline_.resize(std::size_t(rowBytes));
+    return true;
+}
+
+bool LibraryTiff::NextRow() {
+    if (row_ >= length) {
+        reason = "its image data is damaged";
+        return false;
+    }
+    if (TIFFReadScanline(tif_, scanline_.data(), row_, 0) < 0 || failed || corrupt) {
+        reason = "its image data is damaged or cut short";
+        return false;
+    }
+    ++row_;
+    return true;
+}
+
+bool LibraryTiff::NextGreyRow(uint8_t* out) {
+    if (!NextRow()) return false;
+    const uint8_t* in = scanline_.data();
+    if (bits_ == 8) {
+        for (uint32_t i = 0; i < width; ++i) {
+            out[2 * i] = in[i];
+            out[2 * i + 1] = in[i];  // v * 257
+        }
+        return true;
+    }
+    for (uint32_t i = 0; i < width; ++i) {
+        uint16_t v;
+        std::memcpy(&v, in + 2 * i, 2);  // libtiff delivers host order
+        out[2 * i] = uint8_t(v);
+        out[2 * i + 1] = uint8_t(v >> 8);
+    }
+    return true;
+}
+
+bool LibraryTiff::NextRgbRow(uint8_t* out) {
+    if (!NextRow()) return false;
+    const uint8_t* in = scanline_.data();
+    auto sample = [&](uint32_t k) -> uint32_t {
+        if (bits_ == 8) return in[k];
+        uint16_t v;
+        std::memcpy(&v, in + 2 * std::size_t(k), 2);
+        return v;
+    };
+    const uint32_t top = bits_ == 16 ? 8 : 0;
+    for (uint32_t i = 0; i < width; ++i, out += 3) {
+        if (samples_ == 1) {
+            const uint32_t v = sample(i);
+            if (photometric_ == PHOTOMETRIC_PALETTE) {
+                for (int c = 0; c < 3; ++c)
+                    out[c] = uint8_t(eightBitMap_ ? colourMap_[c][v] : colourMap_[c][v] >> 8);
+                continue;
+            }
+            uint8_t g = uint8_t(v >> top);
+            if (photometric_ == PHOTOMETRIC_MINISWHITE) g = uint8_t(255 - g);
+            out[0] = out[1] = out[2] = g;
+            continue;
+        }
+        const uint32_t k = i * samples_;
+        uint8_t c[4];
+        for (uint32_t s = 0; s < std::min<uint32_t>(samples_, 4); ++s) c[s] = uint8_t(sample(k + s) >> top);
+        if (photometric_ == PHOTOMETRIC_SEPARATED) {
+            for (int s = 0; s < 3; ++s) out[s] = uint8_t((255 - c[s]) * (255 - c[3]) / 255);
+            continue;
+        }
+        out[0] = c[0];
+        out[1] = c[1];
+        out[2] = c[2];
+    }
+    return true;
+}
+
+bool LibraryTiff::ReadRemainingRows() {
+    while (row_ < length)
+        if (!NextRow()) return false;
+    return true;
+}
