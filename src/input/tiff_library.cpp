@@ -3,6 +3,7 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstring>
 
@@ -206,8 +207,9 @@ bool LibraryTiff::Suits(bool radiograph, bool& noMemory) {
     }
     const bool integer = format_ != SAMPLEFORMAT_IEEEFP;
     if (radiograph) {
-        if (samples_ != 1 || !integer || (bits_ != 8 && bits_ != 16)) {
-            reason = "a radiograph needs one grey sample of 8 or 16 bits per pixel";
+        floating = !integer && bits_ == 32;
+        if (samples_ != 1 || (!floating && (!integer || (bits_ != 8 && bits_ != 16)))) {
+            reason = "a radiograph needs one grey sample of 8 or 16 bits, or a 32-bit float, per pixel";
             return false;
         }
     } else {
@@ -299,9 +301,44 @@ bool LibraryTiff::NextRow() {
     return true;
 }
 
+bool LibraryTiff::ScanFloatRange() {
+    bool any = false;
+    for (row_ = 0; row_ < length;) {
+        if (!NextRow()) return false;
+        for (uint32_t i = 0; i < width; ++i) {
+            float v;
+            std::memcpy(&v, scanline_.data() + 4 * std::size_t(i), 4);
+            if (!std::isfinite(v)) continue;
+            lo_ = any ? std::min(lo_, v) : v;
+            hi_ = any ? std::max(hi_, v) : v;
+            any = true;
+        }
+    }
+    row_ = 0;  // libtiff starts the first strip again
+    return true;
+}
+
 bool LibraryTiff::NextGreyRow(uint8_t* out) {
     if (!NextRow()) return false;
     const uint8_t* in = scanline_.data();
+    if (floating) {
+        // The smallest value becomes 0, the largest 65535; not-a-number 0,
+        // the infinities the ends.
+        const double span = double(hi_) - double(lo_);
+        for (uint32_t i = 0; i < width; ++i) {
+            float v;
+            std::memcpy(&v, in + 4 * std::size_t(i), 4);
+            double s = 0;
+            if (std::isinf(v))
+                s = v > 0 ? 65535 : 0;
+            else if (!std::isnan(v) && span > 0)
+                s = std::clamp(std::floor((double(v) - lo_) / span * 65535 + 0.5), 0.0, 65535.0);
+            const uint16_t w = uint16_t(s);
+            out[2 * i] = uint8_t(w);
+            out[2 * i + 1] = uint8_t(w >> 8);
+        }
+        return true;
+    }
     if (bits_ == 8) {
         for (uint32_t i = 0; i < width; ++i) {
             out[2 * i] = in[i];

@@ -22,7 +22,7 @@ public:
     // cannot (or the bytes are no TIFF at all).
     bool Open();
     // Whether the samples suit a radiograph (one grey sample of 8 or 16
-    // bits) or a photograph (one, three or four samples of 8 or 16 bits),
+    // bits, or a 32-bit float) or a photograph (one, three or four samples of 8 or 16 bits),
     // and whether the image stays within the sizes the reader allows before
     // anything is allocated. False with the reason; noMemory is set when the
     // image or one of its strips would need more memory than it may have or
@@ -31,6 +31,10 @@ public:
 
     uint32_t width = 0, length = 0;
     bool eightBit = false;
+    // 32-bit float samples are scaled from their range to 0 ... 65535:
+    // ScanFloatRange reads every row once to find it.
+    bool floating = false;
+    bool ScanFloatRange();
     // The next file row (rows come in file order): as width little-endian
     // 16-bit grey samples (8-bit ones times 257), or as width red, green,
     // blue bytes (16-bit samples give their high byte). False, with the
@@ -62,6 +66,7 @@ private:
     bool tiled_ = false, bigEndian_ = false, bigTiff_ = false;
     const uint16_t* colourMap_[3] = {nullptr, nullptr, nullptr};
     bool eightBitMap_ = false;
+    float lo_ = 0, hi_ = 0;
     uint32_t row_ = 0;
     std::vector<uint8_t> scanline_;
 

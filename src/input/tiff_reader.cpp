@@ -710,9 +710,11 @@ const char* ReadThroughLibrary(Model& m, Ui& ui, ImageKind kind, FileBytes& file
             return nullptr;
         };
         int32_t minSample = 0;
-        // Widened 8-bit samples are no offset-binary 16-bit ones.
-        message = TurnRows(r, fill, !t.eightBit, minSample);
-        if (t.eightBit) minSample = std::min(minSample, int32_t(32768));
+        // Widened 8-bit and scaled float samples are no offset-binary 16-bit ones.
+        const bool offsetBinary = !t.eightBit && !t.floating;
+        if (t.floating && !t.ScanFloatRange()) message = kLibraryFailed;
+        if (!message) message = TurnRows(r, fill, offsetBinary, minSample);
+        if (!offsetBinary) minSample = std::min(minSample, int32_t(32768));
         if (!message && !FinishRadiograph(m, ui, r, minSample)) message = kNoMemory;
     } else {
         OpticalImage& o = *m.pCurOptical;

@@ -4,6 +4,7 @@
 // a second line that names the file and says why.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -124,6 +125,42 @@ TEST_F(TiffLibraryTest, EveryLayoutGivesTheImageOfTheUncompressedOriginal) {
     }
 }
 
+// A float radiograph is scaled from its range: the smallest value 0, the
+// largest 65535, whatever the layout.
+TEST_F(TiffLibraryTest, FloatRadiographIsScaledFromItsRange) {
+    if (!HaveTiffcp()) VORDA_SKIP_MISSING("tiffcp (libtiff-tools) not installed");
+    const uint32_t w = 5, l = 4;
+    std::vector<float> v(w * l, 0.25f);
+    v[0] = -2.0f;  // file row 0, sample 0: the smallest
+    v[7] = 6.0f;   // row 1, sample 2: the largest
+    v[13] = 2.0f;  // row 2, sample 3: halfway
+    v[19] = std::nanf("");
+    std::vector<uint8_t> bytes(v.size() * 4);
+    std::memcpy(bytes.data(), v.data(), bytes.size());
+    Tiff t = Image(w, l, 32, 1, bytes);
+    t.entries.push_back({339, kShort, 1, 3, {}});  // SampleFormat: IEEE float
+    const std::string original = dir_.file("float.tif");
+    WriteBytes(original, t.bytes());
+    for (const char* options : {"", "-c lzw", "-B -c zip"}) {
+        SCOPED_TRACE(options);
+        const std::string path = *options ? Convert(original, options, "converted.tif") : original;
+        ASSERT_FALSE(path.empty());
+        Clear();
+        ASSERT_EQ(Read(ImageKind::Radiograph, path), 1);
+        ASSERT_TRUE(ui_.messages.empty()) << ui_.messages[0].text;
+        const RadiographImage& r = *m().pCurRadiograph;
+        ASSERT_EQ(r.nWidth, int32_t(l));
+        ASSERT_EQ(r.nHeight, int32_t(w));
+        auto at = [&](uint32_t row, uint32_t i) { return r.pSamples[(w - 1 - i) * l + row]; };
+        EXPECT_EQ(at(0, 0), 0);
+        EXPECT_EQ(at(1, 2), 65535);
+        EXPECT_EQ(at(2, 3), 32768);  // (2 + 2) / 8 * 65535, rounded
+        EXPECT_EQ(at(0, 1), 18432);  // (0.25 + 2) / 8 * 65535, rounded down
+        EXPECT_EQ(at(3, 4), 0);      // not a number
+        EXPECT_EQ(r.nMaxValue, 65535);
+    }
+}
+
 // JPEG is lossy: the photograph is near its original.
 TEST_F(TiffLibraryTest, JpegCompressedPhotographIsNearItsOriginal) {
     if (!HaveTiffcp()) VORDA_SKIP_MISSING("tiffcp (libtiff-tools) not installed");
@@ -178,9 +215,7 @@ TEST_F(TiffLibraryTest, WhatNeitherReadsGetsTwoLines) {
         {Convert(rgb, "-c lzw", "rgb-lzw.tif"), ImageKind::Radiograph,
          "Cannot read compressed files at present",
          "rgb-lzw.tif: LZW-compressed 8-bit RGB, 32 \u00d7 32 \u2014 a radiograph needs one grey sample of 8 "
-         "or "
-         "16 "
-         "bits per pixel"},
+         "or 16 bits, or a 32-bit float, per pixel"},
         {Convert(grey, "-B", "big.tif"), ImageKind::Radiograph, nullptr, nullptr},
     };
     for (const Case& c : cases) {
