@@ -197,14 +197,6 @@ bool LibraryTiff::Suits(bool radiograph, bool& noMemory) {
         reason = "its compression cannot be read";
         return false;
     }
-    if (tiled_) {
-        reason = "its image is stored in tiles, which cannot be read yet";
-        return false;
-    }
-    if (planar_ == PLANARCONFIG_SEPARATE && samples_ > 1) {
-        reason = "its colours are stored in separate planes, which cannot be read yet";
-        return false;
-    }
     const bool integer = format_ != SAMPLEFORMAT_IEEEFP;
     if (radiograph) {
         floating = !integer && bits_ == 32;
@@ -248,43 +240,130 @@ bool LibraryTiff::Suits(bool radiograph, bool& noMemory) {
     eightBit = bits_ == 8;
 
     // Sizes, before anything is allocated.
+    const bool planes = planar_ == PLANARCONFIG_SEPARATE && samples_ > 1;
+    banded_ = tiled_ || planes;
     const uint64_t pixels = uint64_t(width) * length;
-    const uint64_t rowBytes = uint64_t(TIFFScanlineSize64(tif_));
-    const uint64_t imageBytes = rowBytes * length;
-    if (pixels > (radiograph ? kMaxRadiographPixels : kMaxPhotographPixels) || rowBytes > kMaxRowBytes) {
+    const uint64_t sampleBytes = bits_ / 8;
+    const uint64_t chunkyRow = uint64_t(width) * samples_ * sampleBytes;
+    const uint64_t imageBytes = chunkyRow * length;
+    if (pixels > (radiograph ? kMaxRadiographPixels : kMaxPhotographPixels) || chunkyRow > kMaxRowBytes) {
         noMemory = true;
         reason = "the image would need " + Megabytes(radiograph ? pixels * 9 : imageBytes) + " of memory";
         return false;
     }
-    if (rowBytes == 0 || rowBytes < uint64_t(width) * samples_ * bits_ / 8) {
+    // A strip or tile: how many rows it spans, and the bytes it decodes to.
+    uint64_t chunkRows = 0, chunkBytes = 0;
+    if (tiled_) {
+        uint32_t tw = 0, tl = 0;
+        TIFFGetField(tif_, TIFFTAG_TILEWIDTH, &tw);
+        TIFFGetField(tif_, TIFFTAG_TILELENGTH, &tl);
+        if (tw == 0 || tl == 0) {
+            reason = "its structure is damaged";
+            return false;
+        }
+        tileWidth_ = tw;
+        chunkRows = tl;
+        chunkBytes = uint64_t(TIFFTileSize64(tif_));
+        if (chunkBytes < uint64_t(tw) * tl * (planes ? 1 : samples_) * sampleBytes) chunkBytes = 0;
+    } else {
+        uint32_t rowsPerStrip = length;
+        TIFFGetFieldDefaulted(tif_, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+        chunkRows = std::clamp<uint32_t>(rowsPerStrip, 1, length);
+        const uint64_t rowBytes = uint64_t(TIFFScanlineSize64(tif_));
+        chunkBytes = rowBytes < chunkyRow / (planes ? samples_ : 1) ? 0 : chunkRows * rowBytes;
+    }
+    const uint64_t chunks = tiled_ ? TIFFNumberOfTiles(tif_) : TIFFNumberOfStrips(tif_);
+    const uint64_t across = tiled_ ? (uint64_t(width) + tileWidth_ - 1) / tileWidth_ : 1;
+    const uint64_t down = (uint64_t(length) + chunkRows - 1) / chunkRows;
+    if (chunkBytes == 0 || chunks < across * down * (planes ? samples_ : 1)) {
         reason = "its structure is damaged";
         return false;
     }
-    uint32_t rowsPerStrip = length;
-    TIFFGetFieldDefaulted(tif_, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
-    rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, length);
-    const uint32_t strips = TIFFNumberOfStrips(tif_);
-    if (uint64_t(strips) * rowsPerStrip < length) {
-        reason = "its structure is damaged";
+    if (banded_ &&
+        (chunkBytes > uint64_t(kMaxLibraryAlloc) || chunkRows * chunkyRow > uint64_t(kMaxLibraryAlloc))) {
+        noMemory = true;
+        reason =
+            "a band of its tiles or strips would need " + Megabytes(chunkRows * chunkyRow) + " of memory";
         return false;
     }
-    for (uint32_t s = 0; s < strips && uint64_t(s) * rowsPerStrip < length; ++s) {
+    for (uint64_t c = 0; c < across * down * (planes ? samples_ : 1); ++c) {
         int err = 0;
-        const uint64_t offset = TIFFGetStrileOffsetWithErr(tif_, s, &err);
-        const uint64_t count = err ? 0 : TIFFGetStrileByteCountWithErr(tif_, s, &err);
+        const uint64_t offset = TIFFGetStrileOffsetWithErr(tif_, uint32_t(c), &err);
+        const uint64_t count = err ? 0 : TIFFGetStrileByteCountWithErr(tif_, uint32_t(c), &err);
         if (err || count == 0 || offset > file_.size || count > file_.size - offset) {
             reason = "its image data lies beyond the end of the file";
             return false;
         }
-        const uint64_t rows = std::min<uint64_t>(rowsPerStrip, length - uint64_t(s) * rowsPerStrip);
-        if (rows * rowBytes > (count + 64) * MaxRatio(compression_)) {
+        const uint64_t first = ((c % (across * down)) / across) * chunkRows;
+        const uint64_t decoded =
+            tiled_ ? chunkBytes : chunkBytes / chunkRows * std::min<uint64_t>(chunkRows, length - first);
+        if (compression_ == COMPRESSION_NONE && decoded > count) {
+            reason = "its image data is cut short";
+            return false;
+        }
+        if (decoded > (count + 64) * MaxRatio(compression_)) {
             noMemory = true;
             reason = "its " + std::to_string(count) + " bytes of compressed data claim " +
-                     Megabytes(rows * rowBytes) + " of image";
+                     Megabytes(decoded) + " of image";
             return false;
         }
     }
-    scanline_.resize(std::size_t(rowBytes));
+    if (banded_) {
+        bandRows_ = uint32_t(chunkRows);
+        stripsPerPlane_ = uint32_t(down);
+        chunkyRow_ = std::size_t(chunkyRow);
+        chunkBytes_ = std::size_t(chunkBytes);
+        band_.resize(std::size_t(chunkRows * chunkyRow));
+        chunk_.resize(chunkBytes_);
+        scanline_.resize(chunkyRow_);
+    } else {
+        scanline_.resize(std::size_t(chunkBytes / chunkRows));
+    }
+    return true;
+}
+
+bool LibraryTiff::LoadBand(uint32_t band) {
+    const std::size_t sampleBytes = bits_ / 8;
+    const bool planes = planar_ == PLANARCONFIG_SEPARATE && samples_ > 1;
+    const std::size_t pixelBytes = sampleBytes * samples_;
+    const std::size_t unit = planes ? sampleBytes : pixelBytes;  // bytes of a pixel in a chunk
+    const uint32_t y0 = band * bandRows_;
+    const uint32_t rows = std::min(bandRows_, length - y0);
+    for (uint16_t s = 0; s < (planes ? samples_ : 1); ++s) {
+        if (tiled_) {
+            for (uint32_t x0 = 0; x0 < width; x0 += tileWidth_) {
+                const uint32_t tile = TIFFComputeTile(tif_, x0, y0, 0, s);
+                if (TIFFReadEncodedTile(tif_, tile, chunk_.data(), tmsize_t(chunkBytes_)) < 0 || failed ||
+                    corrupt)
+                    return false;
+                const uint32_t n = std::min(tileWidth_, width - x0);
+                for (uint32_t y = 0; y < rows; ++y) {
+                    const uint8_t* in = chunk_.data() + std::size_t(y) * tileWidth_ * unit;
+                    uint8_t* out = band_.data() + std::size_t(y) * chunkyRow_ + std::size_t(x0) * pixelBytes;
+                    if (!planes) {
+                        std::memcpy(out, in, n * pixelBytes);
+                        continue;
+                    }
+                    for (uint32_t x = 0; x < n; ++x)
+                        std::memcpy(out + x * pixelBytes + s * sampleBytes, in + x * sampleBytes,
+                                    sampleBytes);
+                }
+            }
+            continue;
+        }
+        const uint32_t strip = s * stripsPerPlane_ + band;
+        if (TIFFReadEncodedStrip(tif_, strip, chunk_.data(),
+                                 tmsize_t(std::size_t(rows) * width * sampleBytes)) < 0 ||
+            failed || corrupt)
+            return false;
+        for (uint32_t y = 0; y < rows; ++y) {
+            const uint8_t* in = chunk_.data() + std::size_t(y) * width * sampleBytes;
+            uint8_t* out = band_.data() + std::size_t(y) * chunkyRow_;
+            for (uint32_t x = 0; x < width; ++x)
+                std::memcpy(out + x * pixelBytes + s * sampleBytes, in + x * sampleBytes, sampleBytes);
+        }
+    }
+    loadedBand_ = band;
     return true;
 }
 
@@ -293,7 +372,15 @@ bool LibraryTiff::NextRow() {
         reason = "its image data is damaged";
         return false;
     }
-    if (TIFFReadScanline(tif_, scanline_.data(), row_, 0) < 0 || failed || corrupt) {
+    if (banded_) {
+        const uint32_t band = row_ / bandRows_;
+        if (band != loadedBand_ && !LoadBand(band)) {
+            reason = "its image data is damaged or cut short";
+            return false;
+        }
+        std::memcpy(scanline_.data(), band_.data() + std::size_t(row_ - band * bandRows_) * chunkyRow_,
+                    chunkyRow_);
+    } else if (TIFFReadScanline(tif_, scanline_.data(), row_, 0) < 0 || failed || corrupt) {
         reason = "its image data is damaged or cut short";
         return false;
     }

@@ -55,6 +55,7 @@ public:
 
 private:
     bool NextRow();
+    bool LoadBand(uint32_t band);
     std::string Describe() const;
 
     FileBytes& file_;
@@ -69,6 +70,13 @@ private:
     float lo_ = 0, hi_ = 0;
     uint32_t row_ = 0;
     std::vector<uint8_t> scanline_;
+    // Tiles and separate planes are decoded a band of rows at a time (a row
+    // of tiles, or one strip of each plane) and put together as chunky rows.
+    bool banded_ = false;
+    uint32_t bandRows_ = 0, tileWidth_ = 0, stripsPerPlane_ = 0;
+    uint32_t loadedBand_ = UINT32_MAX;
+    std::size_t chunkyRow_ = 0, chunkBytes_ = 0;
+    std::vector<uint8_t> band_, chunk_;
 
     friend struct LibraryTiffAccess;
 };

@@ -47,8 +47,6 @@ std::string Expected(const ManifestRow& row, ImageKind kind) {
     const bool radiographDepth =
         kind == ImageKind::Radiograph && listed == "\"Error reading Tiff file\"" && bps != 16;
     if (!kLayout.count(listed) && !radiographDepth) return listed;
-    // Tiles and separate planes are not read through libtiff yet.
-    if (Field(row.what, "tiles") > 0 || (Field(row.what, "planar") == 2 && spp > 1)) return listed;
     const std::set<long> codecs = {1, 5, 7, 8, 32773, 32946};
     if (!codecs.count(comp) || sfmt == 3 || (bps != 8 && bps != 16)) return listed;
     if (kind == ImageKind::Radiograph) return spp == 1 ? "read" : listed;
@@ -89,9 +87,17 @@ struct Decoded {
 
 bool HaveTiffinfo() { return std::system("tiffinfo >/dev/null 2>&1 </dev/null; test $? -le 1") == 0; }
 
-// The first directory's size and decoded strips as libtiff gives them.
-bool DecodeWithLibtiff(const std::string& path, Decoded& d) {
-    const std::string cmd = "tiffinfo -d -c '" + path + "' 2>/dev/null";
+// The first directory's size and decoded strips as libtiff gives them; tiles
+// and separate planes first become contiguous strips through tiffcp.
+bool DecodeWithLibtiff(const std::string& path, bool viaStrips, const std::string& scratch, Decoded& d) {
+    std::string source = path;
+    if (viaStrips) {
+        const std::string convert =
+            "tiffcp -c none -p contig -s '" + path + "' '" + scratch + "' 2>/dev/null";
+        if (std::system(convert.c_str()) != 0) return false;
+        source = scratch;
+    }
+    const std::string cmd = "tiffinfo -d -c '" + source + "' 2>/dev/null";
     std::FILE* p = popen(cmd.c_str(), "r");
     if (!p) return false;
     std::string text;
@@ -223,6 +229,7 @@ TEST(TiffCorpus, EachFileIsReadOrRefusedAsTheManifestSays) {
     auto m = std::make_unique<Model>();
     ASSERT_TRUE(AllocateModel(*m));
     int reads = 0, compared = 0;
+    TempDir scratch;
     for (const ManifestRow& row : rows) {
         const std::string path = dir + "/" + row.file;
         for (ImageKind kind : {ImageKind::Radiograph, ImageKind::Optical}) {
@@ -237,7 +244,8 @@ TEST(TiffCorpus, EachFileIsReadOrRefusedAsTheManifestSays) {
                 EXPECT_EQ(result, 1);
                 EXPECT_TRUE(ui.messages.empty()) << ui.messages.at(0).text;
                 Decoded d;
-                if (!libtiff || !DecodeWithLibtiff(path, d)) continue;
+                const bool viaStrips = Field(row.what, "tiles") > 0 || Field(row.what, "planar") == 2;
+                if (!libtiff || !DecodeWithLibtiff(path, viaStrips, scratch.file("strips.tif"), d)) continue;
                 ++compared;
                 if (kind == ImageKind::Radiograph)
                     ExpectRadiograph(d, *m->pCurRadiograph);

@@ -75,9 +75,20 @@ struct Layout {
     bool lossy;
 };
 const Layout kLayouts[] = {
-    {"-c lzw", false},     {"-c zip", false},      {"-c packbits", false},
-    {"-B -c none", false}, {"-8 -c none", false},  {"-B -8 -c lzw", false},
-    {"-c lzw:2", false},   {"-c zip -r 3", false}, {"-B -c packbits -r 1", false},
+    {"-c lzw", false},
+    {"-c zip", false},
+    {"-c packbits", false},
+    {"-B -c none", false},
+    {"-8 -c none", false},
+    {"-B -8 -c lzw", false},
+    {"-c lzw:2", false},
+    {"-c zip -r 3", false},
+    {"-B -c packbits -r 1", false},
+    {"-t -w 16 -l 16 -c none", false},
+    {"-B -t -w 32 -l 16 -c lzw", false},
+    {"-p separate -c none", false},
+    {"-p separate -c zip -r 5", false},
+    {"-8 -p separate -t -w 16 -l 16 -c packbits", false},
 };
 
 TEST_F(TiffLibraryTest, EveryLayoutGivesTheImageOfTheUncompressedOriginal) {
@@ -107,6 +118,8 @@ TEST_F(TiffLibraryTest, EveryLayoutGivesTheImageOfTheUncompressedOriginal) {
             o.kind == ImageKind::Radiograph ? m().pCurRadiograph->nWidth : m().pCurOptical->nWidth;
         for (const Layout& l : kLayouts) {
             SCOPED_TRACE(std::string(o.name) + ", tiffcp " + l.options);
+            // tiffcp writes separate planes of 8-bit colour only.
+            if (std::strstr(l.options, "-p separate") && !std::strstr(o.name, "8-bit RGB")) continue;
             const std::string path = Convert(original, l.options, "converted.tif");
             ASSERT_FALSE(path.empty());
             Clear();
@@ -188,8 +201,8 @@ TEST_F(TiffLibraryTest, JpegCompressedPhotographIsNearItsOriginal) {
     }
 }
 
-// Layouts not read yet, and slots the samples do not suit: the reader's
-// message, then the file and the reason.
+// Slots the samples do not suit: the reader's message, then the file and
+// the reason; a refusal of the hand-written reader's own stays one line.
 TEST_F(TiffLibraryTest, WhatNeitherReadsGetsTwoLines) {
     if (!HaveTiffcp()) VORDA_SKIP_MISSING("tiffcp (libtiff-tools) not installed");
     const std::string grey = dir_.file("grey.tif");
@@ -203,20 +216,18 @@ TEST_F(TiffLibraryTest, WhatNeitherReadsGetsTwoLines) {
         const char* second;
     };
     const Case cases[] = {
-        {Convert(grey, "-t -w 16 -l 16", "tiled.tif"), ImageKind::Radiograph,
-         "This TIFF file stores its image in tiles. Only files whose image is stored in strips can be read.",
-         "tiled.tif: tiled uncompressed 16-bit grey, 32 \u00d7 32 \u2014 its image is stored in tiles, which "
-         "cannot be read yet"},
-        {Convert(rgb, "-p separate", "planes.tif"), ImageKind::Optical,
-         "This TIFF file stores each colour in a separate plane. Only files with interleaved colour samples "
-         "can be read.",
-         "planes.tif: planar uncompressed 8-bit RGB, 32 \u00d7 32 \u2014 its colours are stored in separate "
-         "planes, which cannot be read yet"},
+        {Convert(rgb, "-t -w 16 -l 16", "tiled.tif"), ImageKind::Radiograph,
+         "Expected 1 Sample per Pixel for Radiograph file", nullptr},
         {Convert(rgb, "-c lzw", "rgb-lzw.tif"), ImageKind::Radiograph,
          "Cannot read compressed files at present",
          "rgb-lzw.tif: LZW-compressed 8-bit RGB, 32 \u00d7 32 \u2014 a radiograph needs one grey sample of 8 "
          "or 16 bits, or a 32-bit float, per pixel"},
         {Convert(grey, "-B", "big.tif"), ImageKind::Radiograph, nullptr, nullptr},
+        {Convert(rgb, "-B -t -w 16 -l 16", "big-rgb.tif"), ImageKind::Radiograph,
+         "This file was not version 4.2",
+         "big-rgb.tif: big-endian tiled uncompressed 8-bit RGB, 32 \u00d7 32 \u2014 a radiograph needs one "
+         "grey "
+         "sample of 8 or 16 bits, or a 32-bit float, per pixel"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -228,7 +239,7 @@ TEST_F(TiffLibraryTest, WhatNeitherReadsGetsTwoLines) {
         }
         EXPECT_EQ(Read(c.kind, c.path), 0);
         ASSERT_EQ(ui_.messages.size(), 1u);
-        EXPECT_EQ(ui_.messages[0].text, std::string(c.first) + "\n" + c.second);
+        EXPECT_EQ(ui_.messages[0].text, c.second ? std::string(c.first) + "\n" + c.second : c.first);
         EXPECT_EQ(m().pCurSection->nRadiographs, 0);
         EXPECT_TRUE(m().pCurRadiograph->pSamples.empty());
         EXPECT_TRUE(m().pCurOptical->pPixels.empty());
