@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -308,16 +309,23 @@ bool LibraryTiff::Suits(bool radiograph, bool& noMemory) {
             return false;
         }
     }
-    if (banded_) {
-        bandRows_ = uint32_t(chunkRows);
-        stripsPerPlane_ = uint32_t(down);
-        chunkyRow_ = std::size_t(chunkyRow);
-        chunkBytes_ = std::size_t(chunkBytes);
-        band_.resize(std::size_t(chunkRows * chunkyRow));
-        chunk_.resize(chunkBytes_);
-        scanline_.resize(chunkyRow_);
-    } else {
-        scanline_.resize(std::size_t(chunkBytes / chunkRows));
+    // The buffers are the one allocation here that may fail.
+    try {
+        if (banded_) {
+            bandRows_ = uint32_t(chunkRows);
+            stripsPerPlane_ = uint32_t(down);
+            chunkyRow_ = std::size_t(chunkyRow);
+            chunkBytes_ = std::size_t(chunkBytes);
+            band_.resize(std::size_t(chunkRows * chunkyRow));
+            chunk_.resize(chunkBytes_);
+            scanline_.resize(chunkyRow_);
+        } else {
+            scanline_.resize(std::size_t(chunkBytes / chunkRows));
+        }
+    } catch (const std::bad_alloc&) {
+        noMemory = true;
+        reason = "its decoding buffers could not be had";
+        return false;
     }
     return true;
 }
