@@ -94,6 +94,17 @@ bool FileBytes::ReadInto(uint64_t offset, std::size_t bytes, uint8_t* dst) {
     return ReadAt(std::size_t(offset), bytes, dst) == bytes;
 }
 
+std::size_t FileBytes::ReadSome(uint64_t offset, std::size_t bytes, uint8_t* dst) {
+    if (offset >= size) return 0;
+    bytes = std::min<uint64_t>(bytes, size - offset);
+    if (offset + bytes <= resident) {
+        std::memcpy(dst, buffer_.data() + offset, bytes);
+        return bytes;
+    }
+    if (fd_ < 0) return 0;
+    return ReadAt(std::size_t(offset), bytes, dst);
+}
+
 std::string LowerAscii(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return s;

@@ -37,6 +37,9 @@ public:
     // Copies `bytes` at file offset `offset` to dst; false when the file
     // does not reach that far (it may have become shorter).
     bool ReadInto(uint64_t offset, std::size_t bytes, uint8_t* dst);
+    // Copies up to `bytes` at file offset `offset` to dst; the count copied,
+    // fewer where the file ends.
+    std::size_t ReadSome(uint64_t offset, std::size_t bytes, uint8_t* dst);
     bool Whole() const { return resident == size; }
     const uint8_t* data() const { return buffer_.data(); }
     const char* text() const { return reinterpret_cast<const char*>(buffer_.data()); }

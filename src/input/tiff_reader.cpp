@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "input/file_bytes.h"
+#include "input/tiff_library.h"
 #include "model/byte_order.h"
 #include "platform/ui.h"
 #include "tone/grey_map.h"
@@ -329,13 +330,13 @@ std::size_t BandRows(uint64_t rowBytes, uint64_t rows) {
     return std::size_t(std::min(fit, rows));
 }
 
-// Fills pSamples from the file rows at stripOffset and sets nMaxValue;
-// nWidth and nHeight are set. Returns nullptr or the message.
-const char* TurnRadiograph(FileBytes& f, uint32_t stripOffset, RadiographImage& r, int32_t& minSample) {
+// Fills pSamples from the file rows that fill(r0, n, band) puts into the
+// band (n rows of nHeight little-endian samples) and sets nMaxValue; nWidth
+// and nHeight are set. With offsetBinary the samples are corrected when all
+// lie above 32768. Returns nullptr or the message.
+template <class Fill>
+const char* TurnRows(RadiographImage& r, Fill fill, bool offsetBinary, int32_t& minSample) {
     const uint64_t width = uint64_t(r.nWidth), height = uint64_t(r.nHeight);
-    // Each of the nWidth file rows holds 2 x nHeight bytes.
-    const uint64_t available = stripOffset <= f.size ? f.size - stripOffset : 0;
-    if (width * height > available / 2) return kReadError;
     // hDib follows with the grey map.
     if (!r.pSamples.allocate(std::size_t(width * height))) return kNoMemory;
     AdviseLargeImage(r.pSamples.data(), r.pSamples.size() * 2);
@@ -350,9 +351,8 @@ const char* TurnRadiograph(FileBytes& f, uint32_t stripOffset, RadiographImage& 
     uint16_t lo = 0xFFFF, hi = 0, flip = 0;
     for (uint64_t r0 = 0; r0 < width; r0 += bandRows) {
         const std::size_t n = std::size_t(std::min<uint64_t>(bandRows, width - r0));
-        if (!f.ReadInto(stripOffset + r0 * rowBytes, n * std::size_t(rowBytes), band.data()))
-            return kReadError;
-        if (r0 == 0) {
+        if (const char* message = fill(r0, n, band.data())) return message;
+        if (r0 == 0 && offsetBinary) {
             uint16_t firstLo = 0, firstHi = 0;
             SampleRange(band.data(), std::size_t(height), firstLo, firstHi);
             flip = firstLo > 32768 ? 0x8000 : 0;
@@ -371,6 +371,21 @@ const char* TurnRadiograph(FileBytes& f, uint32_t stripOffset, RadiographImage& 
     r.nMaxValue = int32_t(hi ^ flip);
     minSample = int32_t(lo ^ flip);
     return nullptr;
+}
+
+// Fills pSamples from the file rows at stripOffset and sets nMaxValue;
+// nWidth and nHeight are set. Returns nullptr or the message.
+const char* TurnRadiograph(FileBytes& f, uint32_t stripOffset, RadiographImage& r, int32_t& minSample) {
+    const uint64_t width = uint64_t(r.nWidth), height = uint64_t(r.nHeight);
+    // Each of the nWidth file rows holds 2 x nHeight bytes.
+    const uint64_t available = stripOffset <= f.size ? f.size - stripOffset : 0;
+    if (width * height > available / 2) return kReadError;
+    const uint64_t rowBytes = 2 * height;
+    auto fill = [&](uint64_t r0, std::size_t n, uint8_t* band) -> const char* {
+        return f.ReadInto(stripOffset + r0 * rowBytes, n * std::size_t(rowBytes), band) ? nullptr
+                                                                                        : kReadError;
+    };
+    return TurnRows(r, fill, true, minSample);
 }
 
 // The radiograph pixel stage. Returns nullptr or the message.
@@ -466,49 +481,51 @@ void FinishOpticalPixels(const OpticalLayout& l, const uint8_t* pixels, uint8_t*
     }
 }
 
-// Reads the kept rows band by band (file row k * f for kept row k) and
-// places them; the file must still reach the end of its last row, kept or
-// not. Returns nullptr or the message.
-const char* ReadKeptRows(FileBytes& file, uint64_t stripOffset, uint64_t rows, const OpticalLayout& l,
-                         OpticalImage& o) {
+// Reads the kept rows band by band, fill(k0, n, band) putting kept rows
+// [k0, k0 + n) `rowBytes` apart, and places them. Returns nullptr or the
+// message.
+template <class Fill>
+const char* PlaceRows(const OpticalLayout& l, int bytesPerPixel, Fill fill, OpticalImage& o) {
     if (l.keptRows == 0) return nullptr;
     const std::size_t bandRows = BandRows(l.rowBytes, l.keptRows);
     HeapArray<uint8_t> band;
     if (!band.allocate(bandRows * l.rowBytes)) return kNoMemory;
     // 16-bit samples show their high (second) byte.
-    const std::size_t first = l.bytesPerPixel == 6 ? 1 : 0;
+    const std::size_t first = bytesPerPixel == 6 ? 1 : 0;
     for (std::size_t k0 = 0; k0 < l.keptRows; k0 += bandRows) {
         const std::size_t n = std::min(bandRows, l.keptRows - k0);
-        const uint64_t at = stripOffset + uint64_t(k0) * l.f * l.rowBytes;
-        const bool read = l.f == 1 ? file.ReadInto(at, n * l.rowBytes, band.data()) : [&] {
-            for (std::size_t k = 0; k < n; ++k)
-                if (!file.ReadInto(at + uint64_t(k) * l.f * l.rowBytes, l.rowBytes,
-                                   band.data() + k * l.rowBytes))
-                    return false;
-            return true;
-        }();
-        if (!read) return kReadError;
+        if (const char* message = fill(k0, n, band.data())) return message;
         PlaceKeptRows(l, band.data() + first, k0, n, DibBits(o.hDib), o.pPixels.data(), o.hBitmap.bits.data(),
                       std::size_t(o.nWidth));
     }
+    return nullptr;
+}
+
+// Reads the kept rows (file row k * f for kept row k) from the file; the
+// file must still reach the end of its last row, kept or not.
+const char* ReadKeptRows(FileBytes& file, uint64_t stripOffset, uint64_t rows, const OpticalLayout& l,
+                         OpticalImage& o) {
+    if (l.keptRows == 0) return nullptr;
+    auto fill = [&](std::size_t k0, std::size_t n, uint8_t* band) -> const char* {
+        const uint64_t at = stripOffset + uint64_t(k0) * l.f * l.rowBytes;
+        if (l.f == 1) return file.ReadInto(at, n * l.rowBytes, band) ? nullptr : kReadError;
+        for (std::size_t k = 0; k < n; ++k)
+            if (!file.ReadInto(at + uint64_t(k) * l.f * l.rowBytes, l.rowBytes, band + k * l.rowBytes))
+                return kReadError;
+        return nullptr;
+    };
+    if (const char* message = PlaceRows(l, l.bytesPerPixel, fill, o)) return message;
     uint8_t last = 0;
     if (!file.ReadInto(stripOffset + rows * l.rowBytes - 1, 1, &last)) return kReadError;
     return nullptr;
 }
 
-// The optical pixel stage. Returns nullptr or the message.
-const char* ReadOpticalPixels(Model& m, Ui& ui, FileBytes& file, uint32_t stripOffset, uint32_t bitsPerSample,
-                              uint32_t imageLength, uint32_t imageWidth) {
-    OpticalImage& o = *m.pCurOptical;
-    int bytesPerPixel = 0;
-    if (bitsPerSample == 16)
-        bytesPerPixel = 6;
-    else if (bitsPerSample == 8)
-        bytesPerPixel = 3;
-    else
-        return kOpticalBits;
+// Sizes the photograph of a file of imageLength rows of imageWidth pixels
+// (halved until its long side fits), allocates its images and clears the
+// pixels no kept row covers. Returns nullptr or the message.
+const char* SetUpOptical(OpticalImage& o, int bytesPerPixel, uint32_t imageLength, uint32_t imageWidth,
+                         OpticalLayout& layout) {
     if (imageLength == 0 || imageWidth == 0) return kReadError;
-
     uint32_t longSide = std::max(imageLength, imageWidth), shortSide = std::min(imageLength, imageWidth);
     uint32_t f = 1;
     while (longSide > uint32_t(kMaxOpticalHeight)) {
@@ -516,11 +533,9 @@ const char* ReadOpticalPixels(Model& m, Ui& ui, FileBytes& file, uint32_t stripO
         longSide /= 2;
         shortSide /= 2;
     }
+    if (shortSide == 0) return kReadError;  // nothing to show once halved
     const uint64_t rowBytes = uint64_t(bytesPerPixel) * imageWidth;
     const uint64_t rows = imageLength & ~1u;
-    const uint64_t available = stripOffset <= file.size ? file.size - stripOffset : 0;
-    if (rows > 0 && rows > available / rowBytes) return kReadError;
-    if (shortSide == 0) return kReadError;  // nothing to show once halved
 
     // Kept rows k = r / f and columns j = i / f; with f of 4 or more a side
     // not divisible by f would give one row or column more than the halved
@@ -547,12 +562,16 @@ const char* ReadOpticalPixels(Model& m, Ui& ui, FileBytes& file, uint32_t stripO
     o.hBitmap.nHeight = o.nHeight;
 
     // The bitmap starts black: pixels of an odd last row or column receive
-    // nothing. With a single file row nothing is read, and the strip may
-    // even lie past the end.
-    const OpticalLayout layout = {bytesPerPixel,         f,     std::size_t(rowBytes),  std::size_t(keptRows),
-                                  std::size_t(keptCols), lying, std::size_t(o.nHeight), stride};
+    // nothing.
+    layout = {bytesPerPixel,         f,     std::size_t(rowBytes),  std::size_t(keptRows),
+              std::size_t(keptCols), lying, std::size_t(o.nHeight), stride};
     ClearUncoveredPixels(layout, DibBits(o.hDib), o.hBitmap.bits.data(), std::size_t(o.nWidth));
-    if (const char* message = ReadKeptRows(file, stripOffset, rows, layout, o)) return message;
+    return nullptr;
+}
+
+// After the kept rows are placed: the copies, the fields and the page.
+void CompleteOptical(Model& m, Ui& ui, const OpticalLayout& layout) {
+    OpticalImage& o = *m.pCurOptical;
     FinishOpticalPixels(layout, DibBits(o.hDib), o.pPixels.data(), o.hBitmap.bits.data(),
                         std::size_t(o.nWidth));
     o.nLastRow = o.nHeight - 1;
@@ -561,14 +580,41 @@ const char* ReadOpticalPixels(Model& m, Ui& ui, FileBytes& file, uint32_t stripO
     ui.SetCursor(CursorKind::Arrow);
     m.display.bRecalcPlots = 1;
     ui.InvalidatePage();
+}
+
+// The optical pixel stage. Returns nullptr or the message.
+const char* ReadOpticalPixels(Model& m, Ui& ui, FileBytes& file, uint32_t stripOffset, uint32_t bitsPerSample,
+                              uint32_t imageLength, uint32_t imageWidth) {
+    OpticalImage& o = *m.pCurOptical;
+    int bytesPerPixel = 0;
+    if (bitsPerSample == 16)
+        bytesPerPixel = 6;
+    else if (bitsPerSample == 8)
+        bytesPerPixel = 3;
+    else
+        return kOpticalBits;
+    if (imageLength == 0 || imageWidth == 0) return kReadError;
+    const uint64_t rowBytes = uint64_t(bytesPerPixel) * imageWidth;
+    const uint64_t rows = imageLength & ~1u;
+    const uint64_t available = stripOffset <= file.size ? file.size - stripOffset : 0;
+    if (rows > 0 && rows > available / rowBytes) return kReadError;
+    // With a single file row nothing is read, and the strip may even lie
+    // past the end.
+    OpticalLayout layout{};
+    if (const char* message = SetUpOptical(o, bytesPerPixel, imageLength, imageWidth, layout)) return message;
+    if (const char* message = ReadKeptRows(file, stripOffset, rows, layout, o)) return message;
+    CompleteOptical(m, ui, layout);
     return nullptr;
 }
 
 // Reads the first directory, from the head of the file when it lies there
 // whole, else from the whole file, and applies the checks both kinds share,
-// in their order. Returns nullptr or the message.
-const char* CheckDirectory(FileBytes& file, ImageKind kind, TiffTags& tags) {
+// in their order. Returns nullptr or the message; `declined` is set when the
+// refusal is one of layout (compression, bit depth, samples of a photograph,
+// tiles, planes, bit order), which libtiff may still read.
+const char* CheckDirectory(FileBytes& file, ImageKind kind, TiffTags& tags, bool& declined) {
     const bool radiograph = kind == ImageKind::Radiograph;
+    declined = false;
     const char* read = ReadDirectory(file, tags);
     if (read == kBeyondHead) {
         if (!file.LoadRest()) return kNoMemory;
@@ -576,13 +622,19 @@ const char* CheckDirectory(FileBytes& file, ImageKind kind, TiffTags& tags) {
         read = ReadDirectory(file, tags);
     }
     if (read) return read;
+    declined = true;
     if (tags.compression != 1) return kCompressed;
+    declined = false;
     if (radiograph && tags.samplesPerPixel != 1) return kRadiographSamples;
+    declined = true;
     if (!radiograph && tags.samplesPerPixel != 3) return kOpticalSamples;
     // The optical pixel stage's own check comes before the layout refusals,
     // which apply only to files the reader would otherwise accept.
     if (!radiograph && tags.bitsPerSample != 8 && tags.bitsPerSample != 16) return kOpticalBits;
+    // A radiograph's samples are 16-bit; other depths go to libtiff.
+    if (radiograph && tags.bitsPerSample != 16 && tags.bitsPerSample != 0) return kReadError;
     if (const char* message = LayoutRefusal(tags)) return message;
+    declined = false;
     if (!tags.haveStripOffset) return kReadError;
     return nullptr;
 }
@@ -619,10 +671,79 @@ void SetFolderLabel(CoreSection& s, std::string_view folder, std::string_view fi
     }
 }
 
-void Refuse(Ui& ui, const char* message) {
+void Refuse(Ui& ui, const char* message, const std::string& second = {}) {
     ui.SetCursor(CursorKind::Arrow);
     const bool systemCaption = message == kNotVersion42 || message == kNoMemory;
-    ui.MessageBox(message, systemCaption ? kSystemCaption : "", MB_OK);
+    const std::string text = second.empty() ? std::string(message) : std::string(message) + "\n" + second;
+    ui.MessageBox(text, systemCaption ? kSystemCaption : "", MB_OK);
+}
+
+// Returned by a band filler when libtiff could not decode a row; never shown.
+constexpr char kLibraryFailed[] = "libtiff failed";
+
+// Reads through libtiff a file the hand-written reader declined with
+// `declined`. prepare() readies the record before the first allocation.
+// Returns nullptr when the image was read, else the first line of the
+// refusal, with its second line in `second`.
+template <class Prepare>
+const char* ReadThroughLibrary(Model& m, Ui& ui, ImageKind kind, FileBytes& file, const std::string& fileName,
+                               const char* declined, Prepare prepare, std::string& second) {
+    const bool radiograph = kind == ImageKind::Radiograph;
+    LibraryTiff t(file, fileName);
+    bool noMemory = false;
+    if (!t.Open() || !t.Suits(radiograph, noMemory)) {
+        second = t.Explanation();
+        return noMemory ? kNoMemory : declined;
+    }
+    prepare();
+    const char* message = nullptr;
+    if (radiograph) {
+        RadiographImage& r = *m.pCurRadiograph;
+        m.misc.nRowsPerDataPoint = 1;
+        m.misc.nLinesPerColumn = 1;
+        r.nWidth = int32_t(t.length);
+        r.nHeight = int32_t(t.width);
+        const std::size_t rowBytes = 2 * std::size_t(t.width);
+        auto fill = [&](uint64_t, std::size_t n, uint8_t* band) -> const char* {
+            for (std::size_t k = 0; k < n; ++k)
+                if (!t.NextGreyRow(band + k * rowBytes)) return kLibraryFailed;
+            return nullptr;
+        };
+        int32_t minSample = 0;
+        // Widened 8-bit and scaled float samples are no offset-binary 16-bit ones.
+        const bool offsetBinary = !t.eightBit && !t.floating;
+        if (t.floating && !t.ScanFloatRange()) message = kLibraryFailed;
+        if (!message) message = TurnRows(r, fill, offsetBinary, minSample);
+        if (!offsetBinary) minSample = std::min(minSample, int32_t(32768));
+        if (!message && !FinishRadiograph(m, ui, r, minSample)) message = kNoMemory;
+    } else {
+        OpticalImage& o = *m.pCurOptical;
+        OpticalLayout layout{};
+        message = SetUpOptical(o, 3, t.length, t.width, layout);
+        HeapArray<uint8_t> skipped;  // a row the halving passes over
+        uint64_t next = 0;  // the next file row libtiff gives
+        auto fill = [&](std::size_t k0, std::size_t n, uint8_t* band) -> const char* {
+            for (std::size_t k = k0; k < k0 + n; ++k) {
+                const uint64_t r = uint64_t(k) * layout.f;
+                for (; next < r; ++next) {
+                    if (skipped.empty() && !skipped.allocate(layout.rowBytes)) return kNoMemory;
+                    if (!t.NextRgbRow(skipped.data())) return kLibraryFailed;
+                }
+                if (!t.NextRgbRow(band + (k - k0) * layout.rowBytes)) return kLibraryFailed;
+                ++next;
+            }
+            return nullptr;
+        };
+        if (!message) message = PlaceRows(layout, 3, fill, o);
+        if (!message && !t.ReadRemainingRows()) message = kLibraryFailed;
+        if (!message) CompleteOptical(m, ui, layout);
+    }
+    if (message == kLibraryFailed) {
+        second = t.Explanation();
+        return declined;
+    }
+    if (message) second = t.Explanation().substr(0, t.Explanation().rfind(" \u2014 "));
+    return message;
 }
 
 }  // namespace
@@ -645,47 +766,57 @@ int ReadTiffPath(Model& m, Ui& ui, ImageKind kind, const std::string& path) {
         case FileBytes::Result::Ok:
             break;
     }
-    if (file.size < 4 || GetLe16(file.data() + 2) != 42) {
-        Refuse(ui, kNotVersion42);
-        return 0;
-    }
-
     CoreSection& section = *m.pCurSection;
     const bool radiograph = kind == ImageKind::Radiograph;
-    if (radiograph || TextLength(section.szFileName) == 0) SetFolderLabel(section, folder, fileName);
+    // The folder label and a cleared record, before the first allocation.
+    bool prepared = false;
+    auto prepare = [&] {
+        if (prepared) return;
+        prepared = true;
+        if (radiograph || TextLength(section.szFileName) == 0) SetFolderLabel(section, folder, fileName);
+        if (radiograph) {
+            section.nRadiographs = 1;
+            m.display.nCurRadiograph = 0;
+            m.pCurRadiograph = m.pRadiograph[0];
+            *m.pCurRadiograph = RadiographImage{};
+        } else {
+            *m.pCurOptical = OpticalImage{};
+            m.pCurOptical->nUpper = 256;
+        }
+    };
+    auto refuse = [&](const char* message, const std::string& second) {
+        Refuse(ui, message, second);
+        if (!prepared) return 0;
+        if (radiograph)
+            GiveBackRadiographSlot(m);
+        else
+            ReleaseOpticalImage(*m.pCurOptical);
+        return 0;
+    };
 
-    if (radiograph) {
-        section.nRadiographs = 1;
-        m.display.nCurRadiograph = 0;
-        m.pCurRadiograph = m.pRadiograph[0];
-        *m.pCurRadiograph = RadiographImage{};
-    } else {
-        *m.pCurOptical = OpticalImage{};
-        m.pCurOptical->nUpper = 256;
+    std::string second;
+    if (file.size < 4 || GetLe16(file.data() + 2) != 42) {
+        // Big-endian or BigTIFF: libtiff's, or no TIFF at all.
+        const char* message = ReadThroughLibrary(m, ui, kind, file, fileName, kNotVersion42, prepare, second);
+        return message ? refuse(message, second) : 1;
     }
+    prepare();
 
     TiffTags tags;
-    const char* message = CheckDirectory(file, kind, tags);
+    bool declined = false;
+    const char* message = CheckDirectory(file, kind, tags, declined);
+    if (message && declined) {
+        message = ReadThroughLibrary(m, ui, kind, file, fileName, message, prepare, second);
+        return message ? refuse(message, second) : 1;
+    }
     if (radiograph) {
         if (!message) message = SetRadiographSize(tags, *m.pCurRadiograph);
         if (!message) message = ReadRadiographPixels(m, ui, file, tags.stripOffset, *m.pCurRadiograph);
-        if (message) {
-            Refuse(ui, message);
-            GiveBackRadiographSlot(m);
-            return 0;
-        }
-        return 1;
-    }
-
-    if (!message)
+    } else if (!message) {
         message = ReadOpticalPixels(m, ui, file, tags.stripOffset, tags.bitsPerSample, tags.imageLength,
                                     tags.imageWidth);
-    if (message) {
-        Refuse(ui, message);
-        ReleaseOpticalImage(*m.pCurOptical);
-        return 0;
     }
-    return 1;
+    return message ? refuse(message, {}) : 1;
 }
 
 const char* LoadRadiographSamples(const std::string& path, HeapArray<uint8_t>& buffer, RadiographImage& r,
@@ -701,7 +832,8 @@ const char* LoadRadiographSamples(const std::string& path, HeapArray<uint8_t>& b
     }
     if (file.size < 4 || GetLe16(file.data() + 2) != 42) return kNotVersion42;
     TiffTags tags;
-    const char* message = CheckDirectory(file, ImageKind::Radiograph, tags);
+    bool declined = false;
+    const char* message = CheckDirectory(file, ImageKind::Radiograph, tags, declined);
     if (!message) message = SetRadiographSize(tags, r);
     if (!message) message = TurnRadiograph(file, tags.stripOffset, r, minSample);
     if (message) ReleaseRadiographImages(r);

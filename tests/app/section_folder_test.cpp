@@ -91,7 +91,7 @@ TEST_F(SectionFolderTest, ARefusedRadiographShowsItsReaderMessageAndThePhotograp
     WriteBytes(dir.file("radiograph.tif"), {'M', 'M', 0, 42, 0, 0, 0, 8});
     ASSERT_EQ(OpenSectionFolder(*m, ui, printers, dc, dir.path()), 1);
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].text, "This file was not version 4.2");
+    EXPECT_EQ(ui.messages[0].text, "This file was not version 4.2\nradiograph.tif: its structure is damaged");
     EXPECT_EQ(m->pCurRadiograph->nHeight, 0);
     EXPECT_GT(m->pCurOptical->nHeight, 0);
     EXPECT_STREQ(m->pCurSection->szCoreNo, "C12");

@@ -119,8 +119,10 @@ TEST_F(TiffReaderTest, RefusesWithTheMessageOfTheFirstFailingCheck) {
     Set32(ifdPastEnd, 4, uint32_t(ifdPastEnd.size() - 1));
     std::vector<uint8_t> entriesCut = grey(4, 4).bytes();
     entriesCut.resize(Le32At(entriesCut, 4) + 2 + 12 * 3);
-    // 4 rows of 4 samples read as 16-bit need 32 bytes; 31 are there.
-    std::vector<uint8_t> eightBitShort = StripAtEnd(Image(4, 4, 8, 1, std::vector<uint8_t>(16, 1)), 31);
+    // 4 rows of 4 16-bit samples need 32 bytes; 31 are there.
+    std::vector<uint8_t> sixteenBitShort = StripAtEnd(Image(4, 4, 16, 1, std::vector<uint8_t>(32, 1)), 31);
+    // An 8-bit radiograph goes to libtiff, which needs the strip's 16 bytes.
+    std::vector<uint8_t> eightBitShort = StripAtEnd(Image(4, 4, 8, 1, std::vector<uint8_t>(16, 1)), 15);
 
     const char* E = "";
     const Case cases[] = {
@@ -134,7 +136,8 @@ TEST_F(TiffReaderTest, RefusesWithTheMessageOfTheFirstFailingCheck) {
          E},
         {"LZW", ImageKind::Radiograph, with(grey(4, 4), 259, kShort, 1, 5).bytes(),
          "Cannot read compressed files at present", E},
-        {"grey as optical", ImageKind::Optical, grey(4, 4).bytes(),
+        {"grey with alpha as optical", ImageKind::Optical,
+         with(Image(4, 4, 8, 2, std::vector<uint8_t>(32, 1)), 258, kShort, 2, 0, Le16Array({8, 8})).bytes(),
          "Expected 3 Samples per Pixel for image file", E},
         {"no SamplesPerPixel as optical", ImageKind::Optical, without(rgb(4, 4), 277).bytes(),
          "Expected 3 Samples per Pixel for image file", E},
@@ -146,9 +149,6 @@ TEST_F(TiffReaderTest, RefusesWithTheMessageOfTheFirstFailingCheck) {
         {"no BitsPerSample optical", ImageKind::Optical, without(rgb(4, 4), 258).bytes(),
          "Expected 16 or 8 BitsPerSample for image file", E},
         {"tiled", ImageKind::Radiograph, with(grey(4, 4), 322, kShort, 1, 16).bytes(),
-         "This TIFF file stores its image in tiles. Only files whose image is stored in strips can be read.",
-         E},
-        {"tile offsets", ImageKind::Optical, with(rgb(4, 4), 324, kLong, 1, 8).bytes(),
          "This TIFF file stores its image in tiles. Only files whose image is stored in strips can be read.",
          E},
         {"planar", ImageKind::Optical, with(rgb(4, 4), 284, kShort, 1, 2).bytes(),
@@ -167,8 +167,6 @@ TEST_F(TiffReaderTest, RefusesWithTheMessageOfTheFirstFailingCheck) {
          "Expected 16 or 8 BitsPerSample for image file", E},
         {"tiled RGB as radiograph", ImageKind::Radiograph, with(rgb(4, 4), 322, kShort, 1, 16).bytes(),
          "Expected 1 Sample per Pixel for Radiograph file", E},
-        {"bit-reversed", ImageKind::Radiograph, with(grey(4, 4), 266, kShort, 1, 2).bytes(),
-         "This TIFF file stores its bytes bit-reversed (FillOrder 2) and cannot be read.", E},
         {"width 0", ImageKind::Radiograph, with(grey(4, 4), 256, kLong, 1, 0).bytes(),
          "Error reading Tiff file", E},
         {"length 0", ImageKind::Optical, with(rgb(4, 4), 257, kLong, 1, 0).bytes(), "Error reading Tiff file",
@@ -184,7 +182,8 @@ TEST_F(TiffReaderTest, RefusesWithTheMessageOfTheFirstFailingCheck) {
          with(grey(4, 4), 273, kLong, 2, 0xFFFFFF00u).bytes(), "Error reading Tiff file", E},
         {"strip past the end", ImageKind::Radiograph, with(grey(4, 4), 273, kLong, 1, 0xFFFFFFF0u).bytes(),
          "Error reading Tiff file", E},
-        {"truncated strip", ImageKind::Radiograph, eightBitShort, "Error reading Tiff file", E},
+        {"truncated strip", ImageKind::Radiograph, sixteenBitShort, "Error reading Tiff file", E},
+        {"truncated 8-bit strip", ImageKind::Radiograph, eightBitShort, "Error reading Tiff file", E},
         {"optical strip one byte short", ImageKind::Optical, StripAtEnd(rgb(4, 4), 47),
          "Error reading Tiff file", E},
         // Rows are read while r < ImageLength rounded down to even: 5 rows need 4 x 12 bytes.
@@ -206,7 +205,13 @@ TEST_F(TiffReaderTest, RefusesWithTheMessageOfTheFirstFailingCheck) {
         m().display.nZoom = 4;
         EXPECT_EQ(Read(c.kind, c.file), 0);
         ASSERT_EQ(ui_.messages.size(), 1u);
-        EXPECT_EQ(ui_.messages[0].text, c.message);
+        // A file libtiff also refuses keeps the first line and gains a
+        // second one naming the file.
+        const std::string& text = ui_.messages[0].text;
+        EXPECT_EQ(text.substr(0, text.find('\n')), c.message);
+        if (text.find('\n') != std::string::npos) {
+            EXPECT_EQ(text.substr(text.find('\n') + 1, 11), "image.tif: ");
+        }
         EXPECT_EQ(ui_.messages[0].caption, c.caption);
         EXPECT_EQ(ui_.messages[0].uType, MB_OK);
         EXPECT_EQ(m().pCurSection->nRadiographs, 0);
@@ -227,7 +232,8 @@ TEST_F(TiffReaderTest, RefusesWithTheMessageOfTheFirstFailingCheck) {
 
 TEST_F(TiffReaderTest, ARefusedRadiographLeavesThePhotographAlone) {
     ASSERT_EQ(Read(ImageKind::Optical, Image(2, 4, 8, 3, PositionPixels(2, 4)).bytes()), 1);
-    EXPECT_EQ(Read(ImageKind::Radiograph, StripAtEnd(Image(4, 4, 8, 1, std::vector<uint8_t>(16, 1)), 16)), 0);
+    EXPECT_EQ(Read(ImageKind::Radiograph, StripAtEnd(Image(4, 4, 16, 1, std::vector<uint8_t>(32, 1)), 16)),
+              0);
     EXPECT_EQ(ui_.messages.at(0).text, "Error reading Tiff file");
     EXPECT_EQ(m().pCurOptical->nHeight, 4);
     EXPECT_FALSE(m().pCurOptical->hBitmap.empty());
@@ -293,14 +299,44 @@ TEST_F(TiffReaderTest, OffsetBinaryCorrection) {
             }
 }
 
-TEST_F(TiffReaderTest, EightBitRadiographIsReadAsSixteenBit) {
-    // 2 rows of 3 samples need 12 bytes from the strip: 6 of pixels plus 6 that follow.
-    std::vector<uint8_t> px = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
-    Tiff t = Image(3, 2, 8, 1, px);
-    ASSERT_EQ(Read(ImageKind::Radiograph, t.bytes()), 1);
+TEST_F(TiffReaderTest, EightBitRadiographIsWidenedTimes257) {
+    // All samples of 128 or more: widened they lie above 32768, yet they are
+    // no offset-binary samples and stay as widened.
+    std::vector<uint8_t> px = {128, 129, 130, 200, 250, 255};
+    ASSERT_EQ(Read(ImageKind::Radiograph, Image(3, 2, 8, 1, px).bytes()), 1);
+    EXPECT_TRUE(ui_.messages.empty());
     const RadiographImage& r = *m().pCurRadiograph;
-    EXPECT_EQ(Sample(r, 0, 2), 0x0201);
-    EXPECT_EQ(Sample(r, 1, 0), 0x0C0B);
+    ASSERT_EQ(r.nWidth, 2);
+    ASSERT_EQ(r.nHeight, 3);
+    EXPECT_EQ(Sample(r, 0, 2), 128 * 257);
+    EXPECT_EQ(Sample(r, 0, 0), 130 * 257);
+    EXPECT_EQ(Sample(r, 1, 0), 255 * 257);
+    EXPECT_EQ(r.nMaxValue, 65535);
+    EXPECT_EQ(m().pCurSection->nRadiographs, 1);
+    EXPECT_FALSE(r.hBitmap.empty());
+}
+
+TEST_F(TiffReaderTest, GreyAndPalettePhotographsAreShownInColour) {
+    // Grey: each sample on all three colours.
+    ASSERT_EQ(Read(ImageKind::Optical, Image(2, 2, 8, 1, {10, 20, 30, 40}).bytes()), 1);
+    EXPECT_EQ(Pixel(*m().pCurOptical, 0, 0), 0x0A0A0Au);
+    EXPECT_EQ(Pixel(*m().pCurOptical, 1, 1), 0x282828u);
+    // Palette: the colour map's high bytes.
+    Tiff t = Image(2, 2, 8, 1, {0, 1, 2, 255});
+    Find(t, 262)->value = 3;
+    std::vector<uint16_t> map(3 * 256, 0);
+    map[1] = 0xFF00;          // index 1: red
+    map[256 + 2] = 0x8000;    // index 2: half green
+    map[512 + 255] = 0x4000;  // index 255: quarter blue
+    t.entries.push_back({320, kShort, 3 * 256, 0, Le16Array(map)});
+    std::sort(t.entries.begin(), t.entries.end(),
+              [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
+    ASSERT_EQ(Read(ImageKind::Optical, t.bytes()), 1);
+    const OpticalImage& o = *m().pCurOptical;
+    EXPECT_EQ(Pixel(o, 0, 0), 0u);
+    EXPECT_EQ(Pixel(o, 1, 0), 0xFF0000u);
+    EXPECT_EQ(Pixel(o, 0, 1), 0x008000u);
+    EXPECT_EQ(Pixel(o, 1, 1), 0x000040u);
 }
 
 TEST_F(TiffReaderTest, OnlyTheFirstStripOffsetIsUsed) {

@@ -73,8 +73,9 @@ void WriteSection(const std::string& folder, bool optical = true) {
 
 // A radiograph of 8-bit samples: the reader takes them as 16-bit and runs
 // out of file before its last row.
-void WriteEightBitRadiograph(const std::string& path) {
-    WriteBytes(path, tiffbuild::Image(40, 30, 8, 1, std::vector<uint8_t>(40 * 30, 100)).bytes());
+// A 16-bit radiograph whose strip holds half its samples.
+void WriteShortRadiograph(const std::string& path) {
+    WriteBytes(path, tiffbuild::Image(40, 30, 16, 1, std::vector<uint8_t>(40 * 30, 100)).bytes());
 }
 
 TEST(CommandLine, PicksTheModeFromTheArguments) {
@@ -233,8 +234,8 @@ TEST(CommandLine, ExportNamesEveryFileItDidNotRead) {
         std::vector<std::string> err;
         bool page;
     } cases[] = {
-        {"8-bit radiograph",
-         [](const std::string& f) { WriteEightBitRadiograph(f + "/radiograph.tif"); },
+        {"radiograph cut short",
+         [](const std::string& f) { WriteShortRadiograph(f + "/radiograph.tif"); },
          1,
          {"sec/radiograph.tif: Error reading Tiff file"},
          true},
@@ -319,7 +320,7 @@ TEST(CommandLine, ControlCharactersInNamesAreShownEscaped) {
     const std::string name = "sec\x1b]0;owned\x07\nline";
     const std::string shown = "sec\\x1b]0;owned\\x07\\nline";
     WriteSection(work.file("root/" + name), false);
-    WriteEightBitRadiograph(work.file("root/" + name + "/radiograph.tif"));
+    WriteShortRadiograph(work.file("root/" + name + "/radiograph.tif"));
     fs::create_directories(work.file("root/empty\x1b[2J"));
 
     const ProgramOutput one = RunWithoutDisplay(work.path(), {"--export", "page.png", "root/" + name});

@@ -1,0 +1,82 @@
+// TIFF files outside the hand-written reader's subset, decoded by libtiff
+// from a FileBytes: read through its buffer and the file, never mapped, with
+// libtiff's messages kept from stderr and its allocations bounded.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "input/file_bytes.h"
+
+struct tiff;
+
+class LibraryTiff {
+public:
+    LibraryTiff(FileBytes& file, std::string name);
+    LibraryTiff(const LibraryTiff&) = delete;
+    LibraryTiff& operator=(const LibraryTiff&) = delete;
+    ~LibraryTiff();
+
+    // Opens the first directory. False, with the reason, when libtiff
+    // cannot (or the bytes are no TIFF at all).
+    bool Open();
+    // Whether the samples suit a radiograph (one grey sample of 8 or 16
+    // bits, or a 32-bit float) or a photograph (one, three or four samples of 8 or 16 bits),
+    // and whether the image stays within the sizes the reader allows before
+    // anything is allocated. False with the reason; noMemory is set when the
+    // image or one of its strips would need more memory than it may have or
+    // than its compressed bytes can hold.
+    bool Suits(bool radiograph, bool& noMemory);
+
+    uint32_t width = 0, length = 0;
+    bool eightBit = false;
+    // 32-bit float samples are scaled from their range to 0 ... 65535:
+    // ScanFloatRange reads every row once to find it.
+    bool floating = false;
+    bool ScanFloatRange();
+    // The next file row (rows come in file order): as width little-endian
+    // 16-bit grey samples (8-bit ones times 257), or as width red, green,
+    // blue bytes (16-bit samples give their high byte). False, with the
+    // reason, when the row cannot be decoded.
+    bool NextGreyRow(uint8_t* out);
+    bool NextRgbRow(uint8_t* out);
+    // Decodes the rows not yet read, so that damage anywhere refuses the file.
+    bool ReadRemainingRows();
+
+    // "name: LZW-compressed 8-bit grey, 1200 x 14980 - reason", the second
+    // line of a refusal.
+    std::string Explanation() const;
+    std::string reason;
+
+    // Reported by libtiff's handlers.
+    bool failed = false;
+    bool corrupt = false;
+
+private:
+    bool NextRow();
+    bool LoadBand(uint32_t band);
+    std::string Describe() const;
+
+    FileBytes& file_;
+    std::string name_;
+    tiff* tif_ = nullptr;
+    uint64_t position_ = 0;
+    uint16_t samples_ = 1, bits_ = 0, format_ = 1, photometric_ = 1, compression_ = 1, planar_ = 1;
+    uint16_t inkSet_ = 1;
+    bool tiled_ = false, bigEndian_ = false, bigTiff_ = false;
+    const uint16_t* colourMap_[3] = {nullptr, nullptr, nullptr};
+    bool eightBitMap_ = false;
+    float lo_ = 0, hi_ = 0;
+    uint32_t row_ = 0;
+    std::vector<uint8_t> scanline_;
+    // Tiles and separate planes are decoded a band of rows at a time (a row
+    // of tiles, or one strip of each plane) and put together as chunky rows.
+    bool banded_ = false;
+    uint32_t bandRows_ = 0, tileWidth_ = 0, stripsPerPlane_ = 0;
+    uint32_t loadedBand_ = UINT32_MAX;
+    std::size_t chunkyRow_ = 0, chunkBytes_ = 0;
+    std::vector<uint8_t> band_, chunk_;
+
+    friend struct LibraryTiffAccess;
+};
