@@ -623,16 +623,8 @@ bool ParseBatchArguments(int argc, char** argv, BatchOptions& o, std::string& er
                         " (such as 2/3)";
                 return false;
             }
-        } else if (a == "--no-session") {
-            o.noSession = true;
-        } else if (a == "--session") {
-            const char* v = OptionValue(argc, argv, i, error);
-            if (!v) return false;
-            o.sessionPath = v;
-            if (o.sessionPath.empty()) {
-                error = "--session wants a session file";
-                return false;
-            }
+        } else if (ReadSessionOption(argc, argv, i, o.noSession, o.sessionPath, error)) {
+            if (!error.empty()) return false;
         } else if (a == "--combine") {
             const char* v = OptionValue(argc, argv, i, error);
             if (!v) return false;

@@ -147,6 +147,21 @@ const char* OptionValue(int argc, char** argv, int& i, std::string& error) {
     return argv[++i];
 }
 
+bool ReadSessionOption(int argc, char** argv, int& i, bool& noSession, std::string& sessionPath,
+                       std::string& error) {
+    const std::string a = argv[i];
+    if (a == "--no-session") {
+        noSession = true;
+        return true;
+    }
+    if (a != "--session") return false;
+    const char* v = OptionValue(argc, argv, i, error);
+    if (!v) return true;
+    sessionPath = v;
+    if (sessionPath.empty()) error = "--session wants a session file";
+    return true;
+}
+
 bool EndsWithNoCase(const std::string& s, const char* suffix) {
     const std::size_t n = std::strlen(suffix);
     if (s.size() < n) return false;

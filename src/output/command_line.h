@@ -33,6 +33,12 @@ bool IsOptionWord(const std::string& a);
 // with `error` naming the option, when the option is the last argument.
 const char* OptionValue(int argc, char** argv, int& i, std::string& error);
 
+// The session options the exports share: --no-session and --session FILE.
+// Returns false when argv[i] is neither; otherwise true, with i stepped past
+// a value and `error` set when the option is not usable.
+bool ReadSessionOption(int argc, char** argv, int& i, bool& noSession, std::string& sessionPath,
+                       std::string& error);
+
 // Whether `s` ends in `suffix` (given in lower case), in any case of letters.
 bool EndsWithNoCase(const std::string& s, const char* suffix);
 

@@ -342,16 +342,8 @@ bool ParseExportArguments(int argc, char** argv, ExportOptions& o, std::string& 
                 error = "--overlay wants or or and";
                 return false;
             }
-        } else if (a == "--no-session") {
-            o.noSession = true;
-        } else if (a == "--session") {
-            const char* v = OptionValue(argc, argv, i, error);
-            if (!v) return false;
-            o.sessionPath = v;
-            if (o.sessionPath.empty()) {
-                error = "--session wants a session file";
-                return false;
-            }
+        } else if (ReadSessionOption(argc, argv, i, o.noSession, o.sessionPath, error)) {
+            if (!error.empty()) return false;
         } else {
             error = "unknown option " + a;
             return false;
