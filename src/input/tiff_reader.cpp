@@ -721,7 +721,7 @@ const char* ReadThroughLibrary(Model& m, Ui& ui, ImageKind kind, FileBytes& file
         OpticalLayout layout{};
         message = SetUpOptical(o, 3, t.length, t.width, layout);
         HeapArray<uint8_t> skipped;  // a row the halving passes over
-        uint64_t next = 0;  // the next file row libtiff gives
+        uint64_t next = 0;           // the next file row libtiff gives
         auto fill = [&](std::size_t k0, std::size_t n, uint8_t* band) -> const char* {
             for (std::size_t k = k0; k < k0 + n; ++k) {
                 const uint64_t r = uint64_t(k) * layout.f;
