@@ -226,21 +226,31 @@ TEST_F(SessionStoreTest, AWriterKilledAtAnyMomentLeavesAWholeSessionAndTheNextOp
     ASSERT_TRUE(ApplySessionText(*m, large).ok);
 
     std::mt19937 random(17);
-    std::uniform_int_distribution<int> delayUs(0, 20000);
+    // The kill follows the child's word that its k-th write has begun.
+    std::uniform_int_distribution<int> writesBeforeKill(1, 6);
     int killedWithTemporary = 0;
     for (int round = 0; round < 30; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
+        int started[2];
+        ASSERT_EQ(::pipe(started), 0);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            ::close(started[0]);
             FakeUi quiet;
             SessionStore s;
             Open(s, path);
-            for (unsigned i = 0;; ++i)
+            for (unsigned i = 0;; ++i) {
+                if (::write(started[1], "w", 1) != 1) _exit(1);
                 if (!StoreSessionText(quiet, s, i % 2 ? large : small)) _exit(1);
+            }
         }
-        ::usleep(useconds_t(delayUs(random)));
+        ::close(started[1]);
+        const int k = writesBeforeKill(random);
+        char c;
+        for (int i = 0; i < k; ++i) ASSERT_EQ(::read(started[0], &c, 1), 1);
         ASSERT_EQ(::kill(child, SIGKILL), 0);
+        ::close(started[0]);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself, status " << status;

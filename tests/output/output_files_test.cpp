@@ -3,12 +3,17 @@
 // that are not valid UTF-8. The cases run the built program as a user would.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QGuiApplication>
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -58,25 +63,39 @@ pid_t Start(const std::string& logs, const std::vector<std::string>& args,
     return pid;
 }
 
+// Milliseconds left until `until`, for poll().
+int MsLeft(std::chrono::steady_clock::time_point until) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    return int(std::max<long long>(0, left.count()));
+}
+
 // Waits for the program; one that runs past `limit` is killed and reported as -1 (a hang).
+// The wait is on the process's descriptor, which becomes readable when it ends.
 ProgramRun Finish(pid_t pid, const std::string& logs,
                   std::chrono::seconds limit = std::chrono::seconds(120)) {
     ProgramRun r;
     const auto until = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    for (;;) {
-        const pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid) break;
-        if (std::chrono::steady_clock::now() > until) {
-            ::kill(-pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            r.status = -1;
-            r.out = Text(logs + "/stdout");
-            r.err = Text(logs + "/stderr");
-            return r;
+    const int fd = int(::syscall(SYS_pidfd_open, pid, 0));
+    bool ended = fd < 0;  // no descriptor: the blocking wait below
+    if (fd >= 0) {
+        pollfd p{fd, POLLIN, 0};
+        int n;
+        while ((n = ::poll(&p, 1, MsLeft(until))) < 0 && errno == EINTR) {
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ended = n > 0;
+        ::close(fd);
     }
+    int status = 0;
+    if (!ended) {
+        ::kill(-pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        r.status = -1;
+        r.out = Text(logs + "/stdout");
+        r.err = Text(logs + "/stderr");
+        return r;
+    }
+    ::waitpid(pid, &status, 0);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     r.out = Text(logs + "/stdout");
     r.err = Text(logs + "/stderr");
@@ -267,11 +286,20 @@ TEST(OutputFiles, AnInterruptedBatchRemovesItsTemporariesAndSummarises) {
             if (!c.share) args.push_back(a);
         for (const char* a : {"--shard", "1/1"})
             if (c.share) args.push_back(a);
+        // Once a page is being written: each file made in the output folder
+        // wakes the wait, which then looks for a temporary.
+        const int watch = ::inotify_init1(IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(::inotify_add_watch(watch, out.c_str(), IN_CREATE | IN_MOVED_TO), 0);
         const pid_t pid = Start(work.path(), args);
-        // Once a page is being written.
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (Temporaries(out).empty() && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        while (Temporaries(out).empty()) {
+            pollfd p{watch, POLLIN, 0};
+            if (::poll(&p, 1, MsLeft(until)) <= 0) break;
+            char events[4096];
+            if (::read(watch, events, sizeof events) < 0) break;
+        }
+        ::close(watch);
         ASSERT_FALSE(Temporaries(out).empty()) << "no page was started";
         ::kill(c.group ? -pid : pid, c.sig);
         const ProgramRun r = Finish(pid, work.path());
@@ -310,7 +338,8 @@ TEST(OutputFiles, TwoPdfExportsAreTheSameBytesWithTitleAndCreator) {
     WriteSample(dir.file("sec"), 200);
     const std::string a = dir.file("a.pdf"), b = dir.file("b.pdf"), dated = dir.file("dated.pdf");
     ASSERT_EQ(RunProgram(dir.path(), {"--export", a, dir.file("sec")}).status, 0);
-    // Another second, another process: nothing of either may show.
+    // Another second, another process: nothing of either may show. The wall
+    // clock itself is what is tested here, so this waits for it to move on.
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     ASSERT_EQ(RunProgram(dir.path(), {"--export", b, dir.file("sec")}).status, 0);
     EXPECT_TRUE(ReadBytes(a) == ReadBytes(b)) << "two exports of one section differ";
