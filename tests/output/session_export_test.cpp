@@ -26,6 +26,7 @@
 #include "model/settings.h"
 #include "output/page_export.h"
 #include "platform/silent_ui.h"
+#include "program_run.h"
 #include "test_support.h"
 #include "tone/colour_balance.h"
 #include "tone/grey_map.h"
@@ -33,16 +34,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-struct ProgramOutput {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string Text(const std::string& path) {
-    const std::vector<uint8_t> b = ReadBytes(path);
-    return std::string(b.begin(), b.end());
-}
 
 void WriteText(const std::string& path, const std::string& text) {
     WriteBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
@@ -62,33 +53,11 @@ void BecomeNobody() {
 // The program in `cwd`, without a display, its user data folder cwd/data;
 // as "nobody" when asked (cwd must then be open to everyone).
 ProgramOutput RunProgram(const std::string& cwd, const std::vector<std::string>& args, bool nobody = false) {
-    const std::string outFile = cwd + "/.stdout", errFile = cwd + "/.stderr";
     const std::string data = cwd + "/data";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::unsetenv("DISPLAY");
-        ::unsetenv("WAYLAND_DISPLAY");
-        ::unsetenv("QT_QPA_PLATFORM");
+    return RunWithoutDisplay(cwd, args, [&] {
         ::setenv("XDG_DATA_HOME", data.c_str(), 1);
-        const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (out < 0 || err < 0 || ::chdir(cwd.c_str()) != 0) ::_exit(120);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
         if (nobody) BecomeNobody();
-        std::vector<char*> argv{const_cast<char*>(VORDA_PLOT_BINARY)};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(VORDA_PLOT_BINARY, argv.data());
-        ::_exit(121);
-    }
-    ProgramOutput r;
-    int st = 0;
-    if (pid < 0 || ::waitpid(pid, &st, 0) != pid) return r;
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    r.out = Text(outFile);
-    r.err = Text(errFile);
-    return r;
+    });
 }
 
 // Settings in the working folder that show the main and section titles (a
