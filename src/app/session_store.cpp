@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -41,6 +42,8 @@ std::string SessionDataHome(const char* xdgDataHome, const char* home) {
     if (home && home[0] != '\0') return std::string(home) + "/.local/share";
     return {};
 }
+
+std::string SessionDataHome() { return SessionDataHome(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")); }
 
 void OpenSessionStore(SessionStore& s, const std::string& folder, const SessionLocation& location) {
     // A window killed while writing left its temporary beside the session.

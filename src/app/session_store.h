@@ -21,6 +21,8 @@ inline constexpr std::size_t kMaxSessionFileBytes = std::size_t(64) << 20;
 // The user's data folder: $XDG_DATA_HOME when it is an absolute path, else
 // $HOME/.local/share; empty when neither is known. Callers pass getenv's.
 std::string SessionDataHome(const char* xdgDataHome, const char* home);
+// SessionDataHome of this process's environment.
+std::string SessionDataHome();
 
 struct SessionStore {
     std::string folder;         // the open section's folder; empty: no section

@@ -491,8 +491,7 @@ ExportLoad LoadExportSection(Model& m, Ui& ui, const ExportOptions& o, QImage& p
         use.templateText = o.sessionTemplate;
     }
     std::vector<std::string> notes;
-    const SectionSession applied = ApplySectionSession(
-        m, read.folder, SessionDataHome(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")), use, notes);
+    const SectionSession applied = ApplySectionSession(m, read.folder, SessionDataHome(), use, notes);
     const bool sessionFailed = applied.state == SectionSession::State::Unreadable;
     if (session) session->applied = applied.state == SectionSession::State::Applied;
     for (const std::string& line : notes) {

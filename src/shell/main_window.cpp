@@ -150,8 +150,6 @@ bool SectionLoaded(const Model& m) {
            (m.pCurOptical && m.pCurOptical->nHeight > 0);
 }
 
-std::string DataHome() { return SessionDataHome(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")); }
-
 std::string UndoText(const char* verb, const std::string& name) {
     return name.empty() ? std::string("&") + verb : std::string("&") + verb + " " + name;
 }
@@ -170,7 +168,7 @@ void MainWindow::OpenSectionSession() {
     const std::filesystem::path absolute = std::filesystem::absolute(folder, ec);
     if (!ec) folder = absolute.lexically_normal().string();
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    ::OpenSectionSession(m_, ui_, store_, folder, DataHome());
+    ::OpenSectionSession(m_, ui_, store_, folder, SessionDataHome());
     // The section as first drawn is where its history starts.
     page_->PageImage();
     store_.lastText = store_.savedText = CurrentSessionText(m_, store_);
