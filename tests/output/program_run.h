@@ -26,9 +26,10 @@ inline std::string Text(const std::string& path) {
 
 // Runs the program in `cwd` with no display and no platform chosen. `inChild`
 // runs in the child just before the program starts (more environment, another
-// user).
+// user); `program` is the built program or a copy of it.
 inline ProgramOutput RunWithoutDisplay(const std::string& cwd, const std::vector<std::string>& args,
-                                       const std::function<void()>& inChild = {}) {
+                                       const std::function<void()>& inChild = {},
+                                       const std::string& program = VORDA_PLOT_BINARY) {
     const std::string outFile = cwd + "/.stdout", errFile = cwd + "/.stderr";
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -41,10 +42,10 @@ inline ProgramOutput RunWithoutDisplay(const std::string& cwd, const std::vector
         ::dup2(out, 1);
         ::dup2(err, 2);
         if (inChild) inChild();
-        std::vector<char*> argv{const_cast<char*>(VORDA_PLOT_BINARY)};
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        ::execv(VORDA_PLOT_BINARY, argv.data());
+        ::execv(program.c_str(), argv.data());
         ::_exit(121);
     }
     ProgramOutput r;

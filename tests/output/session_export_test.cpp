@@ -54,10 +54,22 @@ void BecomeNobody() {
 // as "nobody" when asked (cwd must then be open to everyone).
 ProgramOutput RunProgram(const std::string& cwd, const std::vector<std::string>& args, bool nobody = false) {
     const std::string data = cwd + "/data";
-    return RunWithoutDisplay(cwd, args, [&] {
-        ::setenv("XDG_DATA_HOME", data.c_str(), 1);
-        if (nobody) BecomeNobody();
-    });
+    // "nobody" may not reach the build folder (a checkout in a private
+    // folder): it runs a copy of the program in cwd.
+    std::string program = VORDA_PLOT_BINARY;
+    if (nobody) {
+        program = cwd + "/vorda-plot";
+        std::error_code ec;
+        fs::copy_file(VORDA_PLOT_BINARY, program, fs::copy_options::overwrite_existing, ec);
+        fs::permissions(program, fs::perms(0755), ec);
+    }
+    return RunWithoutDisplay(
+        cwd, args,
+        [&] {
+            ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+            if (nobody) BecomeNobody();
+        },
+        program);
 }
 
 // Settings in the working folder that show the main and section titles (a
