@@ -33,6 +33,10 @@ struct ExportOptions {
     bool expanded = false;
     double expandTop = 0, expandBottom = 0;
     int overlay = 0;              // 0 none, 1 OR, 2 AND
+    // PDF sheets: --scale 1:N (0: the page fits one sheet), --paper, --portrait.
+    int scaleDenominator = 0;
+    enum class Paper { A4, A3, Letter } paper = Paper::A4;
+    bool portrait = false;
     bool noSession = false;       // --no-session: no section's session is applied
     std::string sessionPath;      // --session FILE: the template for every section
     std::string sessionTemplate;  // its text, read before any section

@@ -1,0 +1,5 @@
+#include "app/data_plots.h"
+
+#include "model/model.h"
+
+void AssignDefaultPlots(Model&) {}
