@@ -133,6 +133,8 @@ void ResetMenusForNew(Ui& ui, bool bPdfPrinter) {
     ui.EnableMenuItem(IDM_SECTION_TITLE, true);
     ui.EnableMenuItem(IDM_MAIN_TITLE, false);
     ui.EnableMenuItem(IDM_PRINT, false);
+    ui.EnableMenuItem(IDM_SAVE_IMAGE, false);
+    ui.EnableMenuItem(IDM_COPY_CLIPBOARD, false);
     ui.EnableMenuItem(IDM_PRINT_PDF, bPdfPrinter);
     ui.EnableMenuItem(IDM_EXPORT_PROFILE, false);
 }
@@ -143,8 +145,10 @@ void EnableMenusAfterLoad(Ui& ui, bool bRadiograph) {
     ui.EnableMenuPosition(bRadiograph ? MENU_POS_RADIOGRAPH : MENU_POS_OPTICAL, true);
     ui.EnableMenuPosition(MENU_POS_DEFINE_REGION, true);
     ui.EnableMenuPosition(MENU_POS_EDIT, true);
-    // New greys these two; a loaded section must be printable and titled again.
+    // New greys these; a loaded section must be printable, exportable and titled again.
     ui.EnableMenuItem(IDM_PRINT, true);
+    ui.EnableMenuItem(IDM_SAVE_IMAGE, true);
+    ui.EnableMenuItem(IDM_COPY_CLIPBOARD, true);
     ui.EnableMenuItem(IDM_MAIN_TITLE, true);
 }
 

@@ -128,10 +128,11 @@ ProgramRequest ReadProgramRequest(int argc, char** argv) {
 
 std::string UsageText() {
     return "Usage: vorda-plot [--] [FOLDER]\n"
-           "  or:  vorda-plot --export OUT.png|OUT.pdf|OUT.svg [--size WxH] [--dpi N] [--zoom N] "
+           "  or:  vorda-plot --export OUT.png|OUT.pdf|OUT.svg|OUT.tif [--size WxH] [--dpi N] [--zoom N] "
            "[--scroll N] [--expand TOP:BOTTOM] [--overlay or|and] [--no-session|--session FILE] "
            "[--profile-csv OUT.csv] [--] FOLDER\n"
-           "  or:  vorda-plot --profile-csv OUT.csv [--export OUT.png|OUT.pdf|OUT.svg] [view options] "
+           "  or:  vorda-plot --profile-csv OUT.csv [--export OUT.png|OUT.pdf|OUT.svg|OUT.tif] [view "
+           "options] "
            "[--no-session|--session FILE] [--] FOLDER\n"
            "  or:  vorda-plot --export-all OUTDIR ROOT [--format png|pdf] [--jobs N] [--combine FILE.pdf] "
            "[--shard K/N] [--no-session|--session FILE]\n"

@@ -30,6 +30,7 @@
 #include "output/batch_export.h"
 #include "output/command_line.h"
 #include "output/page_output.h"
+#include "output/tiff_page.h"
 #include "platform/qt/qt_device_context.h"
 #include "platform/qt/qt_output_file.h"
 #include "platform/qt/qt_text.h"
@@ -102,19 +103,33 @@ int CouldNotWrite(Ui& ui, const std::string& path, const std::string& reason) {
     return 1;
 }
 
+// Draws the screen page of o.width x o.height pixels onto `page`, as the
+// window shows it; false for want of memory.
+bool DrawScreenPage(Model& m, const ExportOptions& o, QImage& page) {
+    QPainter painter(&page);
+    PageOutputFrame frame;
+    frame.rcPage = Rect{0, 0, o.width, o.height};
+    frame.nScrollPos = o.scroll;
+    return DrawPageOutput(m, painter, page, frame);
+}
+
 int WritePng(Model& m, Ui& ui, const ExportOptions& o, QImage& page) {
     QtOutputFile file(o.outPath);
     if (!file.Open()) return CouldNotWrite(ui, o.outPath, file.Error());
-    {
-        QPainter painter(&page);
-        PageOutputFrame frame;
-        frame.rcPage = Rect{0, 0, o.width, o.height};
-        frame.nScrollPos = o.scroll;
-        if (!DrawPageOutput(m, painter, page, frame)) file.Fail(kCouldNotAllocate);
-    }
+    if (!DrawScreenPage(m, o, page)) file.Fail(kCouldNotAllocate);
     QImageWriter writer(file.Device(), "png");
     if (file.Failed() || !writer.write(page)) file.Fail(writer.errorString().toStdString());
     if (!file.Finish()) return CouldNotWrite(ui, o.outPath, file.Error());
+    return 0;
+}
+
+// The page raster of the PNG export as an 8-bit RGB TIFF at o.dpi.
+int WriteTiff(Model& m, Ui& ui, const ExportOptions& o, QImage& page) {
+    OutputFile file(o.outPath);
+    if (!file.Open()) return CouldNotWrite(ui, o.outPath, file.Error());
+    if (!DrawScreenPage(m, o, page)) file.Fail(kCouldNotAllocate);
+    if (!file.Failed()) WriteRgbTiff(file, page, o.dpi, PdfCreator());
+    if (!file.Commit()) return CouldNotWrite(ui, o.outPath, file.Error());
     return 0;
 }
 
@@ -136,32 +151,11 @@ int WritePdf(Model& m, Ui& ui, const ExportOptions& o) {
     return 0;
 }
 
-// The screen page as SVG: the page of the PNG export, its lines, fills and
-// texts as vector elements and its images as embedded PNG, o.width x o.height
-// pixels at o.dpi with a view box of those pixels.
 int WriteSvg(Model& m, Ui& ui, const ExportOptions& o) {
     QtOutputFile file(o.outPath);
     if (!file.Open()) return CouldNotWrite(ui, o.outPath, file.Error());
-    {
-        QSvgGenerator svg;
-        svg.setOutputDevice(file.Device());
-        svg.setSize(QSize(o.width, o.height));
-        svg.setViewBox(QRect(0, 0, o.width, o.height));
-        svg.setResolution(o.dpi);
-        // Qt writes the title and description as they are given: escaped here.
-        svg.setTitle(XmlSafeText(ToQString(PdfTitle(m))).toHtmlEscaped());
-        svg.setDescription(XmlSafeText(ToQString(PdfCreator())).toHtmlEscaped());
-        QPainter painter;
-        if (!painter.begin(&svg)) {
-            file.Fail("the SVG could not be started");
-        } else {
-            PageOutputFrame frame;
-            frame.rcPage = Rect{0, 0, o.width, o.height};
-            frame.nScrollPos = o.scroll;
-            if (!DrawPageOutput(m, painter, svg, frame)) file.Fail(kCouldNotAllocate);
-            if (!painter.end()) file.Fail("the SVG could not be finished");
-        }
-    }
+    std::string error;
+    if (!DrawSvgPage(m, o, *file.Device(), error)) file.Fail(error);
     if (!file.Finish()) return CouldNotWrite(ui, o.outPath, file.Error());
     return 0;
 }
@@ -206,7 +200,8 @@ std::string ExportHelpText() {
            "menu do - radiograph.tif, else the first *.raw file (HighRes), then\n"
            "optical.tif, each followed by document.txt - composes its page and writes it\n"
            "to OUT, without a window. OUT ending in .png gives an image of the window\n"
-           "size; OUT ending in .svg gives the same page as SVG (lines, fills and texts\n"
+           "size; OUT ending in .tif or .tiff the same image as an RGB TIFF with the\n"
+           "resolution of --dpi; OUT ending in .svg gives the same page as SVG (lines, fills and texts\n"
            "as vector elements, images embedded as PNG, the page's pixels at --dpi as\n"
            "its view box); OUT ending in .pdf gives one A4 landscape page with the\n"
            "printer margins of the settings. A file that is refused or cannot be opened is left out of\n"
@@ -215,7 +210,7 @@ std::string ExportHelpText() {
            "Options:\n"
            "  --size WxH          window size in pixels the page is laid out for\n"
            "                      (default 1000x700; the PNG has this size)\n"
-           "  --dpi N             resolution (default 96 for PNG and SVG, 600 for PDF)\n"
+           "  --dpi N             resolution (default 96 for PNG, TIFF and SVG, 600 for PDF)\n"
            "  --zoom N            vertical zoom 1, 2, 4, 8, 16 or 32 (default 1)\n"
            "  --scroll N          vertical scroll position in window pixels when zoomed\n"
            "  --expand TOP:BOTTOM show the depth interval TOP..BOTTOM (mm below the\n"
@@ -260,6 +255,14 @@ std::string ExportHelpText() {
            "arguments and for a --session FILE that cannot be read or is no session\n"
            "(then nothing is read or written).\n" +
            BatchHelpText();
+}
+
+PageFormat PageFormatOf(const std::string& path) {
+    if (EndsWithNoCase(path, ".png")) return PageFormat::Png;
+    if (EndsWithNoCase(path, ".pdf")) return PageFormat::Pdf;
+    if (EndsWithNoCase(path, ".svg")) return PageFormat::Svg;
+    if (EndsWithNoCase(path, ".tif") || EndsWithNoCase(path, ".tiff")) return PageFormat::Tiff;
+    return PageFormat::None;
 }
 
 bool ParseExportArguments(int argc, char** argv, ExportOptions& o, std::string& error) {
@@ -355,9 +358,8 @@ bool ParseExportArguments(int argc, char** argv, ExportOptions& o, std::string& 
         error = "--export needs the output file";
         return false;
     }
-    if (!o.outPath.empty() && !EndsWithNoCase(o.outPath, ".png") && !EndsWithNoCase(o.outPath, ".pdf") &&
-        !EndsWithNoCase(o.outPath, ".svg")) {
-        error = "the output file must end in .png, .pdf or .svg";
+    if (!o.outPath.empty() && PageFormatOf(o.outPath) == PageFormat::None) {
+        error = "the output file must end in .png, .pdf, .svg, .tif or .tiff";
         return false;
     }
     if (o.folder.empty()) {
@@ -380,6 +382,35 @@ std::string PdfCreator() {
     const std::size_t v = title.rfind(" V");
     const std::string version = v == std::string::npos ? std::string() : title.substr(v + 2);
     return version.empty() ? std::string("Vorda Plot") : "Vorda Plot " + version;
+}
+
+// The screen page as SVG: the page of the PNG export, its lines, fills and
+// texts as vector elements and its images as embedded PNG, o.width x o.height
+// pixels at o.dpi with a view box of those pixels.
+bool DrawSvgPage(Model& m, const ExportOptions& o, QIODevice& device, std::string& error) {
+    QSvgGenerator svg;
+    svg.setOutputDevice(&device);
+    svg.setSize(QSize(o.width, o.height));
+    svg.setViewBox(QRect(0, 0, o.width, o.height));
+    svg.setResolution(o.dpi);
+    // Qt writes the title and description as they are given: escaped here.
+    svg.setTitle(XmlSafeText(ToQString(PdfTitle(m))).toHtmlEscaped());
+    svg.setDescription(XmlSafeText(ToQString(PdfCreator())).toHtmlEscaped());
+    QPainter painter;
+    if (!painter.begin(&svg)) {
+        error = "the SVG could not be started";
+        return false;
+    }
+    PageOutputFrame frame;
+    frame.rcPage = Rect{0, 0, o.width, o.height};
+    frame.nScrollPos = o.scroll;
+    const bool drawn = DrawPageOutput(m, painter, svg, frame);
+    if (!painter.end()) {
+        error = "the SVG could not be finished";
+        return false;
+    }
+    if (!drawn) error = kCouldNotAllocate;
+    return drawn;
 }
 
 void SetUpPdfWriter(QPdfWriter& writer, const ExportOptions& o, const std::string& title) {
@@ -521,12 +552,22 @@ bool WriteProfileCsv(Model& m, Ui& ui, const std::string& path) {
 
 int WriteExportFiles(Model& m, Ui& ui, const ExportOptions& o, QImage& page) {
     int rc = 0;
-    if (EndsWithNoCase(o.outPath, ".pdf"))
-        rc = WritePdf(m, ui, o);
-    else if (EndsWithNoCase(o.outPath, ".svg"))
-        rc = WriteSvg(m, ui, o);
-    else if (!o.outPath.empty())
-        rc = WritePng(m, ui, o, page);
+    switch (PageFormatOf(o.outPath)) {
+        case PageFormat::Pdf:
+            rc = WritePdf(m, ui, o);
+            break;
+        case PageFormat::Svg:
+            rc = WriteSvg(m, ui, o);
+            break;
+        case PageFormat::Tiff:
+            rc = WriteTiff(m, ui, o, page);
+            break;
+        case PageFormat::Png:
+            rc = WritePng(m, ui, o, page);
+            break;
+        case PageFormat::None:
+            break;
+    }
     // After the page, so the plot data are those of its last layout.
     if (!o.profileCsvPath.empty() && !WriteProfileCsv(m, ui, o.profileCsvPath)) rc = 1;
     return rc;

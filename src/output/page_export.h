@@ -1,6 +1,7 @@
 // The command line export: reads a section folder as the menu commands
-// would, renders its page and writes it as a PNG image or a one-page
-// landscape PDF, with no window and no display.
+// would, renders its page and writes it as a PNG, TIFF or SVG image or a
+// one-page PDF, with no window and no display. The window's "Save Image"
+// writes its page through the same functions.
 #pragma once
 
 #include <memory>
@@ -11,6 +12,7 @@ class Ui;
 struct Model;
 class QImage;
 class QGuiApplication;
+class QIODevice;
 class QPainter;
 class QPdfWriter;
 
@@ -32,7 +34,7 @@ struct ExportOptions {
     int scroll = 0;
     bool expanded = false;
     double expandTop = 0, expandBottom = 0;
-    int overlay = 0;              // 0 none, 1 OR, 2 AND
+    int overlay = 0;  // 0 none, 1 OR, 2 AND
     // PDF sheets: --scale 1:N (0: the page fits one sheet), --paper, --portrait.
     int scaleDenominator = 0;
     enum class Paper { A4, A3, Letter } paper = Paper::A4;
@@ -42,6 +44,11 @@ struct ExportOptions {
     std::string sessionTemplate;  // its text, read before any section
     bool help = false;
 };
+
+// The page formats the export writes, by the output file's extension (any
+// case); None for another.
+enum class PageFormat { None, Png, Pdf, Svg, Tiff };
+PageFormat PageFormatOf(const std::string& path);
 
 // Parses the arguments after the program name; false with a message in error.
 bool ParseExportArguments(int argc, char** argv, ExportOptions& options, std::string& error);
@@ -82,10 +89,15 @@ QImage MakeExportPage(const ExportOptions& o, bool bPdf);
 // read. What the session adjusted goes to `session` when given, else to ui.
 ExportLoad LoadExportSection(Model& m, Ui& ui, const ExportOptions& o, QImage& page,
                              ExportSession* session = nullptr);
-// Writes the page of a loaded section to o.outPath (PNG on `page`, or a one-page
-// PDF by its extension) and the profile to o.profileCsvPath when set; the
-// process exit code, 0 when every file asked for was written.
+// Writes the page of a loaded section to o.outPath (PNG or TIFF on `page`, an
+// SVG of o.width x o.height pixels, or a one-page PDF, by its extension) and
+// the profile to o.profileCsvPath when set; the process exit code, 0 when
+// every file asked for was written. The model's screen layout is left as the
+// page's: a window redraws its own afterwards.
 int WriteExportFiles(Model& m, Ui& ui, const ExportOptions& o, QImage& page);
+// Draws the screen page of a loaded section as SVG onto `device` (the page
+// of the .svg export); false with the reason in `error`.
+bool DrawSvgPage(Model& m, const ExportOptions& o, QIODevice& device, std::string& error);
 // Writes the profile table of the loaded section as CSV; false after telling ui.
 bool WriteProfileCsv(Model& m, Ui& ui, const std::string& path);
 // Makes a failed allocation inside Qt's painting (which lets no exception

@@ -25,7 +25,7 @@ constexpr std::array kFileItems{
     MenuItemDef{IDM_READ_SURFACE_DATA, "Read Sur&face Data file", true},
     kSeparator,
     MenuItemDef{IDM_COPY_CLIPBOARD, "Copy to C&lipboard", true},
-    MenuItemDef{IDM_SAVE_IMAGE, "Save I&mage", true},
+    MenuItemDef{IDM_SAVE_IMAGE, "Save I&mage", true, false, "Ctrl+E"},
     MenuItemDef{IDM_SAVE_DATA, "&Save Data ", true, false, "Ctrl+S"},
     MenuItemDef{IDM_REVERT_SESSION, "Revert to Saved Session", true},
     MenuItemDef{IDM_DISCARD_SESSION, "Discard Session\u2026", true},

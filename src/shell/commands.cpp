@@ -15,6 +15,7 @@
 #include "shell/info_dialog.h"
 #include "shell/main_window.h"
 #include "shell/page_view.h"
+#include "shell/save_image.h"
 
 namespace {
 
@@ -58,6 +59,8 @@ void Undo(MainWindow& w, int) { w.UndoSession(); }
 void Redo(MainWindow& w, int) { w.RedoSession(); }
 
 void ExportProfile(MainWindow& w, int) { RunExportProfile(w.model(), w.ui()); }
+void SaveImage(MainWindow& w, int) { RunSaveImage(w); }
+void CopyToClipboard(MainWindow& w, int) { CopyPageToClipboard(w); }
 
 void Print(MainWindow& w, int id) {
     const QSize size = w.page()->size();
@@ -110,6 +113,8 @@ constexpr std::array kCommands{
     CommandEntry{IDM_ABOUT, Dialog<AboutDialog>},
     CommandEntry{IDM_PRINT, Print},
     CommandEntry{IDM_PRINT_PDF, Print},
+    CommandEntry{IDM_SAVE_IMAGE, SaveImage},
+    CommandEntry{IDM_COPY_CLIPBOARD, CopyToClipboard},
     CommandEntry{IDM_COLOUR_SETUP, Dialog<ColourDialog>},
     CommandEntry{IDM_EDIT_INFO, Dialog<InfoDialog>},
     CommandEntry{IDM_MAIN_TITLE, Dialog<TitleDialog>},

@@ -29,6 +29,8 @@ constexpr HelpTopic kTopics[] = {
     {IDM_NEW, "menus.html#file"},
     {IDM_PRINT, "printing.html#print"},
     {IDM_PRINT_PDF, "printing.html#pdf"},
+    {IDM_SAVE_IMAGE, "printing.html#save-image"},
+    {IDM_COPY_CLIPBOARD, "printing.html#clipboard"},
     {IDM_EXIT, "menus.html#file"},
     {IDM_OPEN_SECTION_FOLDER, "folders.html#open"},
     {IDM_EXPORT_PROFILE, "folders.html#profile"},
