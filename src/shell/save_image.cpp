@@ -67,11 +67,11 @@ void Tell(Ui& ui, const std::string& text) {
     ui.MessageBox(text, kSaveImageCaption, MB_OK | MB_ICONEXCLAMATION);
 }
 
-// The page of a command drawn onto another device leaves the model's layout
-// as that device's: the window lays its page out anew.
-void RedrawWindowPage(MainWindow& w) {
-    w.model().display.bRecalcPlots = 1;
-    w.ui().InvalidatePage();
+// The page drawn onto another device leaves the model's layout as that
+// device's: the window lays its page out anew.
+void RedrawWindowPage(Model& m, Ui& ui) {
+    m.display.bRecalcPlots = 1;
+    ui.InvalidatePage();
 }
 
 }  // namespace
@@ -157,13 +157,12 @@ void SaveImageDialog::OnCommand(int id) {
     if (!TypedOptions(o)) return;  // the dialog stays open with what was typed
     o.outPath = path_;
     o.scroll = host().pageScrollPos();
-    Model& m = model();
     ui().SetCursor(CursorKind::Wait);
     QImage page = MakeExportPage(o, format_ == PageFormat::Pdf);
-    WriteExportFiles(m, ui(), o, page);
+    // A file that could not be written has been told, and is not there.
+    WriteExportFiles(model(), ui(), o, page);
     ui().SetCursor(CursorKind::Arrow);
-    m.display.bRecalcPlots = 1;
-    ui().InvalidatePage();
+    RedrawWindowPage(model(), ui());
     close();
 }
 
@@ -206,7 +205,7 @@ void CopyPageToClipboard(MainWindow& w) {
     svg.open(QIODevice::WriteOnly);
     std::string error;
     const bool drawn = DrawSvgPage(m, o, svg, error);
-    RedrawWindowPage(w);
+    RedrawWindowPage(m, w.ui());
     if (!drawn) {
         Tell(w.ui(), "The page could not be copied: " + error);
         return;
