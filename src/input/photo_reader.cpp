@@ -55,6 +55,19 @@ uint64_t PngImageDataBytes(const uint8_t* b, std::size_t n) {
     return total;
 }
 
+// Whether every chunk but the image data fits in the file: libpng takes a
+// chunk's memory for its claimed length before reading it.
+bool PngChunksFit(const uint8_t* b, std::size_t n) {
+    for (std::size_t at = 8; at + 8 <= n;) {
+        const uint64_t length = Be32(b + at);
+        const bool data = std::memcmp(b + at + 4, "IDAT", 4) == 0;
+        if (length > n - at - 8) return data;  // image data cut short: libpng says so as it reads
+        if (std::memcmp(b + at + 4, "IEND", 4) == 0) break;
+        at += std::size_t(length) + 12;
+    }
+    return true;
+}
+
 // libpng reports through these; the error handler leaves by longjmp to the
 // setjmp of the call that was running.
 struct PngSource {
@@ -205,6 +218,10 @@ bool PhotoDecoder::CheckSize(bool radiograph, uint64_t storedPixels, uint64_t de
 }
 
 bool PhotoDecoder::DecodePng(bool radiograph, bool& noMemory) {
+    if (!PngChunksFit(data_, size_)) {
+        reason = "its data is damaged or cut short";
+        return false;
+    }
     PngSource src{data_, size_, 0, {}};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &src, PngError, PngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
