@@ -41,6 +41,11 @@ public:
     // 16-bit grey samples, or width red, green, blue bytes.
     bool NextGreyRow(uint8_t* out);
     bool NextRgbRow(uint8_t* out);
+    bool GreyRows(uint32_t n, uint8_t* out) {
+        for (uint32_t k = 0; k < n; ++k)
+            if (!NextGreyRow(out + std::size_t(k) * 2 * width)) return false;
+        return true;
+    }
     bool ReadRemainingRows() { return true; }
 
     // "name: 8-bit RGB PNG, 1200 x 9000 - reason", the second line of a refusal.

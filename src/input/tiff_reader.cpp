@@ -700,11 +700,8 @@ const char* ReadRows(Model& m, Ui& ui, ImageKind kind, Source& t, const char* de
         m.misc.nLinesPerColumn = 1;
         r.nWidth = int32_t(t.length);
         r.nHeight = int32_t(t.width);
-        const std::size_t rowBytes = 2 * std::size_t(t.width);
         auto fill = [&](uint64_t, std::size_t n, uint8_t* band) -> const char* {
-            for (std::size_t k = 0; k < n; ++k)
-                if (!t.NextGreyRow(band + k * rowBytes)) return kLibraryFailed;
-            return nullptr;
+            return t.GreyRows(uint32_t(n), band) ? nullptr : kLibraryFailed;
         };
         int32_t minSample = 0;
         // Widened 8-bit and scaled float samples are no offset-binary 16-bit ones.
