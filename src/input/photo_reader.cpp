@@ -147,6 +147,31 @@ PhotoFormat PhotoFormatOfName(std::string_view fileName) {
     return PhotoFormat::None;
 }
 
+int ExifOrientation(const uint8_t* t, std::size_t tn) {
+    if (tn < 8) return 1;
+    const bool big = t[0] == 'M' && t[1] == 'M';
+    if (!big && !(t[0] == 'I' && t[1] == 'I')) return 1;
+    auto u16 = [&](std::size_t o) {
+        return big ? uint32_t(t[o]) << 8 | t[o + 1] : uint32_t(t[o + 1]) << 8 | t[o];
+    };
+    auto u32 = [&](std::size_t o) {
+        return big ? uint32_t(u16(o)) << 16 | u16(o + 2) : uint32_t(u16(o + 2)) << 16 | u16(o);
+    };
+    if (u16(2) != 42) return 1;
+    const uint32_t ifd = u32(4);
+    if (ifd < 8 || ifd > tn - 2) return 1;
+    const uint32_t entries = u16(ifd);
+    for (uint32_t e = 0; e < entries; ++e) {
+        const uint64_t p = uint64_t(ifd) + 2 + uint64_t(e) * 12;
+        if (p + 12 > tn) return 1;
+        if (u16(std::size_t(p)) != 0x0112) continue;
+        if (u16(std::size_t(p) + 2) != 3) return 1;  // SHORT
+        const uint32_t v = u16(std::size_t(p) + 8);
+        return v >= 1 && v <= 8 ? int(v) : 1;
+    }
+    return 1;
+}
+
 int JpegExifOrientation(const uint8_t* b, std::size_t n) {
     if (!IsJpeg(b, n)) return 1;
     // Segments up to the first scan; each step moves on by at least two bytes.
@@ -162,31 +187,8 @@ int JpegExifOrientation(const uint8_t* b, std::size_t n) {
         if (length < 2 || length > n - at - 2) return 1;
         const uint8_t* seg = b + at + 4;
         const std::size_t segBytes = length - 2;
-        if (marker == 0xE1 && segBytes >= 14 && std::memcmp(seg, "Exif\0\0", 6) == 0) {
-            const uint8_t* t = seg + 6;
-            const std::size_t tn = segBytes - 6;
-            const bool big = t[0] == 'M' && t[1] == 'M';
-            if (!big && !(t[0] == 'I' && t[1] == 'I')) return 1;
-            auto u16 = [&](std::size_t o) {
-                return big ? uint32_t(t[o]) << 8 | t[o + 1] : uint32_t(t[o + 1]) << 8 | t[o];
-            };
-            auto u32 = [&](std::size_t o) {
-                return big ? uint32_t(u16(o)) << 16 | u16(o + 2) : uint32_t(u16(o + 2)) << 16 | u16(o);
-            };
-            if (u16(2) != 42) return 1;
-            const uint32_t ifd = u32(4);
-            if (ifd < 8 || ifd > tn - 2) return 1;
-            const uint32_t entries = u16(ifd);
-            for (uint32_t e = 0; e < entries; ++e) {
-                const uint64_t p = uint64_t(ifd) + 2 + uint64_t(e) * 12;
-                if (p + 12 > tn) return 1;
-                if (u16(std::size_t(p)) != 0x0112) continue;
-                if (u16(std::size_t(p) + 2) != 3) return 1;  // SHORT
-                const uint32_t v = u16(std::size_t(p) + 8);
-                return v >= 1 && v <= 8 ? int(v) : 1;
-            }
-            return 1;
-        }
+        if (marker == 0xE1 && segBytes >= 14 && std::memcmp(seg, "Exif\0\0", 6) == 0)
+            return ExifOrientation(seg + 6, segBytes - 6);
         at += length + 2;
     }
     return 1;
@@ -279,7 +281,12 @@ bool PhotoDecoder::DecodePng(bool radiograph, bool& noMemory) {
                 for (int pass = 0; pass < passes; ++pass)
                     for (uint32_t y = 0; y < storedLength_; ++y)
                         png_read_row(png, pixels_.data() + std::size_t(y) * rowBytes, nullptr);
-                png_read_end(png, nullptr);
+                png_read_end(png, info);
+                // An eXIf chunk may come before or after the image data.
+                png_uint_32 exifBytes = 0;
+                png_bytep exif = nullptr;
+                if (!radiograph && png_get_eXIf_1(png, info, &exifBytes, &exif) && exif)
+                    orientation_ = ExifOrientation(exif, exifBytes);
                 ok = true;
             }
         }

@@ -16,8 +16,11 @@ enum class PhotoFormat { None, Png, Jpeg };
 // By the name's extension, without case: .png, or .jpg and .jpeg.
 PhotoFormat PhotoFormatOfName(std::string_view fileName);
 
-// The Orientation tag (1 to 8) of a JPEG's Exif block (APP1, IFD0); 1 when
-// there is none or it is damaged. Reads only within the `size` bytes.
+// The Orientation tag (1 to 8) of an Exif block's IFD0 (a TIFF header and
+// directory, as in a PNG's eXIf chunk); 1 when there is none or it is
+// damaged. Reads only within the `size` bytes.
+int ExifOrientation(const uint8_t* block, std::size_t size);
+// The same of a JPEG's first Exif block (APP1).
 int JpegExifOrientation(const uint8_t* data, std::size_t size);
 
 class PhotoDecoder {
@@ -30,7 +33,8 @@ public:
     // have or than its compressed bytes can hold.
     bool Decode(bool radiograph, bool& noMemory);
 
-    // The image as it is meant to be seen, Exif orientation applied.
+    // The image as it is meant to be seen, the Exif orientation of a JPEG's
+    // APP1 block or a PNG's eXIf chunk applied (a radiograph is never turned).
     uint32_t width = 0, length = 0;
     // Grey samples of 8 bits, widened to 16 (times 257) for a radiograph.
     bool eightBit = false;

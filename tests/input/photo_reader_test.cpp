@@ -33,7 +33,8 @@ void PngToVector(png_structp png, png_bytep data, png_size_t n) {
 // rows: height rows of width pixels of the colour type's samples, 16-bit
 // ones big-endian as PNG stores them.
 std::vector<uint8_t> Png(uint32_t width, uint32_t height, int colourType, int depth,
-                         const std::vector<uint8_t>& pixels, bool interlaced = false) {
+                         const std::vector<uint8_t>& pixels, bool interlaced = false,
+                         const std::vector<uint8_t>& exif = {}) {
     std::vector<uint8_t> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -45,6 +46,7 @@ std::vector<uint8_t> Png(uint32_t width, uint32_t height, int colourType, int de
         png_color palette[4] = {{0, 0, 0}, {200, 10, 20}, {30, 220, 40}, {50, 60, 230}};
         png_set_PLTE(png, info, palette, 4);
     }
+    if (!exif.empty()) png_set_eXIf_1(png, info, png_uint_32(exif.size()), const_cast<uint8_t*>(exif.data()));
     png_write_info(png, info);
     const std::size_t rowBytes = pixels.size() / height;
     std::vector<png_bytep> rows(height);
@@ -56,7 +58,7 @@ std::vector<uint8_t> Png(uint32_t width, uint32_t height, int colourType, int de
 }
 
 // An Exif block holding IFD0 with the one Orientation entry.
-std::vector<uint8_t> ExifOrientation(int orientation, bool bigEndian) {
+std::vector<uint8_t> ExifBlock(int orientation, bool bigEndian) {
     std::vector<uint8_t> e = {'E', 'x', 'i', 'f', 0, 0};
     auto u16 = [&](uint16_t v) {
         if (bigEndian)
@@ -103,7 +105,7 @@ std::vector<uint8_t> Jpeg(uint32_t width, uint32_t height, int components, const
     jpeg_set_quality(&c, 95, TRUE);
     jpeg_start_compress(&c, TRUE);
     if (orientation) {
-        const std::vector<uint8_t> exif = ExifOrientation(orientation, bigEndianExif);
+        const std::vector<uint8_t> exif = ExifBlock(orientation, bigEndianExif);
         jpeg_write_marker(&c, JPEG_APP0 + 1, exif.data(), unsigned(exif.size()));
     }
     while (c.next_scanline < height) {
@@ -325,11 +327,11 @@ TEST_F(PhotoReaderTest, EachKindOfFileGivesItsImageOrATwoLineRefusal) {
     }
 }
 
-// Each Exif orientation shows the photograph upright before the reader's own
-// rules: a lying result is turned a quarter counter-clockwise. Both a lying
-// and an upright file, so that no orientation equals leaving the file as it is
-// for both.
-TEST_F(PhotoReaderTest, ExifOrientationTurnsTheJpegUpright) {
+// Each Exif orientation, of a JPEG's APP1 block or a PNG's eXIf chunk, shows
+// the photograph upright before the reader's own rules: a lying result is
+// turned a quarter counter-clockwise. Both a lying and an upright file, so
+// that no orientation equals leaving the file as it is for both.
+TEST_F(PhotoReaderTest, ExifOrientationTurnsThePhotographUpright) {
     // Which stored corner each orientation shows at its top left, top
     // right, bottom left and bottom right (the Exif definitions).
     const Corner shown[9][4] = {
@@ -338,10 +340,16 @@ TEST_F(PhotoReaderTest, ExifOrientationTurnsTheJpegUpright) {
     };
     for (const bool lyingFile : {false, true}) {
         const uint32_t w = lyingFile ? 48 : 32, h = lyingFile ? 32 : 48;
-        for (int o = 1; o <= 8; ++o) {
-            SCOPED_TRACE((lyingFile ? "lying, orientation " : "upright, orientation ") + std::to_string(o));
-            ASSERT_EQ(Read(ImageKind::Optical, "optical.jpg", Jpeg(w, h, 3, Quadrants(w, h), o, o % 2 == 0)),
-                      1);
+        for (int k = 0; k < 16; ++k) {
+            const int o = k % 8 + 1;
+            const bool png = k >= 8;
+            SCOPED_TRACE(std::string(png ? "PNG, " : "JPEG, ") +
+                         (lyingFile ? "lying, orientation " : "upright, orientation ") + std::to_string(o));
+            const std::vector<uint8_t> exif = ExifBlock(o, o % 2 == 0);
+            const std::vector<uint8_t> file =
+                png ? Png(w, h, PNG_COLOR_TYPE_RGB, 8, Quadrants(w, h), false, {exif.begin() + 6, exif.end()})
+                    : Jpeg(w, h, 3, Quadrants(w, h), o, o % 2 == 0);
+            ASSERT_EQ(Read(ImageKind::Optical, png ? "optical.png" : "optical.jpg", file), 1);
             ASSERT_TRUE(ui_.messages.empty());
             const OpticalImage& img = *m_->pCurOptical;
             ASSERT_EQ(img.nWidth, 32);
@@ -352,10 +360,11 @@ TEST_F(PhotoReaderTest, ExifOrientationTurnsTheJpegUpright) {
             const Corner expect[4] = {lyingShown ? s[1] : s[0], lyingShown ? s[3] : s[1],
                                       lyingShown ? s[0] : s[2], lyingShown ? s[2] : s[3]};
             const int32_t ys[4] = {0, 0, 47, 47}, xs[4] = {0, 31, 0, 31};
-            for (int k = 0; k < 4; ++k) {
-                const auto p = Pixel(ys[k], xs[k]);
+            for (int q = 0; q < 4; ++q) {
+                const auto p = Pixel(ys[q], xs[q]);
                 for (int c = 0; c < 3; ++c)
-                    EXPECT_NEAR(p[std::size_t(2 - c)], kColours[expect[k]][c], 24) << "corner " << k;
+                    EXPECT_NEAR(p[std::size_t(2 - c)], kColours[expect[q]][c], png ? 0 : 24)
+                        << "corner " << q;
             }
         }
     }
