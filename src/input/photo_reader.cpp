@@ -1,6 +1,8 @@
 #include "input/photo_reader.h"
 
 #include <jpeglib.h>
+// After jpeglib.h, which it needs.
+#include <jerror.h>
 #include <png.h>
 
 #include <algorithm>
@@ -290,6 +292,9 @@ bool PhotoDecoder::DecodePng(bool radiograph, bool& noMemory) {
                 ok = true;
             }
         }
+    } else if (std::strstr(src.message, "memory")) {  // libpng's "Insufficient memory" and the like
+        noMemory = true;
+        reason = "libpng could not have the memory it needs";
     } else {
         reason = src.message[0] ? std::string("its data is damaged or cut short (") + src.message + ")"
                                 : std::string("its data is damaged or cut short");
@@ -361,6 +366,9 @@ bool PhotoDecoder::DecodeJpeg(bool radiograph, bool& noMemory) {
                 }
             }
         }
+    } else if (err.mgr.msg_code == JERR_OUT_OF_MEMORY) {
+        noMemory = true;
+        reason = "libjpeg could not have the memory it needs";
     } else {
         reason = std::string("its data is damaged or cut short (") + err.message + ")";
     }
