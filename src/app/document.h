@@ -149,7 +149,9 @@ SectionSession ApplySectionSession(Model& m, const std::string& folder, const st
                                    const SessionUse& use, std::vector<std::string>& messages);
 
 // The files of a section folder the folder commands read (full paths, empty
-// when missing; names matched without case, the first *.raw by name). A name
+// when missing; names matched without case, the first *.raw by name):
+// radiographTif is radiograph.tif, else radiograph.png; optical is the first
+// of optical.tif, .png, .jpg and .jpeg. A name
 // there that is no folder counts, even when it cannot be opened (a link whose
 // target is gone): its read then tells why.
 struct SectionFolderFiles {

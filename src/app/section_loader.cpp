@@ -288,9 +288,12 @@ bool SectionFolderRead::AnyRefused() const {
 SectionFolderFiles FindSectionFiles(const std::string& folder) {
     const std::vector<fs::path> files = FilesOf(folder);
     SectionFolderFiles f;
+    // A TIFF first, then a PNG; the raw text is the radiograph only without either.
     f.radiographTif = FindNamed(files, "radiograph.tif");
+    if (f.radiographTif.empty()) f.radiographTif = FindNamed(files, "radiograph.png");
     f.raw = FindFirstRaw(files);
-    f.optical = FindNamed(files, "optical.tif");
+    for (const char* name : {"optical.tif", "optical.png", "optical.jpg", "optical.jpeg"})
+        if (f.optical.empty()) f.optical = FindNamed(files, name);
     f.document = FindNamed(files, "document.txt");
     return f;
 }

@@ -242,6 +242,8 @@ struct RadiographImage {
     int32_t nRadiographTop = 0;
     int32_t nMaxValue = 0;
     HeapArray<uint16_t> pSamples;  // nHeight rows of nWidth samples, row 0 at the top
+    // 1 when the file held 8-bit samples, widened to 16 bits (times 257).
+    int32_t bWidenedFrom8Bit = 0;
     float fRadWindowRowScale = 0;
     float fRadiographHeightFrac = 0;
 };
