@@ -82,7 +82,7 @@ TableFileRead ReadTableFile(Model& m, const std::string& path) {
     }
     if (file.size > kMaxTableFileBytes) {
         r.kind = TableFileRead::Kind::Failed;
-        r.reason = "larger than 1 GB";
+        r.reason = "larger than 256 MB";
         return r;
     }
     if (!file.LoadRest()) {
