@@ -131,7 +131,7 @@ int ReadSectionTables(Model& m, Ui& ui, const std::string& folder, std::vector<F
     for (const std::string& path : FolderTableFiles(folder)) {
         const TableFileRead r = ReadTableFile(m, path);
         if (r.kind == TableFileRead::Kind::Failed) {
-            ui.MessageBox(FailureMessage(path, r.reason), "", MB_OK | MB_ICONEXCLAMATION);
+            ui.MessageBox(FailureMessage(path, r.reason), kSectionFolderCaption, MB_OK | MB_ICONEXCLAMATION);
             problems.push_back(
                 {FolderFileProblem::Kind::Refused, fs::path(path).filename().string(), r.reason});
         } else if (r.kind == TableFileRead::Kind::Read) {
@@ -141,7 +141,7 @@ int ReadSectionTables(Model& m, Ui& ui, const std::string& folder, std::vector<F
     }
     if (leftOut > 0) {
         const std::string text = ColumnsLeftOutMessage(leftOut);
-        ui.MessageBox(text, "", MB_OK | MB_ICONINFORMATION);
+        ui.MessageBox(text, kSectionFolderCaption, MB_OK | MB_ICONINFORMATION);
         notes.push_back(text);
     }
     if (added > 0) ColumnsChanged(m);
