@@ -175,8 +175,6 @@ int RunReadTableCommand(Model& m, Ui& ui, int command) {
     return 1;
 }
 
-bool IsTableCommand(int command) { return FindTableCommand(command) != nullptr; }
-
 void EnableTableCommands(Ui& ui, bool enabled) {
     ui.EnableMenuPosition(MENU_POS_ELEMENT_DATA, enabled);
     for (const TableCommand& c : kTableCommands) ui.EnableMenuItem(c.id, enabled);
