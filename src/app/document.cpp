@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/table_files.h"
 #include "app/view.h"
 #include "model/settings.h"
 #include "platform/command_ids.h"
@@ -137,6 +138,7 @@ void ResetMenusForNew(Ui& ui, bool bPdfPrinter) {
     ui.EnableMenuItem(IDM_COPY_CLIPBOARD, false);
     ui.EnableMenuItem(IDM_PRINT_PDF, bPdfPrinter);
     ui.EnableMenuItem(IDM_EXPORT_PROFILE, false);
+    EnableTableCommands(ui, false);
 }
 
 void EnableMenusAfterLoad(Ui& ui, bool bRadiograph) {
@@ -150,6 +152,7 @@ void EnableMenusAfterLoad(Ui& ui, bool bRadiograph) {
     ui.EnableMenuItem(IDM_SAVE_IMAGE, true);
     ui.EnableMenuItem(IDM_COPY_CLIPBOARD, true);
     ui.EnableMenuItem(IDM_MAIN_TITLE, true);
+    EnableTableCommands(ui, true);
 }
 
 void UpdateAfterLoad(Model& m, Ui& ui, bool bRadiograph) {
@@ -160,7 +163,9 @@ void UpdateAfterLoad(Model& m, Ui& ui, bool bRadiograph) {
     const double step = StepFromStepSize(sec.szStepSize) * factor;
 
     d.nPlotColumnDivisor = 5;
-    d.nElementCount = 2;
+    // The columns of tables read into the section stay (an optical image
+    // joining it, the information dialog); New clears them.
+    d.nElementCount = std::clamp(d.nElementCount, 2, kMaxElements);
     SetText(d.szElementName[0], " ");
     SetText(d.szElementName[1], "Radiograph");
 

@@ -71,7 +71,8 @@ std::string FormatProfileCsv(const ProfileTable& t) {
     // pandas and spreadsheets take the first line as the column names, so the
     // data region and the grey limits go into them; no name holds a comma,
     // a semicolon or a quote.
-    out += "point,depth (mm),strip sum [16-bit grey] columns ";
+    out += kProfileCsvHeadStart;
+    out += " [16-bit grey] columns ";
     if (t.nLastColumn >= t.nFirstColumn) {
         Append(out, t.nFirstColumn);
         out += "-";

@@ -9,6 +9,10 @@
 
 #include "model/model.h"
 
+// How the first line of a profile table begins; a folder read knows the
+// program's own tables by it.
+inline constexpr const char* kProfileCsvHeadStart = "point,depth (mm),strip sum";
+
 struct ProfileRow {
     int32_t nPoint = 0;   // index of the data point in the section
     double dDepthMm = 0;  // section start plus the point's depth, in mm

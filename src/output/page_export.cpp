@@ -506,6 +506,7 @@ ExportLoad LoadExportSection(Model& m, Ui& ui, const ExportOptions& o, QImage& p
     }
     for (const FolderFileProblem& p : read.problems)
         ui.MessageBox((fs::path(o.folder) / p.name).string() + ": " + p.reason, "", MB_OK);
+    for (const std::string& note : read.notes) ui.MessageBox(o.folder + ": " + note, "", MB_OK);
     if (!read.bLoaded) {
         ui.MessageBox("No radiograph or optical image could be read from the folder '" + o.folder + "'", "",
                       MB_OK);
