@@ -95,6 +95,11 @@ void DrawSheetMarks(Model& m, DeviceContext& dc, const SheetPlan& plan, int inde
 
 }  // namespace
 
+std::string TooManySheets(const SheetPlan& plan) {
+    return "The page would take more than " + std::to_string(kMaxSheets) +
+           " sheets at 1:" + std::to_string(plan.nScale);
+}
+
 SheetPlan PlanScaledSheets(Model& m, DeviceContext& dc, int scale) {
     SheetPlan plan;
     plan.nScale = std::clamp(scale, 1, kMaxScaleDenominator);
@@ -238,27 +243,50 @@ void PrintPage(Model& m, Ui& ui, PrintSystem& printers, PrintProgressPort& port,
         cleanUp();
         return;
     }
-    if (!job->StartPage()) {
-        Tell(ui, "StartPage failed");
-        job->AbortDoc();
-        Tell(ui, kCouldNotFinishPrinting);
-        cleanUp();
-        return;
-    }
-
     PageWindow sheet = screen;
     sheet.abortProc = [&m, &port] {
         if (m.display.bPrintAborted) return false;
         port.ProcessEvents();
         return m.display.bPrintAborted == 0;
     };
-    if (sheet.abortProc()) DrawSheet(m, job->Dc(), sheet);
-
-    if (!job->EndPage()) {
-        Tell(ui, StepFailed("EndPage", *job));
-        job->AbortDoc();
-        Tell(ui, kCouldNotFinishPrinting);
-    } else if (!job->EndDoc()) {
+    // At a depth scale the page takes as many pages of the job as it needs.
+    const int scale = job->ScaleDenominator();
+    SheetPlan plan;
+    int pages = 1;
+    for (int k = 0; k < pages; ++k) {
+        if (!job->StartPage()) {
+            Tell(ui, "StartPage failed");
+            job->AbortDoc();
+            Tell(ui, kCouldNotFinishPrinting);
+            cleanUp();
+            return;
+        }
+        if (k == 0 && scale > 0) {
+            plan = PlanScaledSheets(m, job->Dc(), scale);
+            if (plan.bTooMany) {
+                Tell(ui, TooManySheets(plan));
+                job->AbortDoc();
+                Tell(ui, kCouldNotFinishPrinting);
+                cleanUp();
+                return;
+            }
+            pages = std::max(plan.nSheets, 1);
+        }
+        if (sheet.abortProc()) {
+            if (plan.nSheets > 0)
+                DrawScaledSheet(m, job->Dc(), sheet, plan, k);
+            else
+                DrawSheet(m, job->Dc(), sheet);
+        }
+        if (!job->EndPage()) {
+            Tell(ui, StepFailed("EndPage", *job));
+            job->AbortDoc();
+            Tell(ui, kCouldNotFinishPrinting);
+            cleanUp();
+            return;
+        }
+    }
+    if (!job->EndDoc()) {
         Tell(ui, StepFailed("EndDoc", *job));
         job->AbortDoc();
         Tell(ui, kCouldNotFinishPrinting);

@@ -74,6 +74,8 @@ struct SheetPlan {
 // Lays the current section's page out at 1:scale on sheets of dc's size
 // (the printer margins of the settings apply); leaves the model as it was.
 SheetPlan PlanScaledSheets(Model& m, DeviceContext& dc, int scale);
+// "The page would take more than 1000 sheets at 1:N".
+std::string TooManySheets(const SheetPlan& plan);
 // The depths sheet `index` (from 0) shows, mm below the section start.
 void SheetInterval(const SheetPlan& plan, int index, double& top, double& bottom);
 // Its footer, in displayed depths: "Depth 480–960 mm, sheet 2 of 3".

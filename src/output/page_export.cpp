@@ -220,7 +220,8 @@ std::string ExportHelpText() {
            "size; OUT ending in .svg gives the same page as SVG (lines, fills and texts\n"
            "as vector elements, images embedded as PNG, the page's pixels at --dpi as\n"
            "its view box); OUT ending in .pdf gives one A4 landscape page with the\n"
-           "printer margins of the settings. A file that is refused or cannot be opened is left out of\n"
+           "printer margins of the settings (or, with --scale, as many pages as the\n"
+           "depth scale needs). A file that is refused or cannot be opened is left out of\n"
            "the page; it and the files not found are named on standard error.\n"
            "\n"
            "Options:\n"
@@ -233,6 +234,17 @@ std::string ExportHelpText() {
            "                      section start) over the whole page; as in the\n"
            "                      Expand dialog it must cover 5 % of the section\n"
            "  --overlay or|and    add the overlay column (radiograph OR / AND photograph)\n"
+           "  --scale 1:N         PDF only: draw the depth axis at true scale, 1 mm of core\n"
+           "                      on 1/N mm of paper (N from 1 to 1000); a section (or the\n"
+           "                      --expand interval) longer than a sheet goes on over the\n"
+           "                      next sheets, each with the\n"
+           "                      headings, its depths in a footer (\"Depth 480\u2013960 mm,\n"
+           "                      sheet 2 of 3\") and a mark where the previous one ended;\n"
+           "                      the information box, titles and text fields are on the\n"
+           "                      first sheet; the columns are those of the one-sheet page.\n"
+           "                      The PDF has a bookmark per sheet. Not with --zoom\n"
+           "  --paper A4|A3|letter  PDF only: the sheet size (default A4; any case)\n"
+           "  --portrait          PDF only: portrait sheets (default landscape)\n"
            "  --profile-csv OUT.csv  write the radiograph profile as CSV: one row per\n"
            "                      data point the plot draws (point, depth in mm as on the\n"
            "                      page, strip sum, plotted value, plot mode); the header\n"
@@ -467,8 +479,7 @@ bool DrawPdfSheets(Model& m, QPainter& painter, QPdfWriter& writer, const Export
     }
     const SheetPlan plan = PlanOutputSheets(m, painter, writer, o.scaleDenominator);
     if (plan.bTooMany) {
-        out.error = "the page would take more than " + std::to_string(kMaxSheets) +
-                    " sheets at 1:" + std::to_string(plan.nScale);
+        out.error = TooManySheets(plan);
         return false;
     }
     if (plan.nSheets == 0) {  // nothing to scale: the background page
