@@ -120,6 +120,13 @@ int WritePng(Model& m, Ui& ui, const ExportOptions& o, QImage& page) {
     return 0;
 }
 
+// The last name of a folder's path, a trailing separator or not.
+std::string FolderName(const std::string& folder) {
+    fs::path p = fs::path(folder).lexically_normal();
+    if (p.filename().empty()) p = p.parent_path();
+    return p.filename().string();
+}
+
 int WritePdf(Model& m, Ui& ui, const ExportOptions& o) {
     QtOutputFile file(o.outPath, QtOutputFile::Kind::Pdf);
     if (!file.Open()) return CouldNotWrite(ui, o.outPath, file.Error());
@@ -138,8 +145,7 @@ int WritePdf(Model& m, Ui& ui, const ExportOptions& o) {
             if (!painter.end()) file.Fail("the PDF could not be finished");
             // A page over several sheets gets a bookmark per sheet.
             if (sheets.footers.size() > 1)
-                update.outline.push_back(
-                    SectionOutlineItem(title, fs::path(o.folder).filename().string(), 0, sheets));
+                update.outline.push_back(SectionOutlineItem(title, FolderName(o.folder), 0, sheets));
         }
         file.SetPdfUpdate(std::move(update));
     }
