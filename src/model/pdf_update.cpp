@@ -114,7 +114,9 @@ bool ReadXref(int fd, int64_t fileSize, Xref& x, int64_t& xrefAt, std::string& e
         SkipSpace(t, i);
         if (t.compare(i, 7, "trailer") == 0) break;
         int64_t first = 0, count = 0;
-        if (!ReadNumber(t, i, first) || !ReadNumber(t, i, count) || first + count > kMaxObjects)
+        // Each entry takes at least 18 bytes of what is left.
+        if (!ReadNumber(t, i, first) || !ReadNumber(t, i, count) || first + count > kMaxObjects ||
+            count > int64_t(t.size() - i) / 18)
             return Fail(error, "the PDF's cross-reference table is damaged");
         SkipSpace(t, i);
         if (int64_t(x.offsets.size()) < first + count) x.offsets.resize(std::size_t(first + count), -1);
