@@ -15,6 +15,8 @@ constexpr const char* kBatchValueOptions[] = {"--export-all", "--format", "--job
                                               "--combine",    "--shard",  "--combine-only"};
 // The session options belong to both exports; only --session takes a value.
 constexpr const char* kSessionOptions[] = {"--session", "--no-session"};
+// So do the PDF sheet options; --portrait takes no value.
+constexpr const char* kSheetOptions[] = {"--scale", "--paper", "--portrait"};
 
 bool OneOf(const std::string& a, const auto& list) {
     for (const char* o : list)
@@ -65,6 +67,7 @@ ProgramRequest ReadProgramRequest(int argc, char** argv) {
     bool help = false, version = false, exportMode = false, batchMode = false, ended = false;
     std::string exportOption, batchOption;  // the first option of each mode's own
     std::string sessionOption;              // the first session option
+    std::string sheetOption;                // the first PDF sheet option
     std::vector<std::string> names;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -86,6 +89,13 @@ ProgramRequest ReadProgramRequest(int argc, char** argv) {
         if (OneOf(a, kSessionOptions)) {
             if (sessionOption.empty()) sessionOption = a;
             if (a == "--no-session") continue;
+            if (i + 1 >= argc) return Usage(a + " needs a value");
+            ++i;
+            continue;
+        }
+        if (OneOf(a, kSheetOptions)) {
+            if (sheetOption.empty()) sheetOption = a;
+            if (a == "--portrait") continue;
             if (i + 1 >= argc) return Usage(a + " needs a value");
             ++i;
             continue;
@@ -116,6 +126,8 @@ ProgramRequest ReadProgramRequest(int argc, char** argv) {
         return Usage(exportOption + " needs --export");
     } else if (!batchOption.empty()) {
         return Usage(batchOption + " needs --export-all");
+    } else if (!sheetOption.empty()) {
+        return Usage(sheetOption + " needs --export or --export-all");
     } else if (!sessionOption.empty()) {
         return Usage(sessionOption + " needs --export, --profile-csv or --export-all");
     } else if (names.size() > 1) {
@@ -129,14 +141,16 @@ ProgramRequest ReadProgramRequest(int argc, char** argv) {
 std::string UsageText() {
     return "Usage: vorda-plot [--] [FOLDER]\n"
            "  or:  vorda-plot --export OUT.png|OUT.pdf|OUT.svg|OUT.tif [--size WxH] [--dpi N] [--zoom N] "
-           "[--scroll N] [--expand TOP:BOTTOM] [--overlay or|and] [--no-session|--session FILE] "
+           "[--scroll N] [--expand TOP:BOTTOM] [--overlay or|and] [--scale 1:N] [--paper A4|A3|letter] "
+           "[--portrait] [--no-session|--session FILE] "
            "[--profile-csv OUT.csv] [--] FOLDER\n"
            "  or:  vorda-plot --profile-csv OUT.csv [--export OUT.png|OUT.pdf|OUT.svg|OUT.tif] [view "
            "options] "
            "[--no-session|--session FILE] [--] FOLDER\n"
            "  or:  vorda-plot --export-all OUTDIR ROOT [--format png|pdf] [--jobs N] [--combine FILE.pdf] "
-           "[--shard K/N] [--no-session|--session FILE]\n"
-           "  or:  vorda-plot --combine-only OUT.pdf PAGEDIR [--no-session|--session FILE]\n"
+           "[--shard K/N] [PDF sheet options] [--no-session|--session FILE]\n"
+           "  or:  vorda-plot --combine-only OUT.pdf PAGEDIR [PDF sheet options] [--no-session|--session "
+           "FILE]\n"
            "  or:  vorda-plot --help|--version\n";
 }
 

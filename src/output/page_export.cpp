@@ -12,6 +12,7 @@
 #include <QPdfWriter>
 #include <QSvgGenerator>
 #include <QTextStream>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include <new>
 
 #include "app/document.h"
+#include "app/print_page.h"
 #include "app/profile_data.h"
 #include "app/view.h"
 #include "model/model.h"
@@ -133,19 +135,34 @@ int WriteTiff(Model& m, Ui& ui, const ExportOptions& o, QImage& page) {
     return 0;
 }
 
+// The last name of a folder's path, a trailing separator or not.
+std::string FolderName(const std::string& folder) {
+    fs::path p = fs::path(folder).lexically_normal();
+    if (p.filename().empty()) p = p.parent_path();
+    return p.filename().string();
+}
+
 int WritePdf(Model& m, Ui& ui, const ExportOptions& o) {
     QtOutputFile file(o.outPath, QtOutputFile::Kind::Pdf);
     if (!file.Open()) return CouldNotWrite(ui, o.outPath, file.Error());
     {
+        const std::string title = PdfTitle(m);
+        PdfUpdate update;
+        update.subject = title;
         QPdfWriter writer(file.Device());
-        SetUpPdfWriter(writer, o, PdfTitle(m));
+        SetUpPdfWriter(writer, o, title);
         QPainter painter;
         if (!painter.begin(&writer)) {
             file.Fail("the PDF could not be started");
         } else {
-            if (!DrawPdfSheet(m, painter, writer, o)) file.Fail(kCouldNotAllocate);
+            PdfSheets sheets;
+            if (!DrawPdfSheets(m, painter, writer, o, sheets)) file.Fail(sheets.error);
             if (!painter.end()) file.Fail("the PDF could not be finished");
+            // A page over several sheets gets a bookmark per sheet.
+            if (sheets.footers.size() > 1)
+                update.outline.push_back(SectionOutlineItem(title, FolderName(o.folder), 0, sheets));
         }
+        file.SetPdfUpdate(std::move(update));
     }
     if (!file.Finish()) return CouldNotWrite(ui, o.outPath, file.Error());
     return 0;
@@ -204,7 +221,8 @@ std::string ExportHelpText() {
            "OUT ending in .svg gives the same page as SVG (lines, fills and texts\n"
            "as vector elements, images embedded as PNG, the page's pixels at --dpi as\n"
            "its view box); OUT ending in .pdf gives one A4 landscape page with the\n"
-           "printer margins of the settings. A file that is refused or cannot be opened is left out of\n"
+           "printer margins of the settings (or, with --scale, as many pages as the\n"
+           "depth scale needs). A file that is refused or cannot be opened is left out of\n"
            "the page; it and the files not found are named on standard error.\n"
            "\n"
            "Options:\n"
@@ -217,6 +235,17 @@ std::string ExportHelpText() {
            "                      section start) over the whole page; as in the\n"
            "                      Expand dialog it must cover 5 % of the section\n"
            "  --overlay or|and    add the overlay column (radiograph OR / AND photograph)\n"
+           "  --scale 1:N         PDF only: draw the depth axis at true scale, 1 mm of core\n"
+           "                      on 1/N mm of paper (N from 1 to 1000); a section (or the\n"
+           "                      --expand interval) longer than a sheet goes on over the\n"
+           "                      next sheets, each with the\n"
+           "                      headings, its depths in a footer (\"Depth 480\u2013960 mm,\n"
+           "                      sheet 2 of 3\") and a mark where the previous one ended;\n"
+           "                      the information box, titles and text fields are on the\n"
+           "                      first sheet; the columns are those of the one-sheet page.\n"
+           "                      The PDF has a bookmark per sheet. Not with --zoom\n"
+           "  --paper A4|A3|letter  PDF only: the sheet size (default A4; any case)\n"
+           "  --portrait          PDF only: portrait sheets (default landscape)\n"
            "  --profile-csv OUT.csv  write the radiograph profile as CSV: one row per\n"
            "                      data point the plot draws (point, depth in mm as on the\n"
            "                      page, strip sum, plotted value, plot mode); the header\n"
@@ -265,8 +294,44 @@ PageFormat PageFormatOf(const std::string& path) {
     return PageFormat::None;
 }
 
+bool ReadSheetOption(int argc, char** argv, int& i, int& scaleDenominator, ExportOptions::Paper& paper,
+                     bool& portrait, std::string& error) {
+    const std::string a = argv[i];
+    if (a == "--portrait") {
+        portrait = true;
+        return true;
+    }
+    if (a != "--scale" && a != "--paper") return false;
+    const char* v = OptionValue(argc, argv, i, error);
+    if (!v) return true;
+    const std::string s = v;
+    if (a == "--scale") {
+        int n = 0;
+        if (s.size() < 3 || s.compare(0, 2, "1:") != 0 || !std::isdigit(static_cast<unsigned char>(s[2])) ||
+            !ParseInt(s.c_str() + 2, n) || n < 1 || n > kMaxScaleDenominator) {
+            error = "--scale wants 1:N with N a whole number from 1 to " +
+                    std::to_string(kMaxScaleDenominator) + " (such as 1:2)";
+            return true;
+        }
+        scaleDenominator = n;
+        return true;
+    }
+    std::string lower = s;
+    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (lower == "a4")
+        paper = ExportOptions::Paper::A4;
+    else if (lower == "a3")
+        paper = ExportOptions::Paper::A3;
+    else if (lower == "letter")
+        paper = ExportOptions::Paper::Letter;
+    else
+        error = "--paper wants A4, A3 or letter";
+    return true;
+}
+
 bool ParseExportArguments(int argc, char** argv, ExportOptions& o, std::string& error) {
     bool ended = false;
+    std::string sheetOption;  // the first PDF sheet option
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (!ended && a == "--") {
@@ -347,6 +412,9 @@ bool ParseExportArguments(int argc, char** argv, ExportOptions& o, std::string& 
             }
         } else if (ReadSessionOption(argc, argv, i, o.noSession, o.sessionPath, error)) {
             if (!error.empty()) return false;
+        } else if (ReadSheetOption(argc, argv, i, o.scaleDenominator, o.paper, o.portrait, error)) {
+            if (!error.empty()) return false;
+            if (sheetOption.empty()) sheetOption = a;
         } else {
             error = "unknown option " + a;
             return false;
@@ -354,6 +422,14 @@ bool ParseExportArguments(int argc, char** argv, ExportOptions& o, std::string& 
     }
     if (o.help) return true;
     if (!CheckSessionOptions(o.noSession, o.sessionPath, error)) return false;
+    if (!sheetOption.empty() && !EndsWithNoCase(o.outPath, ".pdf")) {
+        error = sheetOption + " is for a PDF page: OUT must end in .pdf";
+        return false;
+    }
+    if (o.scaleDenominator > 0 && o.zoom > 1) {
+        error = "--scale draws the whole page at its own depth scale: it does not go with --zoom";
+        return false;
+    }
     if (o.outPath.empty() && o.profileCsvPath.empty()) {
         error = "--export needs the output file";
         return false;
@@ -416,8 +492,11 @@ bool DrawSvgPage(Model& m, const ExportOptions& o, QIODevice& device, std::strin
 void SetUpPdfWriter(QPdfWriter& writer, const ExportOptions& o, const std::string& title) {
     SetPdfDocumentInfo(writer, title, PdfCreator());
     writer.setResolution(o.dpi);
-    writer.setPageLayout(
-        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(0, 0, 0, 0)));
+    const QPageSize::PageSizeId size = o.paper == ExportOptions::Paper::A3       ? QPageSize::A3
+                                       : o.paper == ExportOptions::Paper::Letter ? QPageSize::Letter
+                                                                                 : QPageSize::A4;
+    writer.setPageLayout(QPageLayout(
+        QPageSize(size), o.portrait ? QPageLayout::Portrait : QPageLayout::Landscape, QMarginsF(0, 0, 0, 0)));
 }
 
 bool DrawPdfSheet(Model& m, QPainter& painter, QPdfWriter& writer, const ExportOptions& o) {
@@ -426,6 +505,50 @@ bool DrawPdfSheet(Model& m, QPainter& painter, QPdfWriter& writer, const ExportO
     frame.nScrollPos = o.scroll;
     frame.nScreenAreaHeight = o.height;
     return DrawPageOutput(m, painter, writer, frame);
+}
+
+bool DrawPdfSheets(Model& m, QPainter& painter, QPdfWriter& writer, const ExportOptions& o, PdfSheets& out) {
+    out = PdfSheets{};
+    if (o.scaleDenominator <= 0) {
+        out.pages = 1;
+        if (!DrawPdfSheet(m, painter, writer, o)) out.error = kCouldNotAllocate;
+        return out.error.empty();
+    }
+    const SheetPlan plan = PlanOutputSheets(m, painter, writer, o.scaleDenominator);
+    if (plan.bTooMany) {
+        out.error = TooManySheets(plan);
+        return false;
+    }
+    if (plan.nSheets == 0) {  // nothing to scale: the background page
+        out.pages = 1;
+        if (!DrawPdfSheet(m, painter, writer, o)) out.error = kCouldNotAllocate;
+        return out.error.empty();
+    }
+    for (int k = 0; k < plan.nSheets; ++k) {
+        if (k > 0) writer.newPage();
+        PageOutputFrame frame;
+        frame.bSheet = true;
+        frame.pPlan = &plan;
+        frame.nSheet = k;
+        ++out.pages;
+        out.footers.push_back(SheetFooterText(m, plan, k));
+        if (!DrawPageOutput(m, painter, writer, frame)) {
+            out.error = kCouldNotAllocate;
+            return false;
+        }
+    }
+    return true;
+}
+
+PdfOutlineItem SectionOutlineItem(const std::string& title, const std::string& fallback, int firstPage,
+                                  const PdfSheets& sheets) {
+    PdfOutlineItem item;
+    item.title = title.empty() ? fallback : title;
+    item.page = firstPage;
+    if (sheets.footers.size() > 1)
+        for (std::size_t k = 0; k < sheets.footers.size(); ++k)
+            item.children.push_back(PdfOutlineItem{sheets.footers[k], firstPage + int(k), {}});
+    return item;
 }
 
 bool PrepareExportModel(Model& m, Ui& ui) {

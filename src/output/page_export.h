@@ -1,12 +1,15 @@
 // The command line export: reads a section folder as the menu commands
 // would, renders its page and writes it as a PNG, TIFF or SVG image or a
-// one-page PDF, with no window and no display. The window's "Save Image"
-// writes its page through the same functions.
+// PDF (one landscape sheet, or sheets at a true depth scale), with no window
+// and no display. The window's "Save Image" writes its page through the
+// same functions.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "model/pdf_update.h"
 
 class Ui;
 struct Model;
@@ -49,6 +52,13 @@ struct ExportOptions {
 // case); None for another.
 enum class PageFormat { None, Png, Pdf, Svg, Tiff };
 PageFormat PageFormatOf(const std::string& path);
+
+// The PDF sheet options both exports take: --scale 1:N (N 1 to 1000),
+// --paper A4|A3|letter (any case) and --portrait. Returns false when argv[i]
+// is none of them; otherwise true, with i stepped past a value and `error`
+// set when the value is not usable.
+bool ReadSheetOption(int argc, char** argv, int& i, int& scaleDenominator, ExportOptions::Paper& paper,
+                     bool& portrait, std::string& error);
 
 // Parses the arguments after the program name; false with a message in error.
 bool ParseExportArguments(int argc, char** argv, ExportOptions& options, std::string& error);
@@ -112,9 +122,25 @@ std::unique_ptr<QGuiApplication> MakeExportApplication();
 std::string PdfTitle(const Model& m);
 // The creator of the PDF files: the program and its version.
 std::string PdfCreator();
-// A PDF writer set up for export pages: title and creator, A4 landscape, no
-// margins, o.dpi.
+// A PDF writer set up for export pages: title and creator, o.paper in
+// landscape (portrait with o.portrait), no margins, o.dpi.
 void SetUpPdfWriter(QPdfWriter& writer, const ExportOptions& o, const std::string& title);
 // Draws the loaded section as one printed sheet on the writer's current page;
 // false when an image could not be embedded for want of memory.
 bool DrawPdfSheet(Model& m, QPainter& painter, QPdfWriter& writer, const ExportOptions& o);
+
+// What DrawPdfSheets drew: the pages, and with a scale the footer of each.
+struct PdfSheets {
+    int pages = 0;
+    std::vector<std::string> footers;
+    std::string error;  // why it failed
+};
+// Draws the loaded section from the writer's current page on: one sheet, or
+// with o.scaleDenominator the sheets of its page at that scale, each after
+// the first on a new page. False with the reason in out.error.
+bool DrawPdfSheets(Model& m, QPainter& painter, QPdfWriter& writer, const ExportOptions& o, PdfSheets& out);
+// The outline entry of a section's pages from `firstPage` on: its title (or
+// `fallback` when it has none), with an entry per sheet when it took more
+// than one.
+PdfOutlineItem SectionOutlineItem(const std::string& title, const std::string& fallback, int firstPage,
+                                  const PdfSheets& sheets);

@@ -196,6 +196,8 @@ void DrawPage(Model& m, DeviceContext& dc, const PageWindow& window) {
     const bool showRadiograph = !m.pCurRadiograph->hBitmap.empty() && m.misc.bShowRadiograph;
 
     PageRender r;
+    r.sheet = window.sheet;
+    const SheetSlice& sheet = r.sheet;
     r.titleFont = MakeTitleFont(dc);
     r.labelFont = MakeLabelFont(dc);
     ComputeMargins(m, dc, r.titleFont);
@@ -219,7 +221,7 @@ void DrawPage(Model& m, DeviceContext& dc, const PageWindow& window) {
 
     for (int i = 0; i < kMaxHRegions; ++i)
         if (cs.fHRegionBottom[std::size_t(i)] > 0) DrawRegion(m, dc, i, off, cs, true, s);
-    DrawHorizontalLines(m, dc, cs, off);
+    DrawHorizontalLines(m, dc, cs, off, sheet.Active());
     if (!GoOn(window)) return;
 
     const int32_t gap = dpiX / kImageGapPerInch;
@@ -227,7 +229,7 @@ void DrawPage(Model& m, DeviceContext& dc, const PageWindow& window) {
     Rect boxA, boxB;
     int32_t wO = 0;
     if (showOptical) {
-        wO = OpticalColumnWidth(m);
+        wO = sheet.Active() ? sheet.nOpticalWidth : OpticalColumnWidth(m);
         DrawOpticalImage(m, dc, s, X, r.y0, wO, d.nAreaHeight, window.abortProc);
         X += wO + gap;
         if (!GoOn(window)) return;
@@ -241,7 +243,7 @@ void DrawPage(Model& m, DeviceContext& dc, const PageWindow& window) {
     int n = 0;
     if (showRadiograph) {
         boxB.left = X;
-        const int32_t wR = RadiographColumnWidth(m);
+        const int32_t wR = sheet.Active() ? sheet.nRadiographWidth : RadiographColumnWidth(m);
         Rect onPage;
         n = DrawRadiographs(m, dc, s, X, r.y0, wR, d.nAreaHeight, window.abortProc, &onPage);
         if (n > 0) {
@@ -281,7 +283,10 @@ void DrawPage(Model& m, DeviceContext& dc, const PageWindow& window) {
             if (cs.fVRegionRight[std::size_t(i)] > 0) DrawRegion(m, dc, i, off, cs, false, s);
         // The offsets scale with the column: a zoom, an overlay column or a
         // resize that changes its width needs them again.
-        if (d.bRecalcPlots || d.nPlotWidthPrepared != d.nPlotWidth) PreparePlotData(m);
+        if (sheet.Active())
+            PreparePlotDataOver(m, sheet.nRangeFirst, sheet.nRangeLast);
+        else if (d.bRecalcPlots || d.nPlotWidthPrepared != d.nPlotWidth)
+            PreparePlotData(m);
         DrawVerticalLines(m, dc, s);
         for (int j = 0; j < d.nPlots && j < kMaxPlots; ++j) {
             const int32_t xj = d.nPlotLeft + j * d.nPlotWidth;
@@ -300,12 +305,15 @@ void DrawPage(Model& m, DeviceContext& dc, const PageWindow& window) {
     dc.LineTo(r.x1, r.y0);
     dc.SelectPen(oldPen);
 
-    if (m.misc.bShowCoreName && d.nMainTitleFontSize >= 1) DrawMainTitle(m, dc, 1);
-    if (m.misc.bShowSectionName && cs.nSectionTitleFontSize > 0) DrawSectionTitle(m, dc, 1, s);
-    for (int i = 0; i < kMaxTextFields; ++i)
-        if (d.szTextField[i][0] != '\0') DrawTextField(m, dc, 1, i);
+    // A page's titles, text fields and information box belong to its first sheet.
+    if (sheet.bPageItems) {
+        if (m.misc.bShowCoreName && d.nMainTitleFontSize >= 1) DrawMainTitle(m, dc, 1);
+        if (m.misc.bShowSectionName && cs.nSectionTitleFontSize > 0) DrawSectionTitle(m, dc, 1, s);
+        for (int i = 0; i < kMaxTextFields; ++i)
+            if (d.szTextField[i][0] != '\0') DrawTextField(m, dc, 1, i);
+    }
     if (!GoOn(window)) return;
-    if (d.nElementCount > 0) DrawInfoBlock(m, dc, r);
+    if (d.nElementCount > 0 && sheet.bPageItems) DrawInfoBlock(m, dc, r);
 
     // A placement tool's frame is its image as this render placed it, after
     // a zoom or a resize too, except while the button holds the frame.

@@ -37,7 +37,7 @@ bool ValidColumn(const Model& m, int e) { return e >= 0 && e < m.display.nElemen
 
 int16_t* OffsetTable(Model& m) { return m.pWorkBuffer5M.data(); }
 
-void PreparePlot(Model& m, int p) {
+void PreparePlot(Model& m, int p, int32_t rangeFirst, int32_t rangeLast) {
     DisplayState& d = m.display;
     const DefaultsRecord& def = m.defaults;
     CoreSection& cs = *m.pCurSection;
@@ -94,7 +94,7 @@ void PreparePlot(Model& m, int p) {
             for (int j = k - half; j <= k + half; ++j) sum += values[j];
             values[k] = sum / (2 * half + 1);
         }
-        if (k < d.nFirstIncrement || k >= d.nLastIncrement) continue;
+        if (k < rangeFirst || k >= rangeLast) continue;
         if (!manual && values[k] > ymax) ymax = values[k];
         if (values[k] < offset) offset = values[k];
     }
@@ -149,11 +149,15 @@ void ComputeRadiographProfile(Model& m) {
 }
 
 void PreparePlotData(Model& m) {
+    PreparePlotDataOver(m, m.display.nFirstIncrement, m.display.nLastIncrement);
+}
+
+void PreparePlotDataOver(Model& m, int32_t first, int32_t last) {
     DisplayState& d = m.display;
     if (!d.bKeepRadiographMoved) d.bRadiographMoved = 0;
     d.bKeepRadiographMoved = 0;
     ComputeRadiographProfile(m);
-    for (int p = 0; p < d.nPlots && p < kMaxPlots; ++p) PreparePlot(m, p);
+    for (int p = 0; p < d.nPlots && p < kMaxPlots; ++p) PreparePlot(m, p, first, last);
     d.nPlotWidthPrepared = d.nPlotWidth;
     d.bRecalcPlots = 0;
 }

@@ -16,6 +16,9 @@ void ComputeRadiographProfile(Model& m);
 // Profile, plot values, ranges and offsets for every plot; clears
 // bRadiographMoved and bRecalcPlots.
 void PreparePlotData(Model& m);
+// The same with the ranges taken over the points first .. last - 1 instead
+// of the displayed ones (a sheet of a page keeps the page's ranges).
+void PreparePlotDataOver(Model& m, int32_t first, int32_t last);
 
 // The horizontal offset of plot p at point slot j, as PreparePlotData stored it.
 int16_t PlotOffset(const Model& m, int p, int j);

@@ -74,6 +74,11 @@ TEST(CommandLine, PicksTheModeFromTheArguments) {
         {{"--no-session", "f"}, ProgramMode::UsageError, "--no-session needs --export"},
         {{"--export", "p.png", "f", "--session"}, ProgramMode::UsageError, "--session needs a value"},
         {{"--export", "p.png", "--sessions", "s", "f"}, ProgramMode::UsageError, "unknown option --sessions"},
+        {{"--scale", "1:2", "f"}, ProgramMode::UsageError, "--scale needs --export or --export-all"},
+        {{"--portrait", "f"}, ProgramMode::UsageError, "--portrait needs --export or --export-all"},
+        {{"--export", "p.pdf", "f", "--paper"}, ProgramMode::UsageError, "--paper needs a value"},
+        {{"--export", "p.pdf", "--portrait", "--scale", "1:5", "f"}, ProgramMode::Export, ""},
+        {{"--combine-only", "c.pdf", "--paper", "a3", "pages"}, ProgramMode::BatchExport, ""},
     };
     for (Case& c : cases) {
         std::vector<std::string> args = c.args;
