@@ -1,6 +1,7 @@
 #include "app/print_page.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -292,4 +293,26 @@ void PrintPage(Model& m, Ui& ui, PrintSystem& printers, PrintProgressPort& port,
         Tell(ui, kCouldNotFinishPrinting);
     }
     cleanUp();
+}
+
+namespace {
+
+// A whole number of the text, spaces around it allowed; -1 for none.
+int WholeNumberOf(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    int v = -1;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    return ec == std::errc() && end == text.data() + text.size() && !text.empty() ? v : -1;
+}
+
+}  // namespace
+
+bool ParseScaleRatio(std::string_view text, int& denominator) {
+    const std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos || WholeNumberOf(text.substr(0, colon)) != 1) return false;
+    const int n = WholeNumberOf(text.substr(colon + 1));
+    if (n < 1 || n > kMaxScaleDenominator) return false;
+    denominator = n;
+    return true;
 }

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/model.h"
@@ -57,6 +58,9 @@ void DrawSheet(Model& m, DeviceContext& dc, const PageWindow& sheet);
 // columns of the one-sheet page and its headings; the footer band under its
 // page rectangle names the depths it shows.
 inline constexpr int kMaxScaleDenominator = 1000;
+// The N of a scale text "1:N" (spaces around the parts allowed), N from 1 to
+// kMaxScaleDenominator; false for any other text.
+bool ParseScaleRatio(std::string_view text, int& denominator);
 inline constexpr int kMaxSheets = 1000;
 
 struct SheetPlan {

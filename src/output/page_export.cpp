@@ -307,8 +307,7 @@ bool ReadSheetOption(int argc, char** argv, int& i, int& scaleDenominator, Expor
     const std::string s = v;
     if (a == "--scale") {
         int n = 0;
-        if (s.size() < 3 || s.compare(0, 2, "1:") != 0 || !std::isdigit(static_cast<unsigned char>(s[2])) ||
-            !ParseInt(s.c_str() + 2, n) || n < 1 || n > kMaxScaleDenominator) {
+        if (s.find(' ') != std::string::npos || !ParseScaleRatio(s, n)) {
             error = "--scale wants 1:N with N a whole number from 1 to " +
                     std::to_string(kMaxScaleDenominator) + " (such as 1:2)";
             return true;

@@ -83,12 +83,7 @@ bool ParseScaleText(std::string_view text, int& denominator) {
         denominator = 0;
         return true;
     }
-    const std::size_t colon = text.find(':');
-    if (colon == std::string_view::npos || NumberOf(text.substr(0, colon)) != 1) return false;
-    const int n = NumberOf(text.substr(colon + 1));
-    if (n < 1 || n > kMaxScaleDenominator) return false;
-    denominator = n;
-    return true;
+    return ParseScaleRatio(text, denominator);
 }
 
 SaveImageDialog::SaveImageDialog(DialogHost& host, std::string path, QSize page)

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/print_page.h"
 #include "output/page_export.h"
 #include "platform/qt/tool_dialog.h"
 
@@ -30,9 +31,6 @@ inline constexpr int IDC_SAVE_PORTRAIT = 1608;
 
 inline constexpr const char* kSaveImageCaption = "Save Image";
 inline constexpr const char* kFitToSheet = "Fit to sheet";
-// The largest N of a typed scale 1:N.
-inline constexpr int kMaxScaleDenominator = 1000;
-
 // The scale text of the dialog: "Fit to sheet" gives 0, "1:N" gives N
 // (1 to kMaxScaleDenominator); false for any other text.
 bool ParseScaleText(std::string_view text, int& denominator);
