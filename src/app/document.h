@@ -82,7 +82,7 @@ int RunReadCommand(Model& m, Ui& ui, PrinterList& printers, DeviceContext& dc, i
 struct FolderFileProblem {
     enum class Kind { NotFound, CannotOpen, Refused };
     Kind kind = Kind::NotFound;
-    // The file's name in the folder; "radiograph.tif (or a *.raw file)" for a
+    // The file's name in the folder; "radiograph.tif (or radiograph.png, or a *.raw file)" for a
     // radiograph that is not there.
     std::string name;
     // "not found", why the file could not be opened, or the reader's message.

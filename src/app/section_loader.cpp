@@ -231,7 +231,8 @@ SectionFolderRead ReadFolderFiles(Model& m, FolderReadUi& readUi, DeviceContext&
 
     const std::string& radiograph = !files.radiographTif.empty() ? files.radiographTif : files.raw;
     if (radiograph.empty()) {
-        r.problems.push_back({Kind::NotFound, "radiograph.tif (or a *.raw file)", "not found"});
+        r.problems.push_back(
+            {Kind::NotFound, "radiograph.tif (or radiograph.png, or a *.raw file)", "not found"});
     } else {
         const bool tiff = !files.radiographTif.empty();
         readUi.firstMessage.clear();
@@ -256,7 +257,7 @@ SectionFolderRead ReadFolderFiles(Model& m, FolderReadUi& readUi, DeviceContext&
     }
 
     if (files.optical.empty()) {
-        r.problems.push_back({Kind::NotFound, "optical.tif", "not found"});
+        r.problems.push_back({Kind::NotFound, "optical.tif (or optical.png, optical.jpg)", "not found"});
     } else {
         readUi.firstMessage.clear();
         const int ok = ReadTiffPath(m, readUi, ImageKind::Optical, files.optical);

@@ -234,7 +234,7 @@ TEST(CommandLine, ExportNamesEveryFileItDidNotRead) {
              fs::remove(f + "/document.txt");
          },
          0,
-         {"sec/optical.tif: not found", "sec/document.txt: not found"},
+         {"sec/optical.tif (or optical.png, optical.jpg): not found", "sec/document.txt: not found"},
          true},
         {"a table that does not read",
          [](const std::string& f) {
@@ -260,7 +260,8 @@ TEST(CommandLine, ExportNamesEveryFileItDidNotRead) {
              fs::remove(f + "/radiograph.tif");
          },
          1,
-         {"sec/radiograph.tif (or a *.raw file): not found", "sec/optical.tif: not found",
+         {"sec/radiograph.tif (or radiograph.png, or a *.raw file): not found",
+          "sec/optical.tif (or optical.png, optical.jpg): not found",
           "No radiograph or optical image could be read from the folder 'sec'"},
          false},
     };

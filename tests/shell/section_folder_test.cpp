@@ -87,7 +87,8 @@ TEST_F(SectionFolderWindowTest, CtrlOReadsTheFolderAndListsItAsRecent) {
     // No radiograph: New greyed the profile command and the summary names the file.
     QTRY_VERIFY(!w->qtUi().ActionOf(IDM_EXPORT_PROFILE)->isEnabled());
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_NE(ui.messages[0].text.find("radiograph.tif (or a *.raw file): not found"), std::string::npos);
+    EXPECT_NE(ui.messages[0].text.find("radiograph.tif (or radiograph.png, or a *.raw file): not found"),
+              std::string::npos);
     QAction* first = w->qtUi().ActionOf(IDM_RECENT_FOLDER_FIRST);
     QAction* second = w->qtUi().ActionOf(IDM_RECENT_FOLDER_FIRST + 1);
     EXPECT_TRUE(first->isVisible());
