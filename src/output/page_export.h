@@ -24,6 +24,7 @@ std::string VersionText();
 struct ExportOptions {
     std::string outPath;         // the page; empty with only the profile asked for
     std::string profileCsvPath;  // the profile table; empty: none
+    std::string dataCsvPath;     // the data table of every point; empty: none
     std::string folder;
     int width = 1000;
     int height = 700;
@@ -32,7 +33,7 @@ struct ExportOptions {
     int scroll = 0;
     bool expanded = false;
     double expandTop = 0, expandBottom = 0;
-    int overlay = 0;              // 0 none, 1 OR, 2 AND
+    int overlay = 0;  // 0 none, 1 OR, 2 AND
     // PDF sheets: --scale 1:N (0: the page fits one sheet), --paper, --portrait.
     int scaleDenominator = 0;
     enum class Paper { A4, A3, Letter } paper = Paper::A4;
@@ -83,11 +84,15 @@ QImage MakeExportPage(const ExportOptions& o, bool bPdf);
 ExportLoad LoadExportSection(Model& m, Ui& ui, const ExportOptions& o, QImage& page,
                              ExportSession* session = nullptr);
 // Writes the page of a loaded section to o.outPath (PNG on `page`, or a one-page
-// PDF by its extension) and the profile to o.profileCsvPath when set; the
+// PDF by its extension), the profile to o.profileCsvPath and the data table to
+// o.dataCsvPath when set; the
 // process exit code, 0 when every file asked for was written.
 int WriteExportFiles(Model& m, Ui& ui, const ExportOptions& o, QImage& page);
 // Writes the profile table of the loaded section as CSV; false after telling ui.
 bool WriteProfileCsv(Model& m, Ui& ui, const std::string& path);
+// Writes the data table (every column read, the profile, every plot) as CSV
+// with the same writer; false after telling ui.
+bool WriteDataCsv(Model& m, Ui& ui, const std::string& path);
 // Makes a failed allocation inside Qt's painting (which lets no exception
 // through) end the process with "Could not allocate memory", status 1 and no
 // temporary output left behind.

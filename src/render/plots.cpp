@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -58,13 +59,22 @@ void PreparePlot(Model& m, int p) {
     const int norm = name.size() < 3 ? std::abs(def.nPlotNorm[std::size_t(p)]) : 0;
     const int normColumn = norm == 1 ? d.nIncElement : norm == 2 ? d.nCohElement : -1;
 
+    constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
     for (int k = 0; k < n; ++k) {
+        // A point taken out (validity below 0) is drawn as missing.
+        if (cs.ElementValue(0, k) < 0) {
+            values[k] = kMissing;
+            continue;
+        }
         double f = 1.0;
         if (cs.fSectionFactor > 0) f = cs.fSectionFactor;
         if (cs.fPlotFactor[std::size_t(p)] > 0) f = cs.fPlotFactor[std::size_t(p)];
         const double t = cs.nCountTimeSec != 0 ? cs.nCountTimeSec : 10;
         double v = haveElement ? cs.ElementValue(e, k) * f : 0;
-        double w = ratio && ValidColumn(m, dv) ? cs.ElementValue(dv, k) * f : 0;
+        const bool divisor = ratio && ValidColumn(m, dv);
+        double w = divisor ? cs.ElementValue(dv, k) * f : 0;
+        // A missing divisor leaves the ratio missing too, not the element alone.
+        if (divisor && std::isnan(w)) v = kMissing;
         if (ValidColumn(m, normColumn) && cs.ElementValue(normColumn, k) > 0) {
             v /= cs.ElementValue(normColumn, k);
             w /= cs.ElementValue(normColumn, k);
@@ -89,12 +99,19 @@ void PreparePlot(Model& m, int p) {
     const int smooth = std::max(0, def.nPlotSmooth[std::size_t(p)]);
     const int half = smooth / 2;
     for (int k = half; k < n - half; ++k) {
-        if (mode < 1 && smooth != 0) {
+        // The mean of the values present in the window; a missing point stays
+        // missing, so a gap keeps its length.
+        if (mode < 1 && smooth != 0 && !std::isnan(values[k])) {
             double sum = 0;
-            for (int j = k - half; j <= k + half; ++j) sum += values[j];
-            values[k] = sum / (2 * half + 1);
+            int valid = 0;
+            for (int j = k - half; j <= k + half; ++j)
+                if (!std::isnan(values[j])) {
+                    sum += values[j];
+                    ++valid;
+                }
+            values[k] = sum / valid;
         }
-        if (k < d.nFirstIncrement || k >= d.nLastIncrement) continue;
+        if (k < d.nFirstIncrement || k >= d.nLastIncrement || !std::isfinite(values[k])) continue;
         if (!manual && values[k] > ymax) ymax = values[k];
         if (values[k] < offset) offset = values[k];
     }
@@ -108,7 +125,9 @@ void PreparePlot(Model& m, int p) {
     int16_t* table = OffsetTable(m);
     for (int k = 0; k < n; ++k) {
         int32_t o;
-        if (values[k] > ymax)
+        if (!std::isfinite(values[k]))
+            o = kNoPlotPoint;
+        else if (values[k] > ymax)
             o = d.nPlotWidth * kPlotFillNum / kPlotFillDen;
         else if (values[k] <= offset)
             o = 0;
@@ -341,7 +360,12 @@ void DrawPlot(Model& m, DeviceContext& dc, const PageRender& r, int p, int32_t x
     const int last = std::min({d.nLastIncrement, cs.nPoints, kMaxPoints});
     for (int k = std::max(d.nFirstIncrement, 0); k < last; ++k) {
         const int32_t y = RoundToInt((cs.fPointDepth[std::size_t(k)] - top) * q) + y0;
-        const int32_t xp = x + PlotOffset(m, p, k);
+        const int16_t o = PlotOffset(m, p, k);
+        if (o == kNoPlotPoint) {
+            px = -1;  // the curve breaks: the next point starts it again
+            continue;
+        }
+        const int32_t xp = x + o;
         DrawPlotPoint(m, dc, xp, y, px, py, p);
         px = xp;
         py = y;

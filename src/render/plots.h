@@ -3,6 +3,7 @@
 // value scale, smoothing label and heading.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "model/model.h"
@@ -17,7 +18,9 @@ void ComputeRadiographProfile(Model& m);
 // bRadiographMoved and bRecalcPlots.
 void PreparePlotData(Model& m);
 
-// The horizontal offset of plot p at point slot j, as PreparePlotData stored it.
+// The horizontal offset of plot p at point slot j, as PreparePlotData stored
+// it; kNoPlotPoint for a missing value (not drawn: the curve has a gap).
+inline constexpr int16_t kNoPlotPoint = INT16_MIN;
 int16_t PlotOffset(const Model& m, int p, int j);
 
 void DrawPlot(Model& m, DeviceContext& dc, const PageRender& r, int p, int32_t x, int32_t y0, int32_t h);

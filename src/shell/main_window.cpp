@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/data_plots.h"
 #include "app/document.h"
 #include "app/session_open.h"
 #include "app/view.h"
@@ -237,6 +238,8 @@ void MainWindow::ShowSessionState() {
     ui_.EnableMenuItem(IDM_REVERT_SESSION, open && history_.Current() != store_.savedText);
     ui_.EnableMenuItem(IDM_UNDO, history_.CanUndo());
     ui_.EnableMenuItem(IDM_REDO, history_.CanRedo());
+    // Delete Points follows the band and the points still plotted.
+    ui_.EnableMenuItem(IDM_DELETE_POINTS, SectionLoaded(m_) && CanDeletePoints(m_));
     ui_.SetMenuItemText(IDM_UNDO, UndoText("Undo", history_.UndoName()));
     ui_.SetMenuItemText(IDM_REDO, UndoText("Redo", history_.RedoName()));
     // New's question says why the work could not be kept.
