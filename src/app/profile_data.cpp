@@ -60,9 +60,8 @@ std::string PlotUnit(const Model& m, int p) {
     if (def.bPlotRatio[i] && def.nPlotDivisor[i] >= 1) return def.nPlotMode[i] < 0 ? "ln ratio" : "ratio";
     const int e = def.nPlotElement[i] - 1;
     if (e == 1) return "16-bit grey";
-    if (e >= 2 && e < kMaxElements && !m.display.sElementUnit[std::size_t(e)].empty())
-        return m.display.sElementUnit[std::size_t(e)];
-    return "value";
+    if (e >= 2 && e < kMaxElements) return m.display.sElementUnit[std::size_t(e)];
+    return {};
 }
 
 }  // namespace
@@ -146,7 +145,7 @@ std::string FormatDataCsv(const DataTable& t) {
             Append(out, int32_t(p + 1));
             out += " " + c.sHeading;
         }
-        out += " [" + c.sUnit + "]";
+        if (!c.sUnit.empty()) out += " [" + c.sUnit + "]";
         if (c.bSmoothed) {
             out += " ";
             Append(out, c.nPlotSmooth);

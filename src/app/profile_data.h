@@ -21,7 +21,7 @@ struct DataRow {
 
 struct DataPlotColumn {
     std::string sHeading;  // the plot's heading on the page
-    std::string sUnit;     // what its values are in
+    std::string sUnit;     // what its values are in; empty when not known
     int32_t nPlotMode = 0;
     int32_t nPlotSmooth = 0;
     bool bSmoothed = false;  // the values are running means of nPlotSmooth points

@@ -204,12 +204,6 @@ const Field kFields[] = {
     {"dataRegion", "Data Region", 2, 0, 0, kI32Max,
      IntAt([](Model& m, int i) { return i == 0 ? &m.display.nDataRegionLeft : &m.display.nDataRegionRight; }),
      RadiographWidth, 0, ImageOf::Radiograph},
-    {"plotManualScale", "Y Scale", kMaxPlots, kMaxPlots, 0, 1,
-     IntAt([](Model& m, int i) { return &m.display.bPlotManualScale[I(i)]; })},
-    {"plotYMax", "Y Scale", kMaxPlots, kMaxPlots, -kMaxScaleValue, kMaxScaleValue,
-     DoubleAt([](Model& m, int i) { return &m.display.dPlotYMax[I(i)]; })},
-    {"plotOffset", "Y Scale", kMaxPlots, kMaxPlots, -kMaxScaleValue, kMaxScaleValue,
-     DoubleAt([](Model& m, int i) { return &m.display.dPlotOffset[I(i)]; })},
     // The Data Plots dialog: per plot slot the column, the divisor column,
     // ratio, mode, smoothing and colour. They live in the settings record
     // while the section is open; the section's copy wins over what the load
@@ -232,6 +226,12 @@ const Field kFields[] = {
      IntAt([](Model& m, int i) { return &Sec(m).nDeletedFrom[I(i)]; }), PointCount},
     {"deletedTo", "Delete Points", kMaxDeletedBands, 0, 0, kMaxPoints,
      IntAt([](Model& m, int i) { return &Sec(m).nDeletedTo[I(i)]; }), PointCount},
+    {"plotManualScale", "Y Scale", kMaxPlots, kMaxPlots, 0, 1,
+     IntAt([](Model& m, int i) { return &m.display.bPlotManualScale[I(i)]; })},
+    {"plotYMax", "Y Scale", kMaxPlots, kMaxPlots, -kMaxScaleValue, kMaxScaleValue,
+     DoubleAt([](Model& m, int i) { return &m.display.dPlotYMax[I(i)]; })},
+    {"plotOffset", "Y Scale", kMaxPlots, kMaxPlots, -kMaxScaleValue, kMaxScaleValue,
+     DoubleAt([](Model& m, int i) { return &m.display.dPlotOffset[I(i)]; })},
     // The plot choices of the information dialog and the overlay commands.
     {"smoothPoints", "Plot", 1, 1, 0, 1, IntAt([](Model& m, int) { return &m.display.bSmoothPoints; })},
     {"infoOnPlot", "Information on Plot", 1, 1, 0, 1,
