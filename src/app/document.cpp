@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/data_plots.h"
+#include "app/table_files.h"
 #include "app/view.h"
 #include "model/settings.h"
 #include "platform/command_ids.h"
@@ -138,6 +139,7 @@ void ResetMenusForNew(Ui& ui, bool bPdfPrinter) {
     ui.EnableMenuItem(IDM_EXPORT_PROFILE, false);
     ui.EnableMenuItem(IDM_SAVE_CSV, false);
     ui.EnableMenuItem(IDM_DELETE_POINTS, false);
+    EnableTableCommands(ui, false);
 }
 
 void EnableMenusAfterLoad(Ui& ui, bool bRadiograph) {
@@ -154,6 +156,7 @@ void EnableMenusAfterLoad(Ui& ui, bool bRadiograph) {
     // New greys these two; a loaded section must be printable and titled again.
     ui.EnableMenuItem(IDM_PRINT, true);
     ui.EnableMenuItem(IDM_MAIN_TITLE, true);
+    EnableTableCommands(ui, true);
 }
 
 void UpdateAfterLoad(Model& m, Ui& ui, bool bRadiograph) {
@@ -164,7 +167,9 @@ void UpdateAfterLoad(Model& m, Ui& ui, bool bRadiograph) {
     const double step = StepFromStepSize(sec.szStepSize) * factor;
 
     d.nPlotColumnDivisor = 5;
-    d.nElementCount = 2;
+    // The columns of tables read into the section stay (an optical image
+    // joining it, the information dialog); New clears them.
+    d.nElementCount = std::max(d.nElementCount, 2);
     SetText(d.szElementName[0], " ");
     SetText(d.szElementName[1], "Radiograph");
 

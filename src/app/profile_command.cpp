@@ -22,7 +22,7 @@ int SaveTable(Model& m, Ui& ui, const char* caption, const char* suffix, int hel
     std::string path;
     if (!ui.GetSaveFileName(request, path)) return 0;
 
-    const DataTable table = ComputeDataTable(m);
+    const DataCsvTable table = ComputeDataTable(m);
     if (!table.bPoints) return 0;
     const std::string text = FormatDataCsv(table);
     if (!WriteFileReplacing(path, reinterpret_cast<const uint8_t*>(text.data()), text.size())) {

@@ -41,7 +41,7 @@ std::string HeaderName(std::string s) {
 
 std::string ElementName(const Model& m, int e) {
     const char* s = m.display.szElementName[e];
-    return std::string(s, strnlen(s, kElementNameLen));
+    return std::string(s, strnlen(s, kElementNameBytes));
 }
 
 std::string ColumnName(const Model& m, int e) {
@@ -66,8 +66,16 @@ std::string PlotUnit(const Model& m, int p) {
 
 }  // namespace
 
-DataTable ComputeDataTable(Model& m) {
-    DataTable t;
+bool IsProgramCsvHead(std::string_view text) {
+    if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    const std::string_view line = text.substr(0, text.find('\n'));
+    constexpr std::string_view kStart = "point,depth (mm),", kEnd = " mode";
+    return line.substr(0, kStart.size()) == kStart && line.size() >= kStart.size() + kEnd.size() &&
+           line.substr(line.size() - kEnd.size()) == kEnd;
+}
+
+DataCsvTable ComputeDataTable(Model& m) {
+    DataCsvTable t;
     const DisplayState& d = m.display;
     const CoreSection& cs = *m.pCurSection;
     const RadiographImage& rad = cs.radiograph[0];
@@ -102,7 +110,7 @@ DataTable ComputeDataTable(Model& m) {
     const int32_t last = std::clamp(d.nLastIncrement, first, n);
     t.rows.reserve(std::size_t(last - first));
     for (int32_t k = first; k < last; ++k) {
-        DataRow r;
+        DataCsvRow r;
         r.nPoint = k;
         r.dDepthMm = double(cs.nSectionStartDepth) + double(cs.fPointDepth[std::size_t(k)]);
         r.fStripSum = cs.ElementValue(1, k);
@@ -115,14 +123,14 @@ DataTable ComputeDataTable(Model& m) {
     return t;
 }
 
-std::string FormatDataCsv(const DataTable& t) {
+std::string FormatDataCsv(const DataCsvTable& t) {
     std::string out;
     // One plot of the profile alone keeps the profile table's short names.
     const bool several = t.plots.size() > 1 || !t.columnNames.empty();
     out += "point,depth (mm)";
-    for (const std::string& name : t.columnNames) out += "," + name;
     if (t.bRadiograph) {
-        out += ",strip sum [16-bit grey] columns ";
+        out += kProfileCsvHeadStart + std::strlen("point,depth (mm)");
+        out += " [16-bit grey] columns ";
         if (t.nLastColumn >= t.nFirstColumn) {
             Append(out, t.nFirstColumn);
             out += "-";
@@ -137,6 +145,7 @@ std::string FormatDataCsv(const DataTable& t) {
         out += "-";
         Append(out, t.nGreyUpper);
     }
+    for (const std::string& name : t.columnNames) out += "," + name;
     for (std::size_t p = 0; p < t.plots.size(); ++p) {
         const DataPlotColumn& c = t.plots[p];
         out += ",plotted value";
@@ -161,18 +170,18 @@ std::string FormatDataCsv(const DataTable& t) {
         out += " mode";
     }
     out += '\n';
-    for (const DataRow& r : t.rows) {
+    for (const DataCsvRow& r : t.rows) {
         Append(out, r.nPoint);
         out += ',';
         // Depth steps are whole micrometres.
         AppendFixed(out, r.dDepthMm, 3);
-        for (float v : r.fColumns) {
-            out += ',';
-            AppendShortest(out, v);
-        }
         if (t.bRadiograph) {
             out += ',';
             AppendShortest(out, r.fStripSum);
+        }
+        for (float v : r.fColumns) {
+            out += ',';
+            AppendShortest(out, v);
         }
         for (double v : r.dPlots) {
             out += ',';

@@ -6,11 +6,20 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/model.h"
 
-struct DataRow {
+// How the first line of a profile table begins.
+inline constexpr const char* kProfileCsvHeadStart = "point,depth (mm),strip sum";
+
+// Whether a text begins with the header of a table this program wrote (the
+// profile or the data table), so that a folder read does not take it for a
+// table of values: "point,depth (mm)," and a first line ending in " mode".
+bool IsProgramCsvHead(std::string_view text);
+
+struct DataCsvRow {
     int32_t nPoint = 0;           // index of the data point in the section
     double dDepthMm = 0;          // section start plus the point's depth, in mm
     float fStripSum = 0;          // column 1: the row sum over the data region
@@ -27,7 +36,7 @@ struct DataPlotColumn {
     bool bSmoothed = false;  // the values are running means of nPlotSmooth points
 };
 
-struct DataTable {
+struct DataCsvTable {
     bool bRadiograph = false;  // the section has a radiograph: the strip sum column
     bool bPoints = false;      // the section has data points: any rows at all
     int32_t nFirstColumn = 0;  // the columns of the radiograph summed, inclusive;
@@ -39,15 +48,17 @@ struct DataTable {
     // header names, with unit and source when known.
     std::vector<std::string> columnNames;
     std::vector<DataPlotColumn> plots;
-    std::vector<DataRow> rows;
+    std::vector<DataCsvRow> rows;
 };
 
 // Recomputes the plot data (PreparePlotData) and collects the points the
 // page's plots draw: the whole section, or the expanded interval's points.
-DataTable ComputeDataTable(Model& m);
+DataCsvTable ComputeDataTable(Model& m);
 
 // The table as comma-separated text: a header row whose names carry the
-// units and sources, the data region and the grey limits, then one row per
+// units and sources, the data region and the grey limits (point, depth, the
+// strip sum when there is a radiograph, the columns read, the plotted values,
+// the plot modes), then one row per
 // point; numbers are written the same in every locale (point as decimal
 // separator) and a missing value is an empty cell.
-std::string FormatDataCsv(const DataTable& t);
+std::string FormatDataCsv(const DataCsvTable& t);

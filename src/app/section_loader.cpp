@@ -14,6 +14,7 @@
 #include "app/document.h"
 #include "app/recent_folders.h"
 #include "app/session.h"
+#include "app/table_files.h"
 #include "app/view.h"
 #include "input/core_details.h"
 #include "input/file_bytes.h"
@@ -270,6 +271,8 @@ SectionFolderRead ReadFolderFiles(Model& m, FolderReadUi& readUi, DeviceContext&
     }
     if (files.document.empty() || readUi.bDocumentMissing)
         r.problems.push_back({Kind::NotFound, "document.txt", "not found"});
+    // The tables come last: every image read sets up the section's columns anew.
+    if (r.bLoaded) ReadSectionTables(m, readUi, where, r.problems, r.notes);
     return r;
 }
 

@@ -21,7 +21,7 @@ std::string ElementNameOf(const Model& m, int element) {
     const int e = element - 1;
     if (e < 0 || e >= kMaxElements) return {};
     const char* s = m.display.szElementName[e];
-    return std::string(s, strnlen(s, kElementNameLen));
+    return std::string(s, strnlen(s, kElementNameBytes));
 }
 
 std::string Format(const char* format, double v) {

@@ -27,7 +27,7 @@ inline constexpr int kMaxHLines = 8;
 inline constexpr int kMaxVLines = 10;
 inline constexpr int kMaxTextFields = 8;
 inline constexpr int kMaxPlots = 10;
-inline constexpr int kElementNameLen = 16;
+inline constexpr int kElementNameLen = 16;  // characters of an element name
 inline constexpr int kMaxContrastRegions = 8;
 // Depth bands whose points the user took out of every plot (Delete Points).
 inline constexpr int kMaxDeletedBands = 32;
@@ -37,6 +37,8 @@ inline constexpr std::size_t kShortTextChars = 31;
 inline constexpr std::size_t kLongTextChars = 63;
 inline constexpr std::size_t kShortTextBytes = 4 * kShortTextChars + 1;
 inline constexpr std::size_t kLongTextBytes = 4 * kLongTextChars + 1;
+// An element name holds its 16 characters whole in the same way.
+inline constexpr std::size_t kElementNameBytes = 4 * kElementNameLen + 1;
 inline constexpr int kPlotValueStride = 262144;  // doubles per plot in pPlotValues
 
 // What a core scanner can produce, applied to the numbers document.txt gives:
@@ -424,7 +426,7 @@ struct DisplayState {
     int32_t bExpanded = 0;
     int32_t bChangesMade = 0;
     int32_t bContrastRegionDrag = 0;
-    char szElementName[kMaxElements][kElementNameLen] = {};
+    char szElementName[kMaxElements][kElementNameBytes] = {};
     // Per element column, for the CSV header: the unit of its values and the
     // file it was read from (empty when not known).
     std::array<std::string, kMaxElements> sElementUnit;
@@ -571,11 +573,13 @@ void SetLastFolder(Model& m, std::string_view folder);
 // image while szLastFolder is still its cut copy, else szLastFolder.
 std::string DetailsFolder(const Model& m);
 
-// Characters a fixed buffer holds: a text field's 31 or 63, else one a byte.
+// Characters a fixed buffer holds: a text field's 31 or 63, an element
+// name's 16, else one a byte.
 template <std::size_t N>
 constexpr std::size_t TextCapacity() {
     if constexpr (N == kShortTextBytes) return kShortTextChars;
     if constexpr (N == kLongTextBytes) return kLongTextChars;
+    if constexpr (N == kElementNameBytes) return std::size_t(kElementNameLen);
     return N - 1;
 }
 // Copies text into a fixed buffer, cut at its capacity at a character

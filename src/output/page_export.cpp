@@ -485,6 +485,7 @@ ExportLoad LoadExportSection(Model& m, Ui& ui, const ExportOptions& o, QImage& p
     }
     for (const FolderFileProblem& p : read.problems)
         ui.MessageBox((fs::path(o.folder) / p.name).string() + ": " + p.reason, "", MB_OK);
+    for (const std::string& note : read.notes) ui.MessageBox(o.folder + ": " + note, "", MB_OK);
     if (!read.bLoaded) {
         ui.MessageBox("No radiograph or optical image could be read from the folder '" + o.folder + "'", "",
                       MB_OK);
@@ -528,7 +529,7 @@ bool WriteCsvText(Ui& ui, const std::string& path, const std::string& text) {
 }  // namespace
 
 bool WriteProfileCsv(Model& m, Ui& ui, const std::string& path) {
-    const DataTable t = ComputeDataTable(m);
+    const DataCsvTable t = ComputeDataTable(m);
     if (!t.bRadiograph) {
         ui.MessageBox("the section has no radiograph, so there is no profile for '" + path + "'", "", MB_OK);
         return false;
@@ -537,7 +538,7 @@ bool WriteProfileCsv(Model& m, Ui& ui, const std::string& path) {
 }
 
 bool WriteDataCsv(Model& m, Ui& ui, const std::string& path) {
-    const DataTable t = ComputeDataTable(m);
+    const DataCsvTable t = ComputeDataTable(m);
     if (!t.bPoints) {
         ui.MessageBox("the section has no data points, so there is no data for '" + path + "'", "", MB_OK);
         return false;

@@ -19,7 +19,7 @@ constexpr int32_t kValueTickLengthDivisor = 200;
 std::string ElementName(const Model& m, int e) {
     if (e < 0 || e >= kMaxElements) return {};
     const char* s = m.display.szElementName[e];
-    return std::string(s, strnlen(s, kElementNameLen));
+    return std::string(s, strnlen(s, kElementNameBytes));
 }
 
 std::string Lower(std::string s) {

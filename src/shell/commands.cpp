@@ -5,6 +5,7 @@
 #include "app/data_plots.h"
 #include "app/document.h"
 #include "app/profile_command.h"
+#include "app/table_files.h"
 #include "app/view.h"
 #include "interact/qt/annotation_dialogs.h"
 #include "interact/qt/data_plots_dialog.h"
@@ -52,6 +53,8 @@ void OpenRecent(MainWindow& w, int id) {
     if (RunOpenRecentFolder(w.model(), w.ui(), w.printers(), dc, w.recentFolders(), id))
         w.OpenSectionSession();
 }
+
+void ReadTable(MainWindow& w, int id) { RunReadTableCommand(w.model(), w.ui(), id); }
 
 void SaveData(MainWindow& w, int) { w.SaveSessionData(); }
 void Revert(MainWindow& w, int) { w.RevertSession(); }
@@ -101,6 +104,10 @@ constexpr std::array kCommands{
     CommandEntry{IDM_RECENT_FOLDER_FIRST + 5, OpenRecent},
     CommandEntry{IDM_RECENT_FOLDER_FIRST + 6, OpenRecent},
     CommandEntry{IDM_RECENT_FOLDER_FIRST + 7, OpenRecent},
+    CommandEntry{IDM_READ_ELEMENT_DATA, ReadTable},
+    CommandEntry{IDM_ADD_EXTERNAL_DATA, ReadTable},
+    CommandEntry{IDM_READ_BARTINGTON, ReadTable},
+    CommandEntry{IDM_READ_SURFACE_DATA, ReadTable},
     CommandEntry{IDM_SAVE_DATA, SaveData},
     CommandEntry{IDM_REVERT_SESSION, Revert},
     CommandEntry{IDM_DISCARD_SESSION, Discard},

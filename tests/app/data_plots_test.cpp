@@ -322,7 +322,7 @@ TEST(DataCsv, EveryColumnTheProfileAndEveryPlotPerPoint) {
     m->pCurSection->ElementValue(3, 10) = kNaN;
     AssignDefaultPlots(*m);
     m->display.nPlotWidth = 200;
-    const DataTable t = ComputeDataTable(*m);
+    const DataCsvTable t = ComputeDataTable(*m);
     const std::string text = FormatDataCsv(t);
     TempDir dir;
     {
@@ -350,11 +350,12 @@ TEST(DataCsv, EveryColumnTheProfileAndEveryPlotPerPoint) {
     std::getline(in, header);
     std::getline(in, row);
     std::getline(in, shape);
-    EXPECT_EQ(
-        header,
-        "point|depth (mm)|Fe [cps] from xrf.csv|Ca|Ti|strip sum [16-bit grey] columns 1-1 of 0-19 grey "
-        "limits 0-0|plotted value 1 Radiograph [16-bit grey]|plotted value 2 Fe int. [cps]|plotted value 3 "
-        "Ca int.|plotted value 4 Ti int.|plot 1 mode|plot 2 mode|plot 3 mode|plot 4 mode");
+    EXPECT_EQ(header,
+              "point|depth (mm)|strip sum [16-bit grey] columns 1-1 of 0-19 grey limits 0-0|Fe [cps] from "
+              "xrf.csv|Ca|Ti|plotted value 1 Radiograph [16-bit grey]|plotted value 2 Fe int. [cps]|plotted "
+              "value 3 "
+              "Ca int.|plotted value 4 Ti int.|plot 1 mode|plot 2 mode|plot 3 mode|plot 4 mode");
+    EXPECT_TRUE(IsProgramCsvHead(text));
     EXPECT_EQ(shape, "100 {14}");
     std::vector<std::string> cells;
     for (std::size_t at = 0;;) {
@@ -367,9 +368,9 @@ TEST(DataCsv, EveryColumnTheProfileAndEveryPlotPerPoint) {
     EXPECT_EQ(cells[0], "10");
     EXPECT_EQ(cells[1], "100.000");
     const CoreSection& cs = *m->pCurSection;
-    EXPECT_NEAR(std::strtod(cells[2].c_str(), nullptr), cs.ElementValue(2, 10),
+    EXPECT_NEAR(std::strtod(cells[3].c_str(), nullptr), cs.ElementValue(2, 10),
                 1e-4 * cs.ElementValue(2, 10));
-    EXPECT_EQ(cells[3], "");  // missing
+    EXPECT_EQ(cells[4], "");  // missing
     EXPECT_EQ(cells[8], "");  // its plot too
     EXPECT_NEAR(std::strtod(cells[7].c_str(), nullptr), m->pPlotValues[kPlotValueStride + 10], 1e-9);
 }

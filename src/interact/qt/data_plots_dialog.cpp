@@ -26,7 +26,7 @@ constexpr int kNoneEntry = 0;  // "(none)" heads the column lists
 
 QString ColumnName(const Model& m, int e) {
     const char* s = m.display.szElementName[e];
-    return ToQString(std::string(s, strnlen(s, kElementNameLen)));
+    return ToQString(std::string(s, strnlen(s, kElementNameBytes)));
 }
 
 uint32_t Colour(int r, int g, int b) { return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16; }
