@@ -346,6 +346,32 @@ std::string PlotHeading(const Model& m, int p) {
     return text;
 }
 
+std::vector<int32_t> PlotPointRows(const Model& m, int32_t y0, int32_t h) {
+    const DisplayState& d = m.display;
+    const CoreSection& cs = *m.pCurSection;
+    std::vector<int32_t> rows;
+    if (d.fDisplaySpan == 0) return rows;
+    const double q = double(h) / d.fDisplaySpan;
+    const double top = d.bExpanded ? d.fExpandTop : 0.0;
+    const int first = std::max(d.nFirstIncrement, 0);
+    const int last = std::min({d.nLastIncrement, cs.nPoints, kMaxPoints});
+    if (last <= first) return rows;
+    rows.resize(std::size_t(last - first));
+    for (int k = first; k < last; ++k) {
+        const double v = (cs.fPointDepth[std::size_t(k)] - top) * q + 0.5;
+        // RoundToInt's floor(v + 0.5) without a library call for a row on the page.
+        int32_t row;
+        if (v > -1.0e9 && v < 1.0e9) {
+            const int64_t i = int64_t(v);
+            row = int32_t(i - (double(i) > v));
+        } else {
+            row = RoundToInt(v - 0.5);
+        }
+        rows[std::size_t(k - first)] = row + y0;
+    }
+    return rows;
+}
+
 void DrawPlot(Model& m, DeviceContext& dc, const PageRender& r, int p, int32_t x, int32_t y0, int32_t h) {
     const DisplayState& d = m.display;
     const int e = m.defaults.nPlotElement[std::size_t(p)] - 1;
@@ -357,19 +383,67 @@ void DrawPlot(Model& m, DeviceContext& dc, const PageRender& r, int p, int32_t x
 
     const PenSpec oldPen = dc.SelectPen({PS_SOLID, 0, m.defaults.crPlot[std::size_t(p)]});
     int32_t px = -1, py = 0;
+    // Points that fall on the row of the one before draw one span. The
+    // segments of a polyline along a row cover its lowest to its highest x:
+    // each holds its start and leaves out its end, which the next segment
+    // starts from. Only the last point of the run may be left out, when it
+    // alone is an end of the span and no segment follows it.
+    const bool polyline = m.defaults.bDisplayRadiographData != 0;
+    const int16_t* offsets = m.pWorkBuffer5M.data() + p;
+    auto offsetAt = [offsets](int k) { return offsets[std::size_t(kMaxPlots) * std::size_t(k)]; };
+    bool run = false;
+    int runFrom = 0, runTo = 0;  // the points of the run, the entering one included
+    int32_t runLo = 0, runHi = 0;
+    auto endRun = [&](bool followed) {
+        if (!run) return;
+        run = false;
+        bool lastAlone = false;
+        if (!followed && runHi > runLo && (px == runHi || px == runLo)) {
+            int same = 0;
+            for (int j = runFrom; j <= runTo; ++j) same += x + offsetAt(j) == px;
+            lastAlone = same == 1;
+        }
+        if (lastAlone) {
+            dc.MoveTo(px == runHi ? runLo : runHi, py);
+            dc.LineTo(px, py);
+        } else {
+            dc.MoveTo(runLo, py);
+            dc.LineTo(runHi + 1, py);
+        }
+    };
+    const int first = std::max(d.nFirstIncrement, 0);
     const int last = std::min({d.nLastIncrement, cs.nPoints, kMaxPoints});
-    for (int k = std::max(d.nFirstIncrement, 0); k < last; ++k) {
-        const int32_t y = RoundToInt((cs.fPointDepth[std::size_t(k)] - top) * q) + y0;
-        const int16_t o = PlotOffset(m, p, k);
+    const bool rowsGiven =
+        last > first && r.plotRows.size() == std::size_t(last - first) &&
+        r.plotRows.front() == RoundToInt((cs.fPointDepth[std::size_t(first)] - top) * q) + y0;
+    for (int k = first; k < last; ++k) {
+        const int32_t y = rowsGiven ? r.plotRows[std::size_t(k - first)]
+                                    : RoundToInt((cs.fPointDepth[std::size_t(k)] - top) * q) + y0;
+        const int16_t o = offsetAt(k);
         if (o == kNoPlotPoint) {
+            endRun(false);
             px = -1;  // the curve breaks: the next point starts it again
             continue;
         }
         const int32_t xp = x + o;
+        if (polyline && px >= 0 && y == py) {
+            if (!run) {
+                run = true;
+                runFrom = k - 1;
+                runLo = runHi = px;
+            }
+            runLo = std::min(runLo, xp);
+            runHi = std::max(runHi, xp);
+            runTo = k;
+            px = xp;
+            continue;
+        }
+        endRun(true);
         DrawPlotPoint(m, dc, xp, y, px, py, p);
         px = xp;
         py = y;
     }
+    endRun(false);
     DrawValueScale(m, dc, lo, hi, d.nPlotWidth / (hi - lo), x, y0);
 
     const int mode = m.defaults.nPlotMode[std::size_t(p)];

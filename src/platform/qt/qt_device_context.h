@@ -100,5 +100,8 @@ private:
     Point current_;
     bool fontDirty_ = true;
     bool penDirty_ = true;
+    // The dash runs and colour of the pen last applied, for straight lines.
+    QList<qreal> lineDashes_;
+    QColor lineColour_;
     std::vector<CopiedBlit> copies_;
 };
