@@ -169,7 +169,7 @@ void UpdateAfterLoad(Model& m, Ui& ui, bool bRadiograph) {
     d.nPlotColumnDivisor = 5;
     // The columns of tables read into the section stay (an optical image
     // joining it, the information dialog); New clears them.
-    d.nElementCount = std::max(d.nElementCount, 2);
+    d.nElementCount = std::clamp(d.nElementCount, 2, kMaxElements);
     SetText(d.szElementName[0], " ");
     SetText(d.szElementName[1], "Radiograph");
 

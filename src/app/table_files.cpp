@@ -83,7 +83,7 @@ TableFileRead ReadTableFile(Model& m, const std::string& path) {
     }
     if (file.size > kMaxTableFileBytes) {
         r.kind = TableFileRead::Kind::Failed;
-        r.reason = "larger than 1 GB";
+        r.reason = "larger than 256 MB";
         return r;
     }
     if (!file.LoadRest()) {
@@ -135,7 +135,7 @@ int ReadSectionTables(Model& m, Ui& ui, const std::string& folder, std::vector<F
     for (const std::string& path : FolderTableFiles(folder)) {
         const TableFileRead r = ReadTableFile(m, path);
         if (r.kind == TableFileRead::Kind::Failed) {
-            ui.MessageBox(FailureMessage(path, r.reason), "", MB_OK | MB_ICONEXCLAMATION);
+            ui.MessageBox(FailureMessage(path, r.reason), kSectionFolderCaption, MB_OK | MB_ICONEXCLAMATION);
             problems.push_back(
                 {FolderFileProblem::Kind::Refused, fs::path(path).filename().string(), r.reason});
         } else if (r.kind == TableFileRead::Kind::Read) {
@@ -145,7 +145,7 @@ int ReadSectionTables(Model& m, Ui& ui, const std::string& folder, std::vector<F
     }
     if (leftOut > 0) {
         const std::string text = ColumnsLeftOutMessage(leftOut);
-        ui.MessageBox(text, "", MB_OK | MB_ICONINFORMATION);
+        ui.MessageBox(text, kSectionFolderCaption, MB_OK | MB_ICONINFORMATION);
         notes.push_back(text);
     }
     if (added > 0) ColumnsChanged(m);
@@ -178,8 +178,6 @@ int RunReadTableCommand(Model& m, Ui& ui, int command) {
     ui.InvalidatePage();
     return 1;
 }
-
-bool IsTableCommand(int command) { return FindTableCommand(command) != nullptr; }
 
 void EnableTableCommands(Ui& ui, bool enabled) {
     ui.EnableMenuPosition(MENU_POS_ELEMENT_DATA, enabled);

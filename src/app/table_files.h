@@ -48,8 +48,5 @@ int ReadSectionTables(Model& m, Ui& ui, const std::string& folder, std::vector<F
 // them). The user picks the file. Returns 1 when columns were read.
 int RunReadTableCommand(Model& m, Ui& ui, int command);
 
-// Whether a command is one of the four.
-bool IsTableCommand(int command);
-
 // Menu state: the table commands can be chosen once a section is loaded.
 void EnableTableCommands(Ui& ui, bool enabled);

@@ -220,12 +220,13 @@ bool NamesDepth(std::string_view name) {
     return false;
 }
 
-// Millimetres per unit named by a word of the text (mm, cm, m), 0 when none is.
+// Millimetres per unit named by a word of the text (mm, cm, m, and the
+// metres of core depth scales: mbsf, mcd), 0 when none is.
 double LengthUnitIn(std::string_view text) {
     for (const std::string& w : WordsOf(text)) {
         if (w == "mm") return 1.0;
         if (w == "cm") return 10.0;
-        if (w == "m") return 1000.0;
+        if (w == "m" || w == "mbsf" || w == "mcd") return 1000.0;
     }
     return 0.0;
 }
@@ -400,16 +401,46 @@ void SortRows(DataTable& t) {
     t.values = std::move(values);
 }
 
+// UTF-16 text after its byte order mark, as UTF-8; a lone surrogate
+// becomes U+FFFD.
+std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
+    std::string out;
+    out.reserve(bytes.size() / 2 + bytes.size() / 8);
+    auto unit = [&](std::size_t i) {
+        const auto a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
+        return char32_t(bigEndian ? (a << 8) | b : (b << 8) | a);
+    };
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        char32_t c = unit(i);
+        if (c >= 0xD800 && c <= 0xDBFF && i + 3 < bytes.size()) {
+            const char32_t low = unit(i + 2);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                i += 2;
+            }
+        }
+        if (c < 0x80)
+            out += char(c);
+        else
+            AppendUtf8(out, c >= 0xD800 && c <= 0xDFFF ? char32_t(0xFFFD) : c);
+    }
+    return out;
+}
+
 }  // namespace
 
 bool ParseDataTable(std::string_view bytes, std::size_t maxColumns, DataTable& table, TableError& error) {
     table = DataTable{};
     error = TableError{};
-    if (bytes.size() >= 3 && std::memcmp(bytes.data(), "\xEF\xBB\xBF", 3) == 0) bytes.remove_prefix(3);
     if (bytes.size() > kMaxTableFileBytes) {
-        error.reason = "larger than 1 GB";
+        error.reason = "larger than 256 MB";
         return false;
     }
+    if (bytes.size() >= 2 && (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF")) {
+        const std::string text = Utf16ToUtf8(bytes.substr(2), bytes[0] == '\xFE');
+        return ParseDataTable(text, maxColumns, table, error);
+    }
+    if (bytes.size() >= 3 && std::memcmp(bytes.data(), "\xEF\xBB\xBF", 3) == 0) bytes.remove_prefix(3);
     if (LooksBinary(bytes)) {
         error.reason = "binary data";
         return false;

@@ -47,11 +47,12 @@ struct TableError {
 // Largest magnitude a value or a depth (in mm) may have; beyond it, and for
 // any value that is not finite, the cell counts as missing.
 inline constexpr double kMaxTableValue = 1e30;
-// Tables larger than this are not read: they are held in memory whole.
-inline constexpr std::size_t kMaxTableFileBytes = std::size_t(1) << 30;
+// Tables larger than this are not read: they are held in memory whole, and
+// their values take up to three times their size again.
+inline constexpr std::size_t kMaxTableFileBytes = std::size_t(256) << 20;
 
 // Reads a table from the bytes of a file (UTF-8 or Windows-1252, a byte
-// order mark dropped). The header is the last line before the first row of
+// order mark dropped; UTF-16 after its byte order mark). The header is the last line before the first row of
 // numbers whose field count matches that row's; a line of units may follow
 // it; lines before it are preamble, lines starting with '#' comments. The
 // depth column is the first whose name has the word depth, position or pos;

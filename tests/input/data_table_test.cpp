@@ -20,6 +20,17 @@ struct ReadCase {
 
 const float kNaN = std::nanf("");
 
+// Latin-1 text as UTF-16 with its byte order mark, little- or big-endian.
+std::string Utf16(std::string_view latin1, bool bigEndian) {
+    std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char c : latin1) {
+        if (bigEndian) out += '\0';
+        out += c;
+        if (!bigEndian) out += '\0';
+    }
+    return out;
+}
+
 std::vector<ReadCase> ReadCases() {
     return {
         {"comma",
@@ -65,18 +76,24 @@ std::vector<ReadCase> ReadCases() {
          {"Fe"},
          {10},
          {5}},
+        {"depth in metres below sea floor",
+         "Depth mbsf\tFe\n1.25\t1\n",
+         TableDelimiter::Tab,
+         {"Fe"},
+         {1250},
+         {1}},
         {"depth in metres in the name",
          "Fe,Depth (m),Ti\n1,0.5,2\n",
          TableDelimiter::Comma,
          {"Fe", "Ti"},
          {500},
          {1, 2}},
-        {"missing and non-numeric cells",
-         "depth,Fe,Ti\n0,,2\n1,n/a,4\n2,5,\n3,1e40,inf\n",
+        {"missing and non-numeric cells, values beyond 1e30",
+         "depth,Fe,Ti\n0,,2\n1,n/a,4\n2,5,\n3,1e40,inf\n4,1e30,-1.1e30\n",
          TableDelimiter::Comma,
          {"Fe", "Ti"},
-         {0, 1, 2, 3},
-         {kNaN, 2, kNaN, 4, 5, kNaN, kNaN, kNaN}},
+         {0, 1, 2, 3, 4},
+         {kNaN, 2, kNaN, 4, 5, kNaN, kNaN, kNaN, 1e30f, kNaN}},
         {"rows without a depth are left out, rows sorted by depth",
          "depth,Fe\n2,20\n,5\nx,6\n1,10\n1,11\n",
          TableDelimiter::Comma,
@@ -97,6 +114,18 @@ std::vector<ReadCase> ReadCases() {
          {0},
          {1}},
         {"Windows-1252 name", "depth,\xB5m Fe\n0,1\n", TableDelimiter::Comma, {"\xC2\xB5m Fe"}, {0}, {1}},
+        {"UTF-16, little-endian",
+         Utf16("depth\t\xB5m\r\n0\t1\r\n", false),
+         TableDelimiter::Tab,
+         {"\xC2\xB5m"},
+         {0},
+         {1}},
+        {"UTF-16, big-endian",
+         Utf16("depth;Fe\n0,5;1\n", true),
+         TableDelimiter::Semicolon,
+         {"Fe"},
+         {0.5},
+         {1}},
         {"UTF-8 name", "depth,S\xC3\xA4ule\n0,1\n", TableDelimiter::Comma, {"S\xC3\xA4ule"}, {0}, {1}},
         {"old Mac line ends", "pos\tFe\r0\t1\r2\t3\r", TableDelimiter::Tab, {"Fe"}, {0, 2}, {1, 3}},
         {"trailing delimiters", "depth,Fe,\n0,1,\n1,2\n", TableDelimiter::Comma, {"Fe"}, {0, 1}, {1, 2}},

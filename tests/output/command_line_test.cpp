@@ -231,6 +231,24 @@ TEST(CommandLine, ExportNamesEveryFileItDidNotRead) {
          0,
          {"sec/optical.tif: not found", "sec/document.txt: not found"},
          true},
+        {"a table that does not read",
+         [](const std::string& f) {
+             const std::string t = "depth,Fe\n0,1\n5\n";
+             WriteBytes(f + "/xrf.csv", std::vector<uint8_t>(t.begin(), t.end()));
+         },
+         1,
+         {"sec/xrf.csv: line 3: 1 field, the header has 2"},
+         true},
+        {"tables with more columns than a section holds",
+         [](const std::string& f) {
+             std::string t = "depth";
+             for (int c = 0; c < 80; ++c) t += ",e" + std::to_string(c);
+             t += "\n0" + std::string(80, ',') + "\n";
+             WriteBytes(f + "/xrf.csv", std::vector<uint8_t>(t.begin(), t.end()));
+         },
+         0,
+         {"sec: A section holds 73 data columns: 7 columns of the tables were left out"},
+         true},
         {"no image at all",
          [](const std::string& f) {
              fs::remove(f + "/optical.tif");
