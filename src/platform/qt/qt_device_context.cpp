@@ -303,7 +303,7 @@ void QtDeviceContext::LineTo(int32_t x, int32_t y) {
         auto run = [&](int32_t from, int32_t length) {
             const int32_t ax = x0 + from * sx, ay = y0 + from * sy;
             const int32_t bx = x0 + (from + length - 1) * sx, by = y0 + (from + length - 1) * sy;
-            painter_->fillRect(
+            FillLineRun(
                 QRect(QPoint(std::min(ax, bx), std::min(ay, by)), QPoint(std::max(ax, bx), std::max(ay, by))),
                 colour);
         };
@@ -347,9 +347,9 @@ void QtDeviceContext::LineTo(int32_t x, int32_t y) {
         if (runLength == 0) return;
         const int64_t ex = alongX ? runX + (runLength - 1) * sx : runX;
         const int64_t ey = alongX ? runY : runY + (runLength - 1) * sy;
-        painter_->fillRect(QRect(QPoint(int(std::min(runX, ex)), int(std::min(runY, ey))),
-                                 QPoint(int(std::max(runX, ex)), int(std::max(runY, ey)))),
-                           lineColour_);
+        FillLineRun(QRect(QPoint(int(std::min(runX, ex)), int(std::min(runY, ey))),
+                          QPoint(int(std::max(runX, ex)), int(std::max(runY, ey)))),
+                    lineColour_);
         runLength = 0;
     };
     for (int64_t k = 0; k < n; ++k) {
@@ -374,6 +374,35 @@ void QtDeviceContext::LineTo(int32_t x, int32_t y) {
         }
     }
     flush();
+}
+
+void QtDeviceContext::FillLineRun(const QRect& r, const QColor& colour) {
+    // The pixels of a one-pixel line in a 32-bit image without clipping or
+    // scaling are written as they are: the painter would write the same
+    // opaque colour, at many times the cost for the short runs of a curve.
+    const QImage::Format f = image_ ? image_->format() : QImage::Format_Invalid;
+    const bool plain = image_ && colour.alpha() == 255 &&
+                       (f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 ||
+                        f == QImage::Format_ARGB32_Premultiplied) &&
+                       image_->devicePixelRatio() == 1.0 && !painter_->hasClipping() &&
+                       painter_->compositionMode() == QPainter::CompositionMode_SourceOver &&
+                       painter_->worldTransform().type() <= QTransform::TxTranslate &&
+                       painter_->deviceTransform().type() <= QTransform::TxTranslate;
+    if (!plain) {
+        painter_->fillRect(r, colour);
+        return;
+    }
+    const QTransform& t = painter_->deviceTransform();
+    const QRect target = r.translated(int(t.dx()), int(t.dy())).intersected(image_->rect());
+    if (target.isEmpty()) return;
+    const uint32_t argb = colour.rgba();
+    // No detach: the painter draws into this same buffer.
+    const int bpl = int(image_->bytesPerLine());
+    uchar* bits = const_cast<uchar*>(image_->constBits());
+    for (int y = target.top(); y <= target.bottom(); ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(bits + std::ptrdiff_t(y) * bpl);
+        std::fill(row + target.left(), row + target.right() + 1, argb);
+    }
 }
 
 void QtDeviceContext::SetPixel(int32_t x, int32_t y, uint32_t colour) {

@@ -74,6 +74,8 @@ private:
 
     void Init();
     void ApplyLinePen();
+    // Fills the pixels of a run of a one-pixel line.
+    void FillLineRun(const QRect& r, const QColor& colour);
     void ApplyFont();
     void DrawImage(const QRect& dst, const QImage& image, QRect src, uint32_t rop);
     void ComposeOnDevice(const QRect& dst, const QImage& image, const QRect& src, uint32_t rop);
