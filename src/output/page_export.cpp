@@ -258,11 +258,12 @@ std::string ExportHelpText() {
            "Every message a reader would show is printed to standard error as one line,\n"
            "with control characters in names shown escaped (\\n, \\x1b).\n"
            "\n"
-           "Exit status: 0 when the page (and the CSV file) was written; 1 when a file\n"
+           "Exit status: 0 when the page (and the CSV files) were written; 1 when a file\n"
            "of the folder or its session was refused or could not be opened (the page\n"
            "is written without it), no image could be read, FOLDER is no section\n"
            "folder, the expanded interval was refused, the section has no radiograph\n"
-           "for the CSV file, or an output file could not be written; 2 for wrong\n"
+           "for the profile or no data points for the data table, or an output file\n"
+           "could not be written; 2 for wrong\n"
            "arguments and for a --session FILE that cannot be read or is no session\n"
            "(then nothing is read or written).\n" +
            BatchHelpText();

@@ -6,17 +6,21 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
 #include <cstdlib>
 
+#include "app/colour_options.h"
 #include "app/data_plots.h"
 #include "app/session_history.h"
 #include "interact/qt/annotation_dialogs.h"
 #include "interact/qt/data_plots_dialog.h"
 #include "platform/command_ids.h"
+#include "shell/colour_dialog.h"
 #include "shell/main_window.h"
 #include "shell/page_view.h"
 #include "test_support.h"
@@ -138,6 +142,24 @@ TEST_F(DataPlotsWindowTest, DeletePointsTakesTheBandOutAndUndoPutsItBack) {
     Command(IDM_REDO);
     EXPECT_LT(cs.ElementValue(0, from), 0);
     EXPECT_EQ(Shown(), deleted);
+}
+
+TEST_F(DataPlotsWindowTest, APlotsDataEntryOfTheColourDialogOpensItsSlot) {
+    ColourDialog* colours = Open<ColourDialog>(IDM_COLOUR_SETUP);
+    ASSERT_NE(colours, nullptr);
+    const QPointer<ColourDialog> guard(colours);
+    QListWidget* list = colours->List(IDC_COLOUR_LIST);
+    ASSERT_EQ(list->count(), 8);  // seven named colours and plot 1
+    EXPECT_EQ(list->item(7)->text(), "Radiograph Data");
+    const QRect entry = list->visualItemRect(list->item(7));
+    // A double-click is a click and a second press within the interval.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, entry.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, entry.center());
+    DataPlotsDialog* plots = nullptr;
+    QTRY_VERIFY((plots = w->findChild<DataPlotsDialog*>()) != nullptr && plots->isVisible());
+    EXPECT_EQ(plots->Combo(IDC_PLOT_SLOT)->currentIndex(), 0);
+    EXPECT_EQ(plots->Combo(IDC_PLOT_COLUMN)->currentText(), "Radiograph");
+    QTRY_VERIFY(!guard || !guard->isVisible());
 }
 
 }  // namespace
