@@ -416,9 +416,13 @@ void DrawPlot(Model& m, DeviceContext& dc, const PageRender& r, int p, int32_t x
     const bool rowsGiven =
         last > first && r.plotRows.size() == std::size_t(last - first) &&
         r.plotRows.front() == RoundToInt((cs.fPointDepth[std::size_t(first)] - top) * q) + y0;
-    for (int k = first; k < last; ++k) {
-        const int32_t y = rowsGiven ? r.plotRows[std::size_t(k - first)]
-                                    : RoundToInt((cs.fPointDepth[std::size_t(k)] - top) * q) + y0;
+    // The rows the page computed for every column, or this column's own.
+    const std::vector<int32_t> ownRows = rowsGiven ? std::vector<int32_t>() : PlotPointRows(m, y0, h);
+    const std::vector<int32_t>& rows = rowsGiven ? r.plotRows : ownRows;
+    const int count = std::min(last - first, int(rows.size()));
+    for (int i = 0; i < count; ++i) {
+        const int k = first + i;
+        const int32_t y = rows[std::size_t(i)];
         const int16_t o = offsetAt(k);
         if (o == kNoPlotPoint) {
             endRun(false);
