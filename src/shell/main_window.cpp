@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -20,6 +21,7 @@
 #include "app/session_open.h"
 #include "app/view.h"
 #include "interact/mouse_tools.h"
+#include "interact/qt/data_plots_dialog.h"
 #include "interact/qt/placement_dialogs.h"
 #include "interact/qt/y_scale_dialog.h"
 #include "model/settings.h"
@@ -268,6 +270,9 @@ void MainWindow::CloseToolForSessionChange() {
 
 void MainWindow::ApplySessionState(const std::string& text) {
     RestoreSessionText(m_, ui_, text);
+    // An open Data Plots dialog shows the choices of the state reached.
+    for (DataPlotsDialog* d : findChildren<DataPlotsDialog*>())
+        if (!d->IsClosing()) d->ShowSlot(d->Combo(IDC_PLOT_SLOT)->currentIndex());
     page_->PageImage();
     // The state reached stands for the step even if the model writes it
     // back a little differently: no step is recorded for the difference.

@@ -85,6 +85,15 @@ TEST_F(DataPlotsWindowTest, AChangedColumnRedrawsIsUndoneAndComesBackInANewWindo
     dialog->Spin(IDC_PLOT_SMOOTH)->setValue(5);
     dialog->Spin(IDC_PLOT_RED)->setValue(200);
     QTRY_COMPARE(m->display.nPlots, 2);
+    QTest::mouseClick(dialog, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));  // a click ends the change
+    QTRY_COMPARE(w->sessionHistory().UndoName(), std::string("Data Plots"));
+    // Undone with the dialog open: it shows the slot as it was.
+    Command(IDM_UNDO);
+    EXPECT_EQ(m->display.nPlots, 1);
+    EXPECT_EQ(dialog->Combo(IDC_PLOT_COLUMN)->currentIndex(), 0);
+    Command(IDM_REDO);
+    EXPECT_EQ(dialog->Combo(IDC_PLOT_COLUMN)->currentIndex(), 1);
+    EXPECT_EQ(dialog->Spin(IDC_PLOT_SMOOTH)->value(), 5);
     QTest::mouseClick(dialog->Button(IDC_PLOT_FINISHED), Qt::LeftButton);
     Settle();
     const QImage tuned = Shown();
