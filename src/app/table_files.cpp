@@ -26,7 +26,8 @@ bool IsTableName(const std::string& name) {
 
 bool IsProfileTable(std::string_view text) {
     if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    return text.substr(0, std::string_view(kProfileCsvHeadStart).size()) == kProfileCsvHeadStart;
+    return text.substr(0, std::string_view(kProfileCsvHeadStart).size()) == kProfileCsvHeadStart ||
+           IsProgramCsvHead(text);
 }
 
 std::string FailureMessage(const std::string& path, const std::string& reason) {
@@ -101,6 +102,9 @@ TableFileRead ReadTableFile(Model& m, const std::string& path) {
     }
     r.kind = TableFileRead::Kind::Read;
     r.nAdded = AddTableColumns(m, table, r.nLeftOut);
+    // The data table written out names each column's file.
+    for (int e = used; e < used + r.nAdded && e < kMaxElements; ++e)
+        m.display.sElementSource[std::size_t(e)] = fs::path(path).filename().string();
     return r;
 }
 

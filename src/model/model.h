@@ -29,6 +29,8 @@ inline constexpr int kMaxTextFields = 8;
 inline constexpr int kMaxPlots = 10;
 inline constexpr int kElementNameLen = 16;  // characters of an element name
 inline constexpr int kMaxContrastRegions = 8;
+// Depth bands whose points the user took out of every plot (Delete Points).
+inline constexpr int kMaxDeletedBands = 32;
 // Text fields hold characters, kept as UTF-8 of up to 4 bytes each: a field
 // of 31 or 63 characters (32 or 64 with the NUL) has room for all of them.
 inline constexpr std::size_t kShortTextChars = 31;
@@ -301,6 +303,11 @@ struct CoreSection {
     // Natural data points merged into one when the image is longer than a
     // section holds (0 or 1: none); the depth step per point grows with it.
     int32_t nPointMergeFactor = 0;
+    // The points [nDeletedFrom, nDeletedTo) of each band are out of every
+    // plot (validity kDeletedPointMark); a band with nDeletedTo <= nDeletedFrom
+    // is not in use.
+    std::array<int32_t, kMaxDeletedBands> nDeletedFrom{};
+    std::array<int32_t, kMaxDeletedBands> nDeletedTo{};
 
     float& ElementValue(int element, int point) { return fElementData[element * kMaxPoints + point]; }
     float ElementValue(int element, int point) const { return fElementData[element * kMaxPoints + point]; }
@@ -422,6 +429,10 @@ struct DisplayState {
     int32_t bChangesMade = 0;
     int32_t bContrastRegionDrag = 0;
     char szElementName[kMaxElements][kElementNameBytes] = {};
+    // Per element column, for the CSV header: the unit of its values and the
+    // file it was read from (empty when not known).
+    std::array<std::string, kMaxElements> sElementUnit;
+    std::array<std::string, kMaxElements> sElementSource;
     char szMainTitle[kShortTextBytes] = {};
     char szTextField[kMaxTextFields][kShortTextBytes] = {};
 };

@@ -9,8 +9,8 @@ namespace {
 
 // The options that take a value, by the mode they belong to; the first of
 // each list names its mode.
-constexpr const char* kExportValueOptions[] = {"--export", "--profile-csv", "--size",   "--dpi",
-                                               "--zoom",   "--scroll",      "--expand", "--overlay"};
+constexpr const char* kExportValueOptions[] = {"--export", "--profile-csv", "--data-csv", "--size",   "--dpi",
+                                               "--zoom",   "--scroll",      "--expand",   "--overlay"};
 constexpr const char* kBatchValueOptions[] = {"--export-all", "--format", "--jobs",
                                               "--combine",    "--shard",  "--combine-only"};
 // The session options belong to both exports; only --session takes a value.
@@ -104,7 +104,7 @@ ProgramRequest ReadProgramRequest(int argc, char** argv) {
         if (!exportOpt && !batchOpt) return Usage("unknown option " + a);
         if (i + 1 >= argc) return Usage(a + " needs a value");
         ++i;  // the value, whatever it looks like
-        if (a == "--export" || a == "--profile-csv")
+        if (a == "--export" || a == "--profile-csv" || a == "--data-csv")
             exportMode = true;
         else if (a == "--export-all" || a == "--combine-only")
             batchMode = true;
@@ -129,7 +129,7 @@ ProgramRequest ReadProgramRequest(int argc, char** argv) {
     } else if (!sheetOption.empty()) {
         return Usage(sheetOption + " needs --export or --export-all");
     } else if (!sessionOption.empty()) {
-        return Usage(sessionOption + " needs --export, --profile-csv or --export-all");
+        return Usage(sessionOption + " needs --export, --profile-csv, --data-csv or --export-all");
     } else if (names.size() > 1) {
         return Usage("only one section folder can be opened");
     } else if (!names.empty()) {
@@ -142,11 +142,11 @@ std::string UsageText() {
     return "Usage: vorda-plot [--] [FOLDER]\n"
            "  or:  vorda-plot --export OUT.png|OUT.pdf|OUT.svg|OUT.tif [--size WxH] [--dpi N] [--zoom N] "
            "[--scroll N] [--expand TOP:BOTTOM] [--overlay or|and] [--scale 1:N] [--paper A4|A3|letter] "
-           "[--portrait] [--no-session|--session FILE] "
-           "[--profile-csv OUT.csv] [--] FOLDER\n"
-           "  or:  vorda-plot --profile-csv OUT.csv [--export OUT.png|OUT.pdf|OUT.svg|OUT.tif] [view "
-           "options] "
-           "[--no-session|--session FILE] [--] FOLDER\n"
+           "[--portrait] [--no-session|--session FILE] [--profile-csv OUT.csv] [--data-csv OUT.csv] [--] "
+           "FOLDER\n"
+           "  or:  vorda-plot --profile-csv OUT.csv|--data-csv OUT.csv [--export "
+           "OUT.png|OUT.pdf|OUT.svg|OUT.tif] "
+           "[view options] [--no-session|--session FILE] [--] FOLDER\n"
            "  or:  vorda-plot --export-all OUTDIR ROOT [--format png|pdf] [--jobs N] [--combine FILE.pdf] "
            "[--shard K/N] [PDF sheet options] [--no-session|--session FILE]\n"
            "  or:  vorda-plot --combine-only OUT.pdf PAGEDIR [PDF sheet options] [--no-session|--session "

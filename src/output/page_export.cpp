@@ -250,6 +250,12 @@ std::string ExportHelpText() {
            "                      data point the plot draws (point, depth in mm as on the\n"
            "                      page, strip sum, plotted value, plot mode); the header\n"
            "                      names the units, the data region and the grey limits\n"
+           "  --data-csv OUT.csv  write the section's data as CSV with the same writer:\n"
+           "                      one row per data point (point, depth in mm as on the\n"
+           "                      page, every column read from the section's tables,\n"
+           "                      the strip sum, each plot's plotted value, the plot\n"
+           "                      modes); units and sources in the header names, a\n"
+           "                      missing value an empty cell\n"
            "  --no-session        leave the section's session out: the page as the files\n"
            "                      alone give it\n"
            "  --session FILE      apply the session FILE as a template instead of the\n"
@@ -276,11 +282,12 @@ std::string ExportHelpText() {
            "Every message a reader would show is printed to standard error as one line,\n"
            "with control characters in names shown escaped (\\n, \\x1b).\n"
            "\n"
-           "Exit status: 0 when the page (and the CSV file) was written; 1 when a file\n"
+           "Exit status: 0 when the page (and the CSV files) were written; 1 when a file\n"
            "of the folder or its session was refused or could not be opened (the page\n"
            "is written without it), no image could be read, FOLDER is no section\n"
            "folder, the expanded interval was refused, the section has no radiograph\n"
-           "for the CSV file, or an output file could not be written; 2 for wrong\n"
+           "for the profile or no data points for the data table, or an output file\n"
+           "could not be written; 2 for wrong\n"
            "arguments and for a --session FILE that cannot be read or is no session\n"
            "(then nothing is read or written).\n" +
            BatchHelpText();
@@ -351,6 +358,10 @@ bool ParseExportArguments(int argc, char** argv, ExportOptions& o, std::string& 
             const char* v = OptionValue(argc, argv, i, error);
             if (!v) return false;
             o.profileCsvPath = v;
+        } else if (a == "--data-csv") {
+            const char* v = OptionValue(argc, argv, i, error);
+            if (!v) return false;
+            o.dataCsvPath = v;
         } else if (a == "--size") {
             const char* v = OptionValue(argc, argv, i, error);
             if (!v) return false;
@@ -429,7 +440,7 @@ bool ParseExportArguments(int argc, char** argv, ExportOptions& o, std::string& 
         error = "--scale draws the whole page at its own depth scale: it does not go with --zoom";
         return false;
     }
-    if (o.outPath.empty() && o.profileCsvPath.empty()) {
+    if (o.outPath.empty() && o.profileCsvPath.empty() && o.dataCsvPath.empty()) {
         error = "--export needs the output file";
         return false;
     }
@@ -658,19 +669,35 @@ ExportLoad LoadExportSection(Model& m, Ui& ui, const ExportOptions& o, QImage& p
     return read.AnyRefused() || sessionFailed ? ExportLoad::ReadWithRefusal : ExportLoad::Read;
 }
 
-bool WriteProfileCsv(Model& m, Ui& ui, const std::string& path) {
-    const ProfileTable t = ComputeProfileTable(m);
-    if (!t.bRadiograph) {
-        ui.MessageBox("the section has no radiograph, so there is no profile for '" + path + "'", "", MB_OK);
-        return false;
-    }
-    const std::string text = FormatProfileCsv(t);
+namespace {
+
+bool WriteCsvText(Ui& ui, const std::string& path, const std::string& text) {
     OutputFile file(path);
     if (!file.Open() || !file.Write(text.data(), text.size()) || !file.Commit()) {
         CouldNotWrite(ui, path, file.Error());
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool WriteProfileCsv(Model& m, Ui& ui, const std::string& path) {
+    const DataCsvTable t = ComputeDataTable(m);
+    if (!t.bRadiograph) {
+        ui.MessageBox("the section has no radiograph, so there is no profile for '" + path + "'", "", MB_OK);
+        return false;
+    }
+    return WriteCsvText(ui, path, FormatDataCsv(t));
+}
+
+bool WriteDataCsv(Model& m, Ui& ui, const std::string& path) {
+    const DataCsvTable t = ComputeDataTable(m);
+    if (!t.bPoints) {
+        ui.MessageBox("the section has no data points, so there is no data for '" + path + "'", "", MB_OK);
+        return false;
+    }
+    return WriteCsvText(ui, path, FormatDataCsv(t));
 }
 
 int WriteExportFiles(Model& m, Ui& ui, const ExportOptions& o, QImage& page) {
@@ -693,6 +720,7 @@ int WriteExportFiles(Model& m, Ui& ui, const ExportOptions& o, QImage& page) {
     }
     // After the page, so the plot data are those of its last layout.
     if (!o.profileCsvPath.empty() && !WriteProfileCsv(m, ui, o.profileCsvPath)) rc = 1;
+    if (!o.dataCsvPath.empty() && !WriteDataCsv(m, ui, o.dataCsvPath)) rc = 1;
     return rc;
 }
 

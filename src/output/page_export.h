@@ -29,6 +29,7 @@ std::string VersionText();
 struct ExportOptions {
     std::string outPath;         // the page; empty with only the profile asked for
     std::string profileCsvPath;  // the profile table; empty: none
+    std::string dataCsvPath;     // the data table of every point; empty: none
     std::string folder;
     int width = 1000;
     int height = 700;
@@ -100,16 +101,19 @@ QImage MakeExportPage(const ExportOptions& o, bool bPdf);
 ExportLoad LoadExportSection(Model& m, Ui& ui, const ExportOptions& o, QImage& page,
                              ExportSession* session = nullptr);
 // Writes the page of a loaded section to o.outPath (PNG or TIFF on `page`, an
-// SVG of o.width x o.height pixels, or a one-page PDF, by its extension) and
-// the profile to o.profileCsvPath when set; the process exit code, 0 when
-// every file asked for was written. The model's screen layout is left as the
-// page's: a window redraws its own afterwards.
+// SVG of o.width x o.height pixels, or a PDF, by its extension), the profile
+// to o.profileCsvPath and the data table to o.dataCsvPath when set; the
+// process exit code, 0 when every file asked for was written. The model's
+// screen layout is left as the page's: a window redraws its own afterwards.
 int WriteExportFiles(Model& m, Ui& ui, const ExportOptions& o, QImage& page);
 // Draws the screen page of a loaded section as SVG onto `device` (the page
 // of the .svg export); false with the reason in `error`.
 bool DrawSvgPage(Model& m, const ExportOptions& o, QIODevice& device, std::string& error);
 // Writes the profile table of the loaded section as CSV; false after telling ui.
 bool WriteProfileCsv(Model& m, Ui& ui, const std::string& path);
+// Writes the data table (every column read, the profile, every plot) as CSV
+// with the same writer; false after telling ui.
+bool WriteDataCsv(Model& m, Ui& ui, const std::string& path);
 // Makes a failed allocation inside Qt's painting (which lets no exception
 // through) end the process with "Could not allocate memory", status 1 and no
 // temporary output left behind.

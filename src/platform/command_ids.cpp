@@ -91,6 +91,7 @@ constexpr std::array kEditItems{
     MenuItemDef{IDM_TEXT, "Set Te&xt"},
     kSeparator,
     MenuItemDef{IDM_EDIT_INFO, "Edit &Information"},
+    MenuItemDef{IDM_DATA_PLOTS, "Data &Plots\u2026"},
     kSeparator,
     MenuItemDef{IDM_UNDO, "&Undo", true, false, "Ctrl+Z"},
     MenuItemDef{IDM_REDO, "&Redo", true, false, "Ctrl+Shift+Z"},

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "model/model.h"
 #include "platform/device_context.h"
@@ -63,6 +64,9 @@ struct PageRender {
     int32_t nOriginY = 0;
     int32_t x0 = 0, y0 = 0, x1 = 0;
     SheetSlice sheet;  // the window's
+    // The page row of each displayed data point (from nFirstIncrement), the
+    // same for every plot column; empty until the plots are drawn.
+    std::vector<int32_t> plotRows;
 };
 
 // The two page fonts of a device (11-point bold and 8-point "MS Sans Serif").

@@ -288,6 +288,7 @@ void DrawPage(Model& m, DeviceContext& dc, const PageWindow& window) {
         else if (d.bRecalcPlots || d.nPlotWidthPrepared != d.nPlotWidth)
             PreparePlotData(m);
         DrawVerticalLines(m, dc, s);
+        r.plotRows = PlotPointRows(m, r.y0, d.nAreaHeight);
         for (int j = 0; j < d.nPlots && j < kMaxPlots; ++j) {
             const int32_t xj = d.nPlotLeft + j * d.nPlotWidth;
             DrawDepthScale(m, dc, r, xj, r.y0, d.nAreaHeight, false);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -58,13 +59,22 @@ void PreparePlot(Model& m, int p, int32_t rangeFirst, int32_t rangeLast) {
     const int norm = name.size() < 3 ? std::abs(def.nPlotNorm[std::size_t(p)]) : 0;
     const int normColumn = norm == 1 ? d.nIncElement : norm == 2 ? d.nCohElement : -1;
 
+    constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
     for (int k = 0; k < n; ++k) {
+        // A point taken out (validity below 0) is drawn as missing.
+        if (cs.ElementValue(0, k) < 0) {
+            values[k] = kMissing;
+            continue;
+        }
         double f = 1.0;
         if (cs.fSectionFactor > 0) f = cs.fSectionFactor;
         if (cs.fPlotFactor[std::size_t(p)] > 0) f = cs.fPlotFactor[std::size_t(p)];
         const double t = cs.nCountTimeSec != 0 ? cs.nCountTimeSec : 10;
         double v = haveElement ? cs.ElementValue(e, k) * f : 0;
-        double w = ratio && ValidColumn(m, dv) ? cs.ElementValue(dv, k) * f : 0;
+        const bool divisor = ratio && ValidColumn(m, dv);
+        double w = divisor ? cs.ElementValue(dv, k) * f : 0;
+        // A missing divisor leaves the ratio missing too, not the element alone.
+        if (divisor && std::isnan(w)) v = kMissing;
         if (ValidColumn(m, normColumn) && cs.ElementValue(normColumn, k) > 0) {
             v /= cs.ElementValue(normColumn, k);
             w /= cs.ElementValue(normColumn, k);
@@ -89,12 +99,19 @@ void PreparePlot(Model& m, int p, int32_t rangeFirst, int32_t rangeLast) {
     const int smooth = std::max(0, def.nPlotSmooth[std::size_t(p)]);
     const int half = smooth / 2;
     for (int k = half; k < n - half; ++k) {
-        if (mode < 1 && smooth != 0) {
+        // The mean of the values present in the window; a missing point stays
+        // missing, so a gap keeps its length.
+        if (mode < 1 && smooth != 0 && !std::isnan(values[k])) {
             double sum = 0;
-            for (int j = k - half; j <= k + half; ++j) sum += values[j];
-            values[k] = sum / (2 * half + 1);
+            int valid = 0;
+            for (int j = k - half; j <= k + half; ++j)
+                if (!std::isnan(values[j])) {
+                    sum += values[j];
+                    ++valid;
+                }
+            values[k] = sum / valid;
         }
-        if (k < rangeFirst || k >= rangeLast) continue;
+        if (k < rangeFirst || k >= rangeLast || !std::isfinite(values[k])) continue;
         if (!manual && values[k] > ymax) ymax = values[k];
         if (values[k] < offset) offset = values[k];
     }
@@ -108,7 +125,9 @@ void PreparePlot(Model& m, int p, int32_t rangeFirst, int32_t rangeLast) {
     int16_t* table = OffsetTable(m);
     for (int k = 0; k < n; ++k) {
         int32_t o;
-        if (values[k] > ymax)
+        if (!std::isfinite(values[k]))
+            o = kNoPlotPoint;
+        else if (values[k] > ymax)
             o = d.nPlotWidth * kPlotFillNum / kPlotFillDen;
         else if (values[k] <= offset)
             o = 0;
@@ -331,6 +350,32 @@ std::string PlotHeading(const Model& m, int p) {
     return text;
 }
 
+std::vector<int32_t> PlotPointRows(const Model& m, int32_t y0, int32_t h) {
+    const DisplayState& d = m.display;
+    const CoreSection& cs = *m.pCurSection;
+    std::vector<int32_t> rows;
+    if (d.fDisplaySpan == 0) return rows;
+    const double q = double(h) / d.fDisplaySpan;
+    const double top = d.bExpanded ? d.fExpandTop : 0.0;
+    const int first = std::max(d.nFirstIncrement, 0);
+    const int last = std::min({d.nLastIncrement, cs.nPoints, kMaxPoints});
+    if (last <= first) return rows;
+    rows.resize(std::size_t(last - first));
+    for (int k = first; k < last; ++k) {
+        const double v = (cs.fPointDepth[std::size_t(k)] - top) * q + 0.5;
+        // RoundToInt's floor(v + 0.5) without a library call for a row on the page.
+        int32_t row;
+        if (v > -1.0e9 && v < 1.0e9) {
+            const int64_t i = int64_t(v);
+            row = int32_t(i - (double(i) > v));
+        } else {
+            row = RoundToInt(v - 0.5);
+        }
+        rows[std::size_t(k - first)] = row + y0;
+    }
+    return rows;
+}
+
 void DrawPlot(Model& m, DeviceContext& dc, const PageRender& r, int p, int32_t x, int32_t y0, int32_t h) {
     const DisplayState& d = m.display;
     const int e = m.defaults.nPlotElement[std::size_t(p)] - 1;
@@ -342,14 +387,71 @@ void DrawPlot(Model& m, DeviceContext& dc, const PageRender& r, int p, int32_t x
 
     const PenSpec oldPen = dc.SelectPen({PS_SOLID, 0, m.defaults.crPlot[std::size_t(p)]});
     int32_t px = -1, py = 0;
+    // Points that fall on the row of the one before draw one span. The
+    // segments of a polyline along a row cover its lowest to its highest x:
+    // each holds its start and leaves out its end, which the next segment
+    // starts from. Only the last point of the run may be left out, when it
+    // alone is an end of the span and no segment follows it.
+    const bool polyline = m.defaults.bDisplayRadiographData != 0;
+    const int16_t* offsets = m.pWorkBuffer5M.data() + p;
+    auto offsetAt = [offsets](int k) { return offsets[std::size_t(kMaxPlots) * std::size_t(k)]; };
+    bool run = false;
+    int runFrom = 0, runTo = 0;  // the points of the run, the entering one included
+    int32_t runLo = 0, runHi = 0;
+    auto endRun = [&](bool followed) {
+        if (!run) return;
+        run = false;
+        bool lastAlone = false;
+        if (!followed && runHi > runLo && (px == runHi || px == runLo)) {
+            int same = 0;
+            for (int j = runFrom; j <= runTo; ++j) same += x + offsetAt(j) == px;
+            lastAlone = same == 1;
+        }
+        if (lastAlone) {
+            dc.MoveTo(px == runHi ? runLo : runHi, py);
+            dc.LineTo(px, py);
+        } else {
+            dc.MoveTo(runLo, py);
+            dc.LineTo(runHi + 1, py);
+        }
+    };
+    const int first = std::max(d.nFirstIncrement, 0);
     const int last = std::min({d.nLastIncrement, cs.nPoints, kMaxPoints});
-    for (int k = std::max(d.nFirstIncrement, 0); k < last; ++k) {
-        const int32_t y = RoundToInt((cs.fPointDepth[std::size_t(k)] - top) * q) + y0;
-        const int32_t xp = x + PlotOffset(m, p, k);
+    const bool rowsGiven =
+        last > first && r.plotRows.size() == std::size_t(last - first) &&
+        r.plotRows.front() == RoundToInt((cs.fPointDepth[std::size_t(first)] - top) * q) + y0;
+    // The rows the page computed for every column, or this column's own.
+    const std::vector<int32_t> ownRows = rowsGiven ? std::vector<int32_t>() : PlotPointRows(m, y0, h);
+    const std::vector<int32_t>& rows = rowsGiven ? r.plotRows : ownRows;
+    const int count = std::min(last - first, int(rows.size()));
+    for (int i = 0; i < count; ++i) {
+        const int k = first + i;
+        const int32_t y = rows[std::size_t(i)];
+        const int16_t o = offsetAt(k);
+        if (o == kNoPlotPoint) {
+            endRun(false);
+            px = -1;  // the curve breaks: the next point starts it again
+            continue;
+        }
+        const int32_t xp = x + o;
+        if (polyline && px >= 0 && y == py) {
+            if (!run) {
+                run = true;
+                runFrom = k - 1;
+                runLo = runHi = px;
+            }
+            runLo = std::min(runLo, xp);
+            runHi = std::max(runHi, xp);
+            runTo = k;
+            px = xp;
+            continue;
+        }
+        endRun(true);
         DrawPlotPoint(m, dc, xp, y, px, py, p);
         px = xp;
         py = y;
     }
+    endRun(false);
     DrawValueScale(m, dc, lo, hi, d.nPlotWidth / (hi - lo), x, y0);
 
     const int mode = m.defaults.nPlotMode[std::size_t(p)];

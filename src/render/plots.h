@@ -3,7 +3,9 @@
 // value scale, smoothing label and heading.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "model/model.h"
 #include "platform/device_context.h"
@@ -20,9 +22,14 @@ void PreparePlotData(Model& m);
 // of the displayed ones (a sheet of a page keeps the page's ranges).
 void PreparePlotDataOver(Model& m, int32_t first, int32_t last);
 
-// The horizontal offset of plot p at point slot j, as PreparePlotData stored it.
+// The horizontal offset of plot p at point slot j, as PreparePlotData stored
+// it; kNoPlotPoint for a missing value (not drawn: the curve has a gap).
+inline constexpr int16_t kNoPlotPoint = INT16_MIN;
 int16_t PlotOffset(const Model& m, int p, int j);
 
+// The page rows of the displayed data points for a core area from y0, h high.
+std::vector<int32_t> PlotPointRows(const Model& m, int32_t y0, int32_t h);
+// Draws plot p; the rows come from r.plotRows when it holds them.
 void DrawPlot(Model& m, DeviceContext& dc, const PageRender& r, int p, int32_t x, int32_t y0, int32_t h);
 void DrawPlotPoint(Model& m, DeviceContext& dc, int32_t x, int32_t y, int32_t px, int32_t py, int p);
 // Value axis labels and ticks above the column at x in the band y - nTextHeight .. y.

@@ -2,11 +2,13 @@
 
 #include <array>
 
+#include "app/data_plots.h"
 #include "app/document.h"
 #include "app/profile_command.h"
 #include "app/table_files.h"
 #include "app/view.h"
 #include "interact/qt/annotation_dialogs.h"
+#include "interact/qt/data_plots_dialog.h"
 #include "interact/qt/placement_dialogs.h"
 #include "output/print_progress.h"
 #include "platform/command_ids.h"
@@ -64,6 +66,11 @@ void Redo(MainWindow& w, int) { w.RedoSession(); }
 void ExportProfile(MainWindow& w, int) { RunExportProfile(w.model(), w.ui()); }
 void SaveImage(MainWindow& w, int) { RunSaveImage(w); }
 void CopyToClipboard(MainWindow& w, int) { CopyPageToClipboard(w); }
+void SaveCsv(MainWindow& w, int) { RunSaveDataCsv(w.model(), w.ui()); }
+
+void DeletePoints(MainWindow& w, int) {
+    if (DeleteBandPoints(w.model())) w.ui().InvalidatePage();
+}
 
 void Print(MainWindow& w, int id) {
     const QSize size = w.page()->size();
@@ -89,6 +96,9 @@ constexpr std::array kCommands{
     CommandEntry{IDM_READ_RAW_MAXRES, Read},
     CommandEntry{IDM_OPEN_SECTION_FOLDER, OpenFolder},
     CommandEntry{IDM_EXPORT_PROFILE, ExportProfile},
+    CommandEntry{IDM_SAVE_CSV, SaveCsv},
+    CommandEntry{IDM_DELETE_POINTS, DeletePoints},
+    CommandEntry{IDM_DATA_PLOTS, Dialog<DataPlotsDialog>},
     CommandEntry{IDM_RECENT_FOLDER_FIRST + 0, OpenRecent},
     CommandEntry{IDM_RECENT_FOLDER_FIRST + 1, OpenRecent},
     CommandEntry{IDM_RECENT_FOLDER_FIRST + 2, OpenRecent},

@@ -367,7 +367,7 @@ TEST(CommandLine, TheManPageSynopsisHasALinePerMode) {
         {"FOLDER"},
         {"--export OUT", "OUT.svg", "--size", "--dpi", "--zoom", "--scroll", "--expand", "--overlay",
          "--no-session", "--session FILE", "FOLDER"},
-        {"--profile-csv OUT.csv", "--no-session", "--session FILE", "FOLDER"},
+        {"--profile-csv OUT.csv", "--data-csv OUT.csv", "--no-session", "--session FILE", "FOLDER"},
         {"--export-all OUTDIR", "ROOT", "--format", "--jobs", "--combine", "--shard K/N", "--no-session",
          "--session FILE"},
         {"--combine-only OUT.pdf", "PAGEDIR", "--no-session", "--session FILE"},
