@@ -112,12 +112,5 @@ void BM_C2_DeflateRadiograph(benchmark::State& state) { Compressed(state, COMPRE
 
 BENCHMARK(BM_C1_LzwRadiograph)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_C2_DeflateRadiograph)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
-// The allocator is set up as the program sets it up at start.
-int main(int argc, char** argv) {
-    ConfigureImageMemory();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+
+int main(int argc, char** argv) { return RunBenchmarks(argc, argv); }

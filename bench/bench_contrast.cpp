@@ -207,11 +207,4 @@ BENCHMARK(BM_C2_OpticalLimitDragStep)->UseManualTime()->Unit(benchmark::kMillise
 BENCHMARK(BM_C3_OpticalSliderStep)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_C4_DrawContrastHistogramWhole)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-int main(int argc, char** argv) {
-    ConfigureImageMemory();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return RunBenchmarks(argc, argv); }

@@ -232,12 +232,5 @@ BENCHMARK(BM_B2_ComputeRegionLimits)->UseManualTime()->Unit(benchmark::kMillisec
 BENCHMARK(BM_B3_ApplyRadiographGreyMap)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_B4_LyingPhotographRead)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_B6_ReadTiffRadiograph)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
-// The allocator is set up as the program sets it up at start.
-int main(int argc, char** argv) {
-    ConfigureImageMemory();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+
+int main(int argc, char** argv) { return RunBenchmarks(argc, argv); }

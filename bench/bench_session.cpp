@@ -146,11 +146,7 @@ BENCHMARK(BM_S1_WriteSession)->UseManualTime()->Unit(benchmark::kMillisecond)->M
 BENCHMARK(BM_S2_OpenWithSession)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char** argv) {
-    ConfigureImageMemory();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int rc = RunBenchmarks(argc, argv);
     std::filesystem::remove_all(SampleFolder());
-    return 0;
+    return rc;
 }

@@ -21,6 +21,17 @@ inline std::unique_ptr<Model> NewModel() {
     return m;
 }
 
+// The main of a benchmark program: the allocator set up as the program sets
+// it up at start, then every benchmark of the program.
+inline int RunBenchmarks(int argc, char** argv) {
+    ConfigureImageMemory();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
 // A fixed pseudo-random sequence (64-bit LCG), the same on every run.
 inline uint64_t NextRandom(uint64_t& s) {
     s = s * 6364136223846793005ull + 1442695040888963407ull;
