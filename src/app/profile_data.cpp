@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "render/core_layout.h"
 #include "render/plots.h"
 
 namespace {
@@ -35,6 +36,8 @@ ProfileTable ComputeProfileTable(Model& m) {
     const CoreSection& cs = *m.pCurSection;
     const RadiographImage& rad = cs.radiograph[0];
     t.bRadiograph = rad.nHeight > 0 && rad.nWidth > 0;
+    for (int s = 0; IsCoreView(m) && s < SectionsInUse(m); ++s)
+        t.bRadiograph = t.bRadiograph || m.Section(s).radiograph[0].nHeight > 0;
     if (!t.bRadiograph) return t;
 
     PreparePlotData(m);
@@ -49,19 +52,22 @@ ProfileTable ComputeProfileTable(Model& m) {
     t.bSmoothed = t.nPlotMode < 1 && t.nPlotSmooth > 0 && t.nPlotSmooth / 2 > 0;
     t.bRatio = m.defaults.bPlotRatio[0] != 0;
 
-    const int32_t n = std::clamp(cs.nPoints, 0, kMaxPoints);
-    const int32_t first = std::clamp(d.nFirstIncrement, 0, n);
-    const int32_t last = std::clamp(d.nLastIncrement, first, n);
     const bool plotted = d.nPlots > 0;
     const double* values = m.pPlotValues.data();
-    t.rows.reserve(std::size_t(last - first));
-    for (int32_t k = first; k < last; ++k) {
-        ProfileRow r;
-        r.nPoint = k;
-        r.dDepthMm = double(cs.nSectionStartDepth) + double(cs.fPointDepth[std::size_t(k)]);
-        r.fStripSum = cs.ElementValue(1, k);
-        r.dPlotted = plotted ? values[k] : 0.0;
-        t.rows.push_back(r);
+    // The points the plot draws, section after section down the core, each
+    // at its section's start depth; the point number runs on over the core.
+    for (const PlotSectionPoints& part : PlottedSections(m)) {
+        const CoreSection& ps = m.pSectionStore[part.section];
+        const double start =
+            IsCoreView(m) ? SectionStartDepth(m, part.section) : double(ps.nSectionStartDepth);
+        for (int32_t k = part.first; k < part.last; ++k) {
+            ProfileRow r;
+            r.nPoint = part.g0 + k;
+            r.dDepthMm = start + double(ps.fPointDepth[std::size_t(k)]);
+            r.fStripSum = ps.ElementValue(1, k);
+            r.dPlotted = plotted ? values[part.g0 + k] : 0.0;
+            t.rows.push_back(r);
+        }
     }
     return t;
 }

@@ -279,6 +279,11 @@ std::string NoImageMessage(const std::string& where) {
 
 }  // namespace
 
+SectionFolderRead ReadSectionFiles(Model& m, Ui& ui, DeviceContext& dc, const std::string& folder) {
+    FolderReadUi readUi(ui);
+    return ReadFolderFiles(m, readUi, dc, AbsoluteFolder(folder));
+}
+
 bool SectionFolderRead::AnyRefused() const {
     return std::any_of(problems.begin(), problems.end(), [](const FolderFileProblem& p) {
         return p.kind != FolderFileProblem::Kind::NotFound;

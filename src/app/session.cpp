@@ -113,6 +113,8 @@ const Field kFields[] = {
      TextAt([](Model& m, int) { return Text(Sec(m).szSectionTitle, kLongTextChars); })},
     {"sectionTitleFontSize", "Section Title Font", 1, 0, 0, kMaxFontSize,
      IntAt([](Model& m, int) { return &Sec(m).nSectionTitleFontSize; })},
+    {"sectionCorrection", "Section Correction", 1, 0, -kMaxDepth, kMaxDepth,
+     FloatAt([](Model& m, int) { return &Sec(m).fDepthCorrection; })},
     {"sectionTitlePlace", "Move Section Title", 2, 2, -kMaxPagePosition, kMaxPagePosition,
      IntAt(
          [](Model& m, int i) { return i == 0 ? &Sec(m).rcSectionTitle.left : &Sec(m).rcSectionTitle.top; })},

@@ -7,6 +7,7 @@
 #include "interact/annotation.h"
 #include "platform/command_ids.h"
 #include "platform/ui.h"
+#include "render/core_layout.h"
 #include "render/page.h"
 #include "render/plots.h"
 
@@ -126,7 +127,7 @@ ReadoutText ComputeReadout(const Model& m, Point p) {
         d.bExpanded ? double(d.nLastIncrement - d.nFirstIncrement) * f : double(cs.nPoints) * f;
     // Far outside the page the point index is no point at all.
     const int k = std::fabs(kReal) < 1.0e9 ? RoundToInt(kReal) + (d.bExpanded ? d.nFirstIncrement : 0) : -1;
-    float depth = d.fDisplaySpan * f + float(cs.nSectionStartDepth);
+    float depth = d.fDisplaySpan * f + float(AxisStartDepth(m));
     if (d.bExpanded) depth += d.fExpandTop;
 
     const int nPoints = cs.nPoints < kMaxPoints ? cs.nPoints : kMaxPoints;

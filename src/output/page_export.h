@@ -25,6 +25,7 @@ struct ExportOptions {
     std::string outPath;         // the page; empty with only the profile asked for
     std::string profileCsvPath;  // the profile table; empty: none
     std::string folder;
+    std::string coreFolder;  // --core: the core folder whose sections make the page
     int width = 1000;
     int height = 700;
     int dpi = 0;  // 0: 96 for PNG, 600 for PDF
@@ -32,7 +33,7 @@ struct ExportOptions {
     int scroll = 0;
     bool expanded = false;
     double expandTop = 0, expandBottom = 0;
-    int overlay = 0;              // 0 none, 1 OR, 2 AND
+    int overlay = 0;  // 0 none, 1 OR, 2 AND
     // PDF sheets: --scale 1:N (0: the page fits one sheet), --paper, --portrait.
     int scaleDenominator = 0;
     enum class Paper { A4, A3, Letter } paper = Paper::A4;

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "render/core_layout.h"
+
 namespace {
 
 constexpr double kEmptyOffset = 1e18;
@@ -40,8 +42,7 @@ int16_t* OffsetTable(Model& m) { return m.pWorkBuffer5M.data(); }
 void PreparePlot(Model& m, int p) {
     DisplayState& d = m.display;
     const DefaultsRecord& def = m.defaults;
-    CoreSection& cs = *m.pCurSection;
-    const int n = std::min(cs.nPoints, kMaxPoints);
+    const std::vector<PlotSectionPoints> parts = PlottedSections(m);
     double* values = m.pPlotValues.data() + std::size_t(p) * kPlotValueStride;
     const bool manual = d.bPlotManualScale[std::size_t(p)] != 0;
 
@@ -58,26 +59,30 @@ void PreparePlot(Model& m, int p) {
     const int norm = name.size() < 3 ? std::abs(def.nPlotNorm[std::size_t(p)]) : 0;
     const int normColumn = norm == 1 ? d.nIncElement : norm == 2 ? d.nCohElement : -1;
 
-    for (int k = 0; k < n; ++k) {
-        double f = 1.0;
-        if (cs.fSectionFactor > 0) f = cs.fSectionFactor;
-        if (cs.fPlotFactor[std::size_t(p)] > 0) f = cs.fPlotFactor[std::size_t(p)];
-        const double t = cs.nCountTimeSec != 0 ? cs.nCountTimeSec : 10;
-        double v = haveElement ? cs.ElementValue(e, k) * f : 0;
-        double w = ratio && ValidColumn(m, dv) ? cs.ElementValue(dv, k) * f : 0;
-        if (ValidColumn(m, normColumn) && cs.ElementValue(normColumn, k) > 0) {
-            v /= cs.ElementValue(normColumn, k);
-            w /= cs.ElementValue(normColumn, k);
+    for (const PlotSectionPoints& part : parts) {
+        const CoreSection& cs = m.pSectionStore[part.section];
+        double* sv = values + part.g0;
+        for (int k = 0; k < part.nPoints; ++k) {
+            double f = 1.0;
+            if (cs.fSectionFactor > 0) f = cs.fSectionFactor;
+            if (cs.fPlotFactor[std::size_t(p)] > 0) f = cs.fPlotFactor[std::size_t(p)];
+            const double t = cs.nCountTimeSec != 0 ? cs.nCountTimeSec : 10;
+            double v = haveElement ? cs.ElementValue(e, k) * f : 0;
+            double w = ratio && ValidColumn(m, dv) ? cs.ElementValue(dv, k) * f : 0;
+            if (ValidColumn(m, normColumn) && cs.ElementValue(normColumn, k) > 0) {
+                v /= cs.ElementValue(normColumn, k);
+                w /= cs.ElementValue(normColumn, k);
+            }
+            if (ratio && w > 0) {
+                if (mode < 0 && v != 0 && v / w > 0)
+                    v = std::log(v / w);
+                else
+                    v = v / w;
+            } else if (cps) {
+                v /= t;
+            }
+            sv[k] = v;
         }
-        if (ratio && w > 0) {
-            if (mode < 0 && v != 0 && v / w > 0)
-                v = std::log(v / w);
-            else
-                v = v / w;
-        } else if (cps) {
-            v /= t;
-        }
-        values[k] = v;
     }
 
     if (!manual) {
@@ -88,15 +93,20 @@ void PreparePlot(Model& m, int p) {
     double& ymax = d.dPlotYMax[std::size_t(p)];
     const int smooth = std::max(0, def.nPlotSmooth[std::size_t(p)]);
     const int half = smooth / 2;
-    for (int k = half; k < n - half; ++k) {
-        if (mode < 1 && smooth != 0) {
-            double sum = 0;
-            for (int j = k - half; j <= k + half; ++j) sum += values[j];
-            values[k] = sum / (2 * half + 1);
+    // Each section is smoothed within itself; the range is the sections' together.
+    for (const PlotSectionPoints& part : parts) {
+        double* sv = values + part.g0;
+        const int n = part.nPoints;
+        for (int k = half; k < n - half; ++k) {
+            if (mode < 1 && smooth != 0) {
+                double sum = 0;
+                for (int j = k - half; j <= k + half; ++j) sum += sv[j];
+                sv[k] = sum / (2 * half + 1);
+            }
+            if (k < part.first || k >= part.last) continue;
+            if (!manual && sv[k] > ymax) ymax = sv[k];
+            if (sv[k] < offset) offset = sv[k];
         }
-        if (k < d.nFirstIncrement || k >= d.nLastIncrement) continue;
-        if (!manual && values[k] > ymax) ymax = values[k];
-        if (values[k] < offset) offset = values[k];
     }
 
     if (offset == kEmptyOffset || !(ymax > 0)) {
@@ -106,19 +116,60 @@ void PreparePlot(Model& m, int p) {
     if (ymax == offset) return;
     const double s = d.nPlotWidth / (ymax - offset);
     int16_t* table = OffsetTable(m);
-    for (int k = 0; k < n; ++k) {
-        int32_t o;
-        if (values[k] > ymax)
-            o = d.nPlotWidth * kPlotFillNum / kPlotFillDen;
-        else if (values[k] <= offset)
-            o = 0;
-        else
-            o = RoundToInt((values[k] - offset) * s) * kPlotFillNum / kPlotFillDen;
-        table[p + kMaxPlots * k] = int16_t(o);
+    for (const PlotSectionPoints& part : parts) {
+        for (int k = 0; k < part.nPoints; ++k) {
+            const double v = values[part.g0 + k];
+            int32_t o;
+            if (v > ymax)
+                o = d.nPlotWidth * kPlotFillNum / kPlotFillDen;
+            else if (v <= offset)
+                o = 0;
+            else
+                o = RoundToInt((v - offset) * s) * kPlotFillNum / kPlotFillDen;
+            table[p + kMaxPlots * (part.g0 + k)] = int16_t(o);
+        }
     }
 }
 
 }  // namespace
+
+std::vector<PlotSectionPoints> PlottedSections(const Model& m) {
+    const DisplayState& d = m.display;
+    std::vector<PlotSectionPoints> parts;
+    if (!IsCoreView(m)) {
+        PlotSectionPoints one;
+        one.section = std::clamp(d.nCurSection, 0, kMaxSections - 1);
+        one.nPoints = std::clamp(m.pCurSection->nPoints, 0, kMaxPoints);
+        one.first = std::clamp(d.nFirstIncrement, 0, one.nPoints);
+        one.last = std::clamp(d.nLastIncrement, one.first, one.nPoints);
+        parts.push_back(one);
+        return parts;
+    }
+    int g = 0;
+    for (int s = 0; s < SectionsInUse(m); ++s) {
+        const CoreSection& cs = m.pSectionStore[s];
+        PlotSectionPoints part;
+        part.section = s;
+        part.nPoints = std::clamp(cs.nPoints, 0, kMaxPoints);
+        part.g0 = g;
+        part.axisOffset = SectionAxisOffset(m, s);
+        part.first = 0;
+        part.last = part.nPoints;
+        if (d.bExpanded) {
+            // The points whose depth on the axis lies in the expanded interval.
+            while (part.first < part.nPoints &&
+                   part.axisOffset + cs.fPointDepth[std::size_t(part.first)] < d.fExpandTop)
+                ++part.first;
+            part.last = part.first;
+            while (part.last < part.nPoints &&
+                   part.axisOffset + cs.fPointDepth[std::size_t(part.last)] < d.fExpandBottom)
+                ++part.last;
+        }
+        g += part.nPoints;
+        parts.push_back(part);
+    }
+    return parts;
+}
 
 void ComputeRadiographProfile(Model& m) {
     const DisplayState& d = m.display;
@@ -332,19 +383,21 @@ void DrawPlot(Model& m, DeviceContext& dc, const PageRender& r, int p, int32_t x
     const int e = m.defaults.nPlotElement[std::size_t(p)] - 1;
     const double lo = d.dPlotOffset[std::size_t(p)], hi = d.dPlotYMax[std::size_t(p)];
     if (e < 0 || hi <= lo || d.fDisplaySpan == 0) return;
-    const CoreSection& cs = *m.pCurSection;
     const double q = double(h) / d.fDisplaySpan;
     const double top = d.bExpanded ? d.fExpandTop : 0.0;
 
     const PenSpec oldPen = dc.SelectPen({PS_SOLID, 0, m.defaults.crPlot[std::size_t(p)]});
-    int32_t px = -1, py = 0;
-    const int last = std::min({d.nLastIncrement, cs.nPoints, kMaxPoints});
-    for (int k = std::max(d.nFirstIncrement, 0); k < last; ++k) {
-        const int32_t y = RoundToInt((cs.fPointDepth[std::size_t(k)] - top) * q) + y0;
-        const int32_t xp = x + PlotOffset(m, p, k);
-        DrawPlotPoint(m, dc, xp, y, px, py, p);
-        px = xp;
-        py = y;
+    for (const PlotSectionPoints& part : PlottedSections(m)) {
+        const CoreSection& cs = m.pSectionStore[part.section];
+        // Each section's curve starts afresh: a gap between sections stays open.
+        int32_t px = -1, py = 0;
+        for (int k = part.first; k < part.last; ++k) {
+            const int32_t y = RoundToInt((part.axisOffset + cs.fPointDepth[std::size_t(k)] - top) * q) + y0;
+            const int32_t xp = x + PlotOffset(m, p, part.g0 + k);
+            DrawPlotPoint(m, dc, xp, y, px, py, p);
+            px = xp;
+            py = y;
+        }
     }
     DrawValueScale(m, dc, lo, hi, d.nPlotWidth / (hi - lo), x, y0);
 

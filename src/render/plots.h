@@ -4,10 +4,25 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "model/model.h"
 #include "platform/device_context.h"
 #include "render/geometry.h"
+
+// The points one section gives the plots: the section, where its points
+// start in the plot values (the point index over the sections shown), the
+// millimetres from the top of the page's axis to its start, and the points
+// first .. last - 1 that the displayed span shows.
+struct PlotSectionPoints {
+    int section = 0;
+    int nPoints = 0;
+    int first = 0, last = 0;
+    int g0 = 0;
+    double axisOffset = 0;
+};
+// The current section alone, or every section of a core in order.
+std::vector<PlotSectionPoints> PlottedSections(const Model& m);
 
 // Column 1 of the sections in use: per data point the sum of the radiograph
 // row that first passes it, over the columns strictly inside the data region.

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "app/core_loader.h"
 #include "app/document.h"
 #include "app/profile_command.h"
 #include "app/view.h"
@@ -15,6 +16,7 @@
 #include "shell/info_dialog.h"
 #include "shell/main_window.h"
 #include "shell/page_view.h"
+#include "shell/section_dialogs.h"
 
 namespace {
 
@@ -51,6 +53,20 @@ void OpenRecent(MainWindow& w, int id) {
         w.OpenSectionSession();
 }
 
+void ReadCore(MainWindow& w, int) {
+    QImage scratch = w.page()->MakeScratchImage();
+    QtDeviceContext dc(scratch);
+    RunReadCompleteCore(w.model(), w.ui(), w.printers(), dc);
+}
+
+void SectionRead(MainWindow& w, int id) {
+    QImage scratch = w.page()->MakeScratchImage();
+    QtDeviceContext dc(scratch);
+    // The first section of a page is a section folder opened as such.
+    if (RunSectionCommand(w.model(), w.ui(), dc, id) && w.model().display.nSections == 1)
+        w.OpenSectionSession();
+}
+
 void SaveData(MainWindow& w, int) { w.SaveSessionData(); }
 void Revert(MainWindow& w, int) { w.RevertSession(); }
 void Discard(MainWindow& w, int) { w.DiscardSession(); }
@@ -83,6 +99,12 @@ constexpr std::array kCommands{
     CommandEntry{IDM_READ_RAW_MAXRES, Read},
     CommandEntry{IDM_OPEN_SECTION_FOLDER, OpenFolder},
     CommandEntry{IDM_EXPORT_PROFILE, ExportProfile},
+    CommandEntry{IDM_READ_COMPLETE_CORE, ReadCore},
+    CommandEntry{IDM_READ_SECTION, SectionRead},
+    CommandEntry{IDM_ADD_SECTION, SectionRead},
+    CommandEntry{IDM_INSERT_SECTION, SectionRead},
+    CommandEntry{IDM_SELECT, Dialog<SelectSectionDialog>},
+    CommandEntry{IDM_SECTION_CORRECTION, Dialog<SectionCorrectionDialog>},
     CommandEntry{IDM_RECENT_FOLDER_FIRST + 0, OpenRecent},
     CommandEntry{IDM_RECENT_FOLDER_FIRST + 1, OpenRecent},
     CommandEntry{IDM_RECENT_FOLDER_FIRST + 2, OpenRecent},

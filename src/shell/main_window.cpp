@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/core_loader.h"
 #include "app/document.h"
 #include "app/session_open.h"
 #include "app/view.h"
@@ -27,6 +28,7 @@
 #include "platform/qt/qt_device_context.h"
 #include "platform/qt/qt_printing.h"
 #include "platform/qt/qt_text.h"
+#include "render/core_layout.h"
 #include "shell/commands.h"
 #include "shell/expand_dialog.h"
 #include "shell/menu_bar.h"
@@ -189,7 +191,15 @@ void MainWindow::ReapplySession() {
 }
 
 void MainWindow::FollowSection() {
-    if (!SectionLoaded(m_)) {
+    ShowSectionMenus(m_, ui_);
+    // A core's sections keep the sessions they were read with: the window's
+    // session follows one section folder, and a core is many.
+    if (IsCoreView(m_)) {
+        if (store_.IsOpen() || !history_.Empty()) {
+            CloseSessionStore(store_);
+            history_.Clear();
+        }
+    } else if (!SectionLoaded(m_)) {
         if (store_.IsOpen() || !history_.Empty()) {
             CloseSessionStore(store_);
             history_.Clear();

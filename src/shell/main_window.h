@@ -75,6 +75,10 @@ public:
     void SessionCheckpoint(const char* name = nullptr);
     // The section just read: reads and applies its session, starts its history.
     void OpenSectionSession();
+    // No image left (New, a failed read): no session. An image read into an
+    // empty page (the optical read): its folder's session. A core: none, and
+    // the section commands' menu state.
+    void FollowSection();
     // A photograph read into the section shown: the session wins over what
     // the read and its core details computed, as when the section was opened
     // with both images (the photograph's own fields included).
@@ -138,9 +142,6 @@ private:
     // stored size once the window manager has framed the window.
     void TrackFrame();
     int PageScrollPos() const;
-    // No image left (New, a failed read): no session. An image read into an
-    // empty page (the optical read): its folder's session.
-    void FollowSection();
     // Menu items, title bar and the unsaved-changes state after a checkpoint.
     void ShowSessionState();
     void QueueSessionCheckpoint();
