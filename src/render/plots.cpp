@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "render/core_layout.h"
 
@@ -38,6 +40,15 @@ bool IsCountName(const std::string& lower) {
 bool ValidColumn(const Model& m, int e) { return e >= 0 && e < m.display.nElementCount && e < kMaxElements; }
 
 int16_t* OffsetTable(Model& m) { return m.pWorkBuffer5M.data(); }
+
+// RoundToInt, inline for the plot's per-point rows.
+inline int32_t RowRound(double v) {
+    if (!(v == v)) return 0;
+    const double r = std::floor(v + 0.5);
+    if (r >= 2147483647.0) return INT32_MAX;
+    if (r <= -2147483648.0) return INT32_MIN;
+    return int32_t(r);
+}
 
 void PreparePlot(Model& m, int p) {
     DisplayState& d = m.display;
@@ -387,16 +398,62 @@ void DrawPlot(Model& m, DeviceContext& dc, const PageRender& r, int p, int32_t x
     const double top = d.bExpanded ? d.fExpandTop : 0.0;
 
     const PenSpec oldPen = dc.SelectPen({PS_SOLID, 0, m.defaults.crPlot[std::size_t(p)]});
+    const bool lines = m.defaults.bDisplayRadiographData != 0;
     for (const PlotSectionPoints& part : PlottedSections(m)) {
         const CoreSection& cs = m.pSectionStore[part.section];
+        auto rowOf = [&](int k) {
+            return RowRound((part.axisOffset + cs.fPointDepth[std::size_t(k)] - top) * q) + y0;
+        };
+        auto xOf = [&](int k) { return x + PlotOffset(m, p, part.g0 + k); };
         // Each section's curve starts afresh: a gap between sections stays open.
         int32_t px = -1, py = 0;
-        for (int k = part.first; k < part.last; ++k) {
-            const int32_t y = RoundToInt((part.axisOffset + cs.fPointDepth[std::size_t(k)] - top) * q) + y0;
-            const int32_t xp = x + PlotOffset(m, p, part.g0 + k);
-            DrawPlotPoint(m, dc, xp, y, px, py, p);
-            px = xp;
+        for (int k = part.first; k < part.last;) {
+            const int32_t y = rowOf(k);
+            const int32_t xk = xOf(k);
+            if (!lines) {
+                if (px < 0 || y != py || xk != px) DrawPlotPoint(m, dc, xk, y, px, py, p);
+                px = xk;
+                py = y;
+                ++k;
+                continue;
+            }
+            // The points on this row (depths only grow): many share a row where a
+            // long core meets a short page, and the line through them covers the
+            // row from their smallest to their largest x, drawn as one line.
+            int e = k + 1;
+            if (e < part.last && rowOf(e) == y) {
+                int lo = e, hiIdx = part.last;
+                while (hiIdx - lo > 1) {
+                    const int mid = lo + (hiIdx - lo) / 2;
+                    if (rowOf(mid) == y)
+                        lo = mid;
+                    else
+                        hiIdx = mid;
+                }
+                e = hiIdx;
+            }
+            DrawPlotPoint(m, dc, xk, y, px, py, p);
+            px = xk;
+            if (e - k >= 2) {
+                if (e < part.last) {
+                    int32_t lo = xk, hiX = xk;
+                    for (int j = k + 1; j < e; ++j) {
+                        const int32_t xj = xOf(j);
+                        lo = std::min(lo, xj);
+                        hiX = std::max(hiX, xj);
+                    }
+                    // The line out of the row starts at its last point.
+                    dc.MoveTo(lo, y);
+                    dc.LineTo(hiX + 1, y);
+                } else {
+                    // The last row has no line out of it: its segments as they are.
+                    dc.MoveTo(xk, y);
+                    for (int j = k + 1; j < e; ++j) dc.LineTo(xOf(j), y);
+                }
+                px = xOf(e - 1);
+            }
             py = y;
+            k = e;
         }
     }
     DrawValueScale(m, dc, lo, hi, d.nPlotWidth / (hi - lo), x, y0);
