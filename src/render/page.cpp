@@ -189,10 +189,15 @@ void BlitCoreImage(Model& m, DeviceContext& dc, const DisplayBitmap& bitmap, con
     const double a = std::max(top, double(y0)), b = std::min(top + height, double(y1));
     if (!(b > a)) return;
     const double rowsPerPixel = double(rn) / height;
+    // Rows cut at the top start above the area (the header band is painted
+    // over them); at the bottom only whole rows that end inside it are taken,
+    // so nothing reaches into the information box.
     int32_t sr0 = r0 + int32_t(std::floor((a - top) * rowsPerPixel));
-    int32_t sr1 = r0 + int32_t(std::ceil((b - top) * rowsPerPixel));
+    const bool cutBelow = b < top + height;
+    int32_t sr1 = r0 + int32_t(cutBelow ? std::floor((b - top) * rowsPerPixel) : double(rn));
     sr0 = std::clamp(sr0, r0, r0 + rn - 1);
-    sr1 = std::clamp(sr1, sr0 + 1, r0 + rn);
+    sr1 = std::clamp(sr1, r0, r0 + rn);
+    if (sr1 <= sr0) return;
     // The page rows of the source rows taken, so that the cut keeps the scale.
     const int32_t ya = RoundToInt(top + (sr0 - r0) / rowsPerPixel);
     const int32_t yb = RoundToInt(top + (sr1 - r0) / rowsPerPixel);

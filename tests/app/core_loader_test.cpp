@@ -10,11 +10,16 @@
 #include "../../tools/sample_section.h"
 #include "app/document.h"
 #include "app/session.h"
+#include "app/view.h"
 #include "app_fakes.h"
+#include "interact/scale_readout.h"
 #include "metric_dc.h"
 #include "platform/command_ids.h"
 #include "platform/fake/fake_ui.h"
 #include "render/core_layout.h"
+#include "render/geometry.h"
+#include "render/plots.h"
+#include "render/text_boxes.h"
 #include "test_support.h"
 
 namespace {
@@ -114,6 +119,47 @@ TEST_F(CoreTest, ReadsEachSectionIntoItsOwnRecord) {
     EXPECT_EQ(m->pCurRadiograph, &m->Section(2).radiograph[0]);
     EXPECT_FALSE(SelectSection(*m, ui, 3));
     EXPECT_EQ(m->display.nCurSection, 2);
+}
+
+// Expand and the information box work on the core's axis: an interval that
+// reaches into the second section is taken, and the plots show the points of
+// both sections inside it.
+TEST_F(CoreTest, ExpandAndTheInformationBoxCoverTheCore) {
+    Write({{"a", "1", 12}, {"b", "2", 132}, {"c", "3", 252}});
+    CoreRead read;
+    ASSERT_EQ(Load(read), 3);
+    const auto cells = InfoBlockCells(*m);
+    ASSERT_FALSE(cells.empty());
+    EXPECT_EQ(cells[0][0], "Core: C12 - 3 sections, 14-370 mm");
+    EXPECT_EQ(cells[0][1], "Section: 1 (1 of 3)");
+
+    // 100 .. 150 mm down the axis: the last 16 points of section 1 (0 .. 115
+    // mm) and the first 30 of section 2 (from 120 mm).
+    ASSERT_EQ(ApplyExpandInterval(*m, 100, 150), ExpandResult::Applied);
+    const std::vector<PlotSectionPoints> parts = PlottedSections(*m);
+    ASSERT_EQ(parts.size(), 3u);
+    EXPECT_EQ(parts[0].first, 100);
+    EXPECT_EQ(parts[0].last, m->Section(0).nPoints);
+    EXPECT_EQ(parts[1].g0, m->Section(0).nPoints);
+    EXPECT_EQ(parts[1].first, 0);
+    EXPECT_EQ(parts[1].last, 30);
+    EXPECT_EQ(parts[2].first, parts[2].last);
+    // The readout names the point of the section under the pointer: 10 mm
+    // into section 2 is its point 10 (1 mm steps), whichever is current.
+    FinishCoreLoad(*m, 0);  // the interval shown no more
+    PageWindow window;
+    window.rcClient = Rect{0, 0, 1000, 700};
+    PageRender r;
+    ASSERT_TRUE(ComputePageGeometry(*m, dc, window, r));
+    const DisplayState& d = m->display;
+    const auto yAt = [&](double mm) { return d.nAreaTop + RoundToInt(mm * d.nAreaHeight / d.fDisplaySpan); };
+    EXPECT_EQ(ComputeReadout(*m, {10, yAt(SectionAxisOffset(*m, 1) + 10.2)}).file, "File L000010.spe");
+    EXPECT_EQ(ComputeReadout(*m, {10, yAt(5.2)}).file, "File L000005.spe");
+    EXPECT_EQ(ComputeReadout(*m, {10, yAt(117.5)}).file, "");  // between sections 1 and 2
+
+    // Beyond the core's bottom the interval is cut there, as at a section's.
+    ASSERT_EQ(ApplyExpandInterval(*m, 300, 900), ExpandResult::Applied);
+    EXPECT_NEAR(m->display.fExpandBottom, AxisLength(*m), 1e-3);
 }
 
 // More than twelve: the first twelve in order are read and one message

@@ -12,6 +12,7 @@
 #include "../../tools/sample_section.h"
 #include "app/core_loader.h"
 #include "app/document.h"
+#include "app/view.h"
 #include "model/settings.h"
 #include "output/page_export.h"
 #include "output/page_output.h"
@@ -50,7 +51,7 @@ protected:
         ASSERT_EQ(WriteSettings(*m, work.path()), 1);
     }
     // The core as the export reads it, drawn on a page of the export's size.
-    std::unique_ptr<Model> Drawn(QImage& page) {
+    std::unique_ptr<Model> Drawn(QImage& page, double expandTop = 0, double expandBottom = 0) {
         auto m = std::make_unique<Model>();
         SilentUi ui;
         EXPECT_TRUE(PrepareExportModel(*m, ui));
@@ -60,6 +61,9 @@ protected:
             QtDeviceContext dc(page);
             CoreRead read;
             EXPECT_EQ(LoadCoreFolder(*m, ui, dc, core.path(), SessionUse{}, SessionDataHome(), read), 3);
+        }
+        if (expandBottom > expandTop) {
+            EXPECT_EQ(ApplyExpandInterval(*m, expandTop, expandBottom), ExpandResult::Applied);
         }
         m->display.bRecalcPlots = 1;
         QPainter painter(&page);
@@ -109,6 +113,22 @@ TEST_F(CoreExport, EachSectionSitsAtItsDepthOnTheCorePage) {
     const QImage written(QString::fromStdString(png));
     ASSERT_FALSE(written.isNull());
     EXPECT_EQ(written.convertToFormat(QImage::Format_RGB32), page);
+}
+
+// An interval expanded across a gap: the images are cut at the core area,
+// none reaches below it into the band above the information box.
+TEST_F(CoreExport, AnExpandedCoreKeepsTheImagesInsideTheArea) {
+    ScopedWorkingFolder cwd(work.path());
+    QImage page;
+    const std::unique_ptr<Model> m = Drawn(page, 100, 200);
+    const DisplayState& d = m->display;
+    const uint32_t background = page.pixel(d.rcPage.right - 2, d.rcPage.top + d.nAreaTop + 10) & 0xFFFFFF;
+    const int32_t bottom = d.rcPage.top + d.nAreaTop + d.nAreaHeight;
+    const Rect& second = m->Section(1).radiograph[0].rcRadiographMark;
+    EXPECT_GT(second.bottom, bottom);  // section 2 runs on below the interval
+    const int x = (second.left + second.right) / 2;
+    EXPECT_NE(page.pixel(x, bottom - 20) & 0xFFFFFF, background);
+    for (int y = bottom; y < bottom + 4; ++y) EXPECT_EQ(page.pixel(x, y) & 0xFFFFFF, background) << y;
 }
 
 // One row per point over the whole core: the point runs on, each section's
