@@ -40,7 +40,8 @@ double SectionAxisOffset(const Model& m, int s) {
 
 int32_t AxisStartDepth(const Model& m) {
     if (!IsCoreView(m)) return m.pCurSection->nSectionStartDepth;
-    return int32_t(std::floor(CoreTopDepth(m)));
+    // Start labels are typed integers and corrections bounded: the sum is kept within 32 bits.
+    return int32_t(std::clamp(std::floor(CoreTopDepth(m)), -2.0e9, 2.0e9));
 }
 
 double ToolStartDepth(const Model& m) {

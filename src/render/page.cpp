@@ -1,6 +1,7 @@
 #include "render/page.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -347,7 +348,9 @@ void DrawPage(Model& m, DeviceContext& dc, const PageWindow& window) {
     const int first = core ? 0 : s, end = core ? SectionsInUse(m) : s + 1;
     for (int t = first; t < end; ++t) {
         CoreSection& ts = m.Section(t);
-        const int32_t toff = off + RoundToInt(SectionAxisOffset(m, t));
+        // A start label typed far away still gives an offset within 32 bits.
+        const int32_t toff = int32_t(std::clamp<int64_t>(int64_t(off) + RoundToInt(SectionAxisOffset(m, t)),
+                                                         INT32_MIN / 2, INT32_MAX / 2));
         for (int i = 0; i < kMaxHRegions; ++i)
             if (ts.fHRegionBottom[std::size_t(i)] > 0) DrawRegion(m, dc, i, toff, ts, true, t);
         DrawHorizontalLines(m, dc, ts, toff);

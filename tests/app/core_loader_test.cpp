@@ -119,6 +119,12 @@ TEST_F(CoreTest, ReadsEachSectionIntoItsOwnRecord) {
     EXPECT_EQ(m->pCurRadiograph, &m->Section(2).radiograph[0]);
     EXPECT_FALSE(SelectSection(*m, ui, 3));
     EXPECT_EQ(m->display.nCurSection, 2);
+    // The after-load step that follows the information dialog keeps the
+    // current section where it starts.
+    ASSERT_TRUE(SelectSection(*m, ui, 1));
+    UpdateAfterLoad(*m, ui, false);
+    EXPECT_EQ(m->Section(1).nSectionStartDepth, 134);
+    EXPECT_EQ(m->Section(2).nSectionStartDepth, 254);
 }
 
 // Expand and the information box work on the core's axis: an interval that
