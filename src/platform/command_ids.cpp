@@ -73,9 +73,9 @@ constexpr std::array kRadiographItems{
 
 constexpr std::array kElementDataItems{
     MenuItemDef{IDM_SELECT, "&Select", true},
-    MenuItemDef{IDM_DELETE_POINTS, "&Delete Points"},
+    MenuItemDef{IDM_DELETE_POINTS, "&Delete Points", true},
     MenuItemDef{IDM_SECTION_CORRECTION, "Section Correction", true},
-    MenuItemDef{IDM_ADD_EXTERNAL_DATA, "Add External Data"},
+    MenuItemDef{IDM_ADD_EXTERNAL_DATA, "Add External Data", true},
 };
 
 constexpr std::array kDefineRegionItems{

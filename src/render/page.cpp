@@ -164,7 +164,12 @@ void DrawMovedRadiograph(Model& m, DeviceContext& dc, const PageWindow& window) 
     const RadiographImage& rad = *m.pCurRadiograph;
     const Rect& mv = d.rcMovedRadiograph;
     const int32_t width = mv.right - mv.left;
-    const int32_t height = int32_t(d.nAreaHeight * rad.fRadiographHeightFrac);
+    int32_t height = int32_t(d.nAreaHeight * rad.fRadiographHeightFrac);
+    // On a core page the radiograph spans its own section's length.
+    if (IsCoreView(m) && d.fDisplaySpan != 0)
+        height = int32_t(std::clamp(double(rad.fRadiographHeightFrac) * d.nAreaHeight *
+                                        d.fSectionLength[std::size_t(d.nCurSection)] / d.fDisplaySpan,
+                                    0.0, 1e9));
     int32_t r0, rn;
     RadiographSourceRows(m, rad, r0, rn);
     if (d.nZoom > 1) dc.SetWindowOrg(0, PageScrollOrigin(m, window));
@@ -364,12 +369,14 @@ void DrawPage(Model& m, DeviceContext& dc, const PageWindow& window) {
     int n = 0;
     if (core && (showOptical || showRadiograph)) {
         wO = showOptical ? OpticalColumnWidth(m) : 0;
-        const int32_t wR = showRadiograph ? RadiographColumnWidth(m) : 0;
+        // While the radiograph contrast dialog is open the column is left out.
+        const bool radiographs = showRadiograph && !d.bRadContrastOpen;
+        const int32_t wR = radiographs ? RadiographColumnWidth(m) : 0;
         const int32_t opticalEnd = X + (showOptical ? wO + gap : 0);
-        DrawCoreColumns(m, dc, r.y0, d.nAreaHeight, X, gap, showOptical, showRadiograph, wO, wR,
+        DrawCoreColumns(m, dc, r.y0, d.nAreaHeight, X, gap, showOptical, radiographs, wO, wR,
                         window.abortProc);
         if (showOptical) boxA = {r.x0, r.y0 - d.nTextHeight, opticalEnd, r.y0};
-        if (showRadiograph) {
+        if (radiographs) {
             n = 1;
             boxB = {X, r.y0 - d.nTextHeight, X + wR + gap, r.y0};
             if (d.nCurRadiograph >= 0 && m.pCurSection->nRadiographs > 0 &&

@@ -59,7 +59,9 @@ TEST(MainMenuTest, StartStateAsTheResourceDefinesIt) {
                                        IDM_UNDO,
                                        IDM_REDO,
                                        IDM_SELECT,
-                                       IDM_SECTION_CORRECTION};
+                                       IDM_DELETE_POINTS,
+                                       IDM_SECTION_CORRECTION,
+                                       IDM_ADD_EXTERNAL_DATA};
     std::set<int> checked;
     for (const TopMenuDef& top : menu)
         for (const MenuItemDef& item : top.items) {

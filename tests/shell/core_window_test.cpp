@@ -56,6 +56,9 @@ TEST_F(CoreWindowTest, ReadCompleteCoreThenSelectAndCorrect) {
     for (int id : {IDM_READ_SECTION, IDM_ADD_SECTION, IDM_INSERT_SECTION, IDM_SELECT, IDM_SECTION_CORRECTION})
         EXPECT_TRUE(Enabled(id)) << id;
     EXPECT_TRUE(w->qtUi().ActionAtPosition(MENU_POS_ELEMENT_DATA)->isEnabled());
+    // The popup opens for the section commands only: its other entries do nothing.
+    EXPECT_FALSE(Enabled(IDM_DELETE_POINTS));
+    EXPECT_FALSE(Enabled(IDM_ADD_EXTERNAL_DATA));
     // No session follows a core: nothing the window writes lands in one section's file.
     EXPECT_FALSE(w->sessionStore().IsOpen());
 

@@ -297,7 +297,9 @@ TEST(StartupTest, MenuBarAsAtStart) {
                                                    "Undo",
                                                    "Redo",
                                                    "Select",
-                                                   "Section Correction"};
+                                                   "Delete Points",
+                                                   "Section Correction",
+                                                   "Add External Data"};
         int items = 0;
         for (QAction* entry : top) {
             QMenu* menu = entry->menu();
