@@ -377,8 +377,8 @@ bool SetSectionCorrection(Model& m, Ui& ui, float mm, const std::string& dataHom
 
 std::vector<std::string> SectionListEntries(const Model& m) {
     std::vector<std::string> out;
+    // One entry per section in use, so that a row is the section's index.
     for (int s = 0; s < std::clamp(m.display.nSections, 0, kMaxSections); ++s) {
-        if (!SlotRead(m, s)) continue;
         char depth[48];
         std::snprintf(depth, sizeof depth, " - from %.1f mm - ", SectionStartDepth(m, s));
         const std::string& folder = m.sSectionFolder[std::size_t(s)];
