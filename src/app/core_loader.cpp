@@ -350,29 +350,54 @@ bool SelectSection(Model& m, Ui& ui, int s) {
     return true;
 }
 
+namespace {
+
+// The section's own keys of the model's session, over the file's text (or
+// the program's keys alone when the section has no readable session yet).
+std::string MergedSectionSession(const Model& m, const std::string& fileText) {
+    nlohmann::ordered_json own = nlohmann::ordered_json::parse(SessionText(m), nullptr, false);
+    nlohmann::ordered_json out = nlohmann::ordered_json::parse(fileText, nullptr, false);
+    if (!own.is_object()) return {};
+    if (!out.is_object()) {
+        out = nlohmann::ordered_json::object();
+        // The format keys lead, as the session writer puts them.
+        for (auto it = own.begin(); it != own.end() && out.size() < 2; ++it) out[it.key()] = it.value();
+    }
+    for (auto it = own.begin(); it != own.end(); ++it)
+        if (IsSectionOwnKey(it.key())) out[it.key()] = it.value();
+    return out.dump(1, '\t', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
+}  // namespace
+
+std::string CoreSectionSessionText(const Model& m, const std::string& dataHome) {
+    const std::string& folder = m.sSectionFolder[std::size_t(m.display.nCurSection)];
+    if (folder.empty()) return {};
+    const SessionFileRead file = ReadSessionFile(SessionLocationFor(folder, dataHome).path);
+    return MergedSectionSession(m, file.kind == SessionFileRead::Kind::Read ? file.text : "");
+}
+
+bool StoreCoreSectionWork(Model& m, const std::string& dataHome, std::string& lastText) {
+    const std::string& folder = m.sSectionFolder[std::size_t(m.display.nCurSection)];
+    if (folder.empty()) return false;
+    const std::string text = CoreSectionSessionText(m, dataHome);
+    if (text.empty()) return false;
+    if (text == lastText) return true;
+    SessionStore store;
+    OpenSessionStore(store, folder, SessionLocationFor(folder, dataHome));
+    if (!WriteSessionText(store, text)) return false;
+    lastText = text;
+    return true;
+}
+
 bool SetSectionCorrection(Model& m, Ui& ui, float mm, const std::string& dataHome) {
     if (!std::isfinite(mm)) return false;
     const float value = std::clamp(mm, -kMaxCorrectionMm, kMaxCorrectionMm);
     m.pCurSection->fDepthCorrection = value;
     FinishCoreLoad(m, m.display.nCurSection);
     ui.InvalidatePage();
-    const std::string& folder = m.sSectionFolder[std::size_t(m.display.nCurSection)];
-    if (folder.empty()) return false;
-    // Only the correction changes in a session the section already has: the
-    // page-wide parts the model holds now are another section's.
-    SessionStore store;
-    OpenSessionStore(store, folder, SessionLocationFor(folder, dataHome));
-    std::string text;
-    const SessionFileRead file = ReadSessionFile(store.location.path);
-    if (file.kind == SessionFileRead::Kind::Read) {
-        nlohmann::ordered_json obj = nlohmann::ordered_json::parse(file.text, nullptr, false);
-        if (obj.is_object()) {
-            obj["sectionCorrection"] = value;
-            text = obj.dump(1, '\t', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
-        }
-    }
-    if (text.empty()) text = SessionText(m);
-    return StoreSessionText(ui, store, text);
+    std::string last;  // the correction is a change: written whatever the file holds
+    return StoreCoreSectionWork(m, dataHome, last);
 }
 
 std::vector<std::string> SectionListEntries(const Model& m) {

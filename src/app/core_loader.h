@@ -98,6 +98,17 @@ std::vector<std::string> SectionListEntries(const Model& m);
 std::string CorrectionText(const Model& m);
 bool ReadCorrectionText(const std::string& text, float& mm);
 
+// What StoreCoreSectionWork would write for the current section now; empty
+// when the section has no folder.
+std::string CoreSectionSessionText(const Model& m, const std::string& dataHome);
+// Keeps the current section's own work (IsSectionOwnKey) in its session,
+// leaving the file's other keys as they are: the page-wide parts the model
+// holds now may be another section's. `lastText` is what this section's file
+// was last given (empty: nothing yet); nothing is written while the work is
+// unchanged. False when the file could not be written; the caller keeps
+// bChangesMade, so New and closing ask before the work goes.
+bool StoreCoreSectionWork(Model& m, const std::string& dataHome, std::string& lastText);
+
 // Menu state of the section commands: Add, Insert and Read once a section is
 // read (Add and Insert while the store has room), Select and Section
 // Correction with more than one section.

@@ -230,6 +230,25 @@ const Field kFields[] = {
     {"expanded", "Expand", 1, 0, 0, 1, IntAt([](Model& m, int) { return &m.display.bExpanded; })},
 };
 
+// The keys of the fields that live in the section record (Sec, Rad, Opt above).
+constexpr std::string_view kSectionOwnKeys[] = {
+    "sectionTitle",      "sectionTitleFontSize",
+    "sectionCorrection", "sectionTitlePlace",
+    "hRegionTop",        "hRegionBottom",
+    "hRegionPattern",    "vRegionLeft",
+    "vRegionRight",      "vRegionPattern",
+    "hLineDepth",        "hLineFormat",
+    "hLineWidth",        "vLinePos",
+    "vLineFormat",       "vLineWidth",
+    "greyRegionLeft",    "greyRegionTop",
+    "greyRegionRight",   "greyRegionBottom",
+    "greyAuto",          "greyLower",
+    "greyUpper",         "opticalLower",
+    "opticalUpper",      "opticalEmphasis",
+    "opticalTop",        "opticalLength",
+    "radiographTop",     "radiographHeight",
+};
+
 // Whether the model holds the image a field belongs to.
 bool Holds(const Model& m, ImageOf of) {
     switch (of) {
@@ -668,6 +687,12 @@ std::string SessionText(const Model& cm, std::string_view carriedJson) {
 SessionRead ApplySessionText(Model& m, std::string_view text) { return Apply(m, text, false); }
 
 SessionRead ApplySessionTemplate(Model& m, std::string_view text) { return Apply(m, text, true); }
+
+bool IsSectionOwnKey(std::string_view key) {
+    for (std::string_view k : kSectionOwnKeys)
+        if (k == key) return true;
+    return false;
+}
 
 std::string SessionChangeName(std::string_view before, std::string_view after) {
     json a = ParseJson<json>(before);

@@ -56,15 +56,16 @@ void OpenRecent(MainWindow& w, int id) {
 void ReadCore(MainWindow& w, int) {
     QImage scratch = w.page()->MakeScratchImage();
     QtDeviceContext dc(scratch);
-    RunReadCompleteCore(w.model(), w.ui(), w.printers(), dc);
+    if (RunReadCompleteCore(w.model(), w.ui(), w.printers(), dc)) w.ForgetCoreSessions();
 }
 
 void SectionRead(MainWindow& w, int id) {
     QImage scratch = w.page()->MakeScratchImage();
     QtDeviceContext dc(scratch);
     // The first section of a page is a section folder opened as such.
-    if (RunSectionCommand(w.model(), w.ui(), dc, id) && w.model().display.nSections == 1)
-        w.OpenSectionSession();
+    if (!RunSectionCommand(w.model(), w.ui(), dc, id)) return;
+    w.ForgetCoreSessions();
+    if (w.model().display.nSections == 1) w.OpenSectionSession();
 }
 
 void SaveData(MainWindow& w, int) { w.SaveSessionData(); }

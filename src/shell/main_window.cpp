@@ -199,7 +199,19 @@ void MainWindow::FollowSection() {
             CloseSessionStore(store_);
             history_.Clear();
         }
-    } else if (!SectionLoaded(m_)) {
+        // A section met for the first time is in the state its files and
+        // session gave: the next write is the user's next change.
+        const std::string& folder =
+            m_.sSectionFolder[std::size_t(std::clamp(m_.display.nCurSection, 0, kMaxSections - 1))];
+        if (!folder.empty() && !coreSessionText_.count(folder)) {
+            page_->PageImage();  // what the layout derives belongs to that state
+            coreSessionText_[folder] = CoreSectionSessionText(m_, SessionDataHome());
+        }
+        ShowSessionState();
+        return;
+    }
+    coreSessionText_.clear();
+    if (!SectionLoaded(m_)) {
         if (store_.IsOpen() || !history_.Empty()) {
             CloseSessionStore(store_);
             history_.Clear();
@@ -211,6 +223,15 @@ void MainWindow::FollowSection() {
 }
 
 void MainWindow::SessionCheckpoint(const char* name) {
+    // On a core page the current section's own work goes to its session; the
+    // page-wide parts are not kept, so the unsaved-changes question stays.
+    if (IsCoreView(m_) && SectionLoaded(m_)) {
+        page_->PageImage();
+        StoreCoreSectionWork(m_, SessionDataHome(),
+                             coreSessionText_[m_.sSectionFolder[std::size_t(
+                                 std::clamp(m_.display.nCurSection, 0, kMaxSections - 1))]]);
+        return;
+    }
     // A page without images is no state of the section (a read that cleared it and failed).
     if (!store_.IsOpen() || !SectionLoaded(m_)) return;
     // The layout fills in what it derives (the photograph's length at its

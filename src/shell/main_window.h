@@ -7,6 +7,7 @@
 #include <QMargins>
 #include <QPointer>
 #include <QTimer>
+#include <map>
 #include <memory>
 
 #include "app/main_window_port.h"
@@ -79,6 +80,8 @@ public:
     // empty page (the optical read): its folder's session. A core: none, and
     // the section commands' menu state.
     void FollowSection();
+    // The sections of a core were read anew: their sessions hold what was read.
+    void ForgetCoreSessions() { coreSessionText_.clear(); }
     // A photograph read into the section shown: the session wins over what
     // the read and its core details computed, as when the section was opened
     // with both images (the photograph's own fields included).
@@ -173,5 +176,7 @@ private:
     int wheelRemainder_ = 0;  // a turn of less than a notch, kept for the next
     SessionStore store_;
     SessionHistory history_;
+    // On a core page: what each section folder's session was last given.
+    std::map<std::string, std::string> coreSessionText_;
     bool bCheckpointQueued_ = false;
 };

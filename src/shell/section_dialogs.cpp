@@ -8,6 +8,7 @@
 #include "platform/qt/qt_text.h"
 #include "platform/ui.h"
 #include "render/core_layout.h"
+#include "shell/main_window.h"
 
 namespace {
 
@@ -43,7 +44,10 @@ void SelectSectionDialog::OnOpen() {
 }
 
 void SelectSectionDialog::OnCommand(int id) {
-    if (id == IDOK) SelectSection(model(), ui(), List(IDC_SECTION_LIST)->currentRow());
+    if (id == IDOK && SelectSection(model(), ui(), List(IDC_SECTION_LIST)->currentRow())) {
+        // The window follows the section now current (its menus, its session).
+        if (auto* w = dynamic_cast<MainWindow*>(&host())) w->FollowSection();
+    }
     if (id == IDOK || id == IDCANCEL) Close();
 }
 

@@ -118,6 +118,7 @@ void LoadFolderIntoWindow(MainWindow& w, const std::string& folder) {
     // A folder of section folders with no images of its own is a core.
     if (IsCoreFolder(folder)) {
         OpenCoreFolder(w.model(), w.ui(), w.printers(), dc, folder);
+        w.ForgetCoreSessions();
         w.FollowSection();
     } else if (OpenRecordedFolder(w.model(), w.ui(), w.printers(), dc, w.recentFolders(), folder)) {
         w.OpenSectionSession();

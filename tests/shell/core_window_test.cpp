@@ -72,6 +72,18 @@ TEST_F(CoreWindowTest, ReadCompleteCoreThenSelectAndCorrect) {
     select->findChild<QPushButton*>("IDOK")->click();
     QTRY_COMPARE(m->display.nCurSection, 2);
     EXPECT_EQ(m->pCurSection, &m->Section(2));
+    // Reading and choosing write nothing; a change to the current section goes
+    // to its own session, without the page-wide parts.
+    for (const char* f : {"core/part-a", "core/part-b", "core/part-c"})
+        EXPECT_FALSE(fs::exists(dir.file(std::string(f) + "/vorda-session.json"))) << f;
+    m->Section(2).fHLineDepth[0] = 30;
+    m->Section(2).nHLineWidth[0] = 1;
+    Command(IDM_ZOOM_100);
+    const std::vector<uint8_t> bytes = ReadBytes(dir.file("core/part-a/vorda-session.json"));
+    const std::string written(bytes.begin(), bytes.end());
+    EXPECT_NE(written.find("\"hLineDepth\""), std::string::npos) << written;
+    EXPECT_EQ(written.find("\"mainTitle\""), std::string::npos) << written;
+    EXPECT_FALSE(fs::exists(dir.file("core/part-b/vorda-session.json")));
 
     Command(IDM_SECTION_CORRECTION);
     SectionCorrectionDialog* correction = nullptr;
@@ -82,6 +94,14 @@ TEST_F(CoreWindowTest, ReadCompleteCoreThenSelectAndCorrect) {
     QTRY_COMPARE(m->Section(2).fDepthCorrection, 25.0f);
     EXPECT_NEAR(SectionAxisOffset(*m, 2), 265, 1e-9);
     EXPECT_TRUE(fs::exists(dir.file("core/part-a/vorda-session.json")));
+
+    // Read again, the section has its line and its correction.
+    ui.folderAnswers = {dir.file("core")};
+    Command(IDM_READ_COMPLETE_CORE);
+    QTRY_VERIFY(ui.folderAnswers.empty());
+    EXPECT_FLOAT_EQ(m->Section(2).fHLineDepth[0], 30);
+    EXPECT_FLOAT_EQ(m->Section(2).fDepthCorrection, 25);
+    EXPECT_FLOAT_EQ(m->Section(1).fHLineDepth[0], 0);
 
     // New leaves one empty section: the section commands go grey again.
     Command(IDM_NEW);
