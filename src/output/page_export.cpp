@@ -525,7 +525,9 @@ ExportLoad LoadExportSection(Model& m, Ui& ui, const ExportOptions& o, QImage& p
             ui.MessageBox("'" + o.folder + "' is a file; give its section folder", "", MB_OK);
             return ExportLoad::Refused;
         case FolderKind::HoldsSections:
-            ui.MessageBox("'" + o.folder + "' holds section folders: use --export-all", "", MB_OK);
+            ui.MessageBox(
+                "'" + o.folder + "' holds section folders: use --export-all, or --core for a whole core", "",
+                MB_OK);
             return ExportLoad::Refused;
         case FolderKind::Section:
             break;
