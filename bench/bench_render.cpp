@@ -10,10 +10,14 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "app/data_plots.h"
 #include "app/document.h"
 #include "bench_sample.h"
 #include "model/settings.h"
@@ -110,6 +114,74 @@ void BM_DrawPageScreenHugeStep(benchmark::State& state) {
     m.display.bRecalcPlots = 1;
 }
 BENCHMARK(BM_DrawPageScreenHugeStep)->Unit(benchmark::kMillisecond);
+
+// The sample section holding the most data points a section has and a table
+// of nine columns beside the profile: ten plots of 18,000 points.
+Model& TenPlots() {
+    static std::unique_ptr<Model> m = [] {
+        std::unique_ptr<Model> t = ReadSample(PageImage(1000, 700, 96), true);
+        CoreSection& cs = *t->pCurSection;
+        DisplayState& d = t->display;
+        const float length = d.fSectionLength[0];
+        cs.nPoints = kMaxPoints;
+        d.nLastIncrement = kMaxPoints;
+        d.nElementCount = 2 + kMaxPlots - 1;
+        for (int k = 0; k < kMaxPoints; ++k) {
+            cs.fPointDepth[std::size_t(k)] = length * float(k) / kMaxPoints;
+            cs.ElementValue(0, k) = 0;
+        }
+        for (int e = 2; e < d.nElementCount; ++e) {
+            SetText(d.szElementName[e], "E" + std::to_string(e));
+            for (int k = 0; k < kMaxPoints; ++k)
+                cs.ElementValue(e, k) = float(100 + 50 * std::sin(k * 0.001 * e));
+        }
+        AssignDefaultPlots(*t);
+        return t;
+    }();
+    return *m;
+}
+
+// Milliseconds per sample page drawn without recomputing the plots.
+double SamplePageMs() {
+    Model& m = Sample();
+    QImage page = PageImage(1000, 700, 96);
+    QtDeviceContext dc(page);
+    PageWindow window;
+    window.rcClient = Rect{0, 0, 1000, 700};
+    m.display.bRecalcPlots = 1;
+    DrawPage(m, dc, window);
+    constexpr int kRounds = 20;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < kRounds; ++i) DrawPage(m, dc, window);
+    const auto t1 = std::chrono::steady_clock::now();
+    return std::chrono::duration<double, std::milli>(t1 - t0).count() / kRounds;
+}
+
+// Ten plots of 18,000 points; "vs_sample" is the time per page over the
+// sample page's in the same run (the target is 2 or less).
+void BM_DrawPageTenPlots(benchmark::State& state) {
+    const double sampleMs = SamplePageMs();
+    Model& m = TenPlots();
+    QImage page = PageImage(1000, 700, 96);
+    QtDeviceContext dc(page);
+    PageWindow window;
+    window.rcClient = Rect{0, 0, 1000, 700};
+    const bool recalc = state.range(0) != 0;
+    m.display.bRecalcPlots = 1;
+    DrawPage(m, dc, window);
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        m.display.bRecalcPlots = recalc;
+        DrawPage(m, dc, window);
+        benchmark::DoNotOptimize(page.constBits());
+    }
+    const auto t1 = std::chrono::steady_clock::now();
+    const double ms = std::chrono::duration<double, std::milli>(t1 - t0).count() / double(state.iterations());
+    state.counters["plots"] = m.display.nPlots;
+    state.counters["sample_ms"] = sampleMs;
+    state.counters["vs_sample"] = sampleMs > 0 ? ms / sampleMs : 0;
+}
+BENCHMARK(BM_DrawPageTenPlots)->Arg(0)->Arg(1)->ArgName("recalc")->Unit(benchmark::kMillisecond);
 
 // A4 landscape at 600 dpi with the first-run margins, printed from the packed bitmaps.
 void PreparePrint(Model& m, int w, int h, int dpi) {

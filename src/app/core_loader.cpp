@@ -11,6 +11,7 @@
 
 #include "app/session.h"
 #include "app/session_store.h"
+#include "app/table_files.h"
 #include "input/core_details.h"
 #include "model/text_encoding.h"
 #include "platform/command_ids.h"
@@ -440,6 +441,10 @@ void ShowSectionMenus(const Model& m, Ui& ui) {
     ui.EnableMenuItem(IDM_INSERT_SECTION, any && n < kMaxSections);
     ui.EnableMenuItem(IDM_SELECT, core);
     ui.EnableMenuItem(IDM_SECTION_CORRECTION, core);
-    // The two live in the Element Data popup, which a core opens.
-    if (core) ui.EnableMenuPosition(MENU_POS_ELEMENT_DATA, true);
+    // The two live in the Element Data popup, which a core opens. A table
+    // read from the menu would give one section columns the others lack.
+    if (core) {
+        ui.EnableMenuPosition(MENU_POS_ELEMENT_DATA, true);
+        EnableTableItems(ui, false);
+    }
 }

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/data_plots.h"
+#include "app/table_files.h"
 #include "app/view.h"
 #include "model/settings.h"
 #include "platform/command_ids.h"
@@ -133,8 +135,13 @@ void ResetMenusForNew(Ui& ui, bool bPdfPrinter) {
     ui.EnableMenuItem(IDM_SECTION_TITLE, true);
     ui.EnableMenuItem(IDM_MAIN_TITLE, false);
     ui.EnableMenuItem(IDM_PRINT, false);
+    ui.EnableMenuItem(IDM_SAVE_IMAGE, false);
+    ui.EnableMenuItem(IDM_COPY_CLIPBOARD, false);
     ui.EnableMenuItem(IDM_PRINT_PDF, bPdfPrinter);
     ui.EnableMenuItem(IDM_EXPORT_PROFILE, false);
+    ui.EnableMenuItem(IDM_SAVE_CSV, false);
+    ui.EnableMenuItem(IDM_DELETE_POINTS, false);
+    EnableTableCommands(ui, false);
 }
 
 void EnableMenusAfterLoad(Ui& ui, bool bRadiograph) {
@@ -143,9 +150,17 @@ void EnableMenusAfterLoad(Ui& ui, bool bRadiograph) {
     ui.EnableMenuPosition(bRadiograph ? MENU_POS_RADIOGRAPH : MENU_POS_OPTICAL, true);
     ui.EnableMenuPosition(MENU_POS_DEFINE_REGION, true);
     ui.EnableMenuPosition(MENU_POS_EDIT, true);
-    // New greys these two; a loaded section must be printable and titled again.
+    // The data of the section: its table and the points it plots. Of the
+    // Element Data popup only Delete Points has an action.
+    ui.EnableMenuPosition(MENU_POS_ELEMENT_DATA, true);
+    for (int id : {IDM_SELECT, IDM_SECTION_CORRECTION, IDM_ADD_EXTERNAL_DATA}) ui.EnableMenuItem(id, false);
+    ui.EnableMenuItem(IDM_SAVE_CSV, true);
+    // New greys these; a loaded section must be printable, exportable and titled again.
     ui.EnableMenuItem(IDM_PRINT, true);
+    ui.EnableMenuItem(IDM_SAVE_IMAGE, true);
+    ui.EnableMenuItem(IDM_COPY_CLIPBOARD, true);
     ui.EnableMenuItem(IDM_MAIN_TITLE, true);
+    EnableTableCommands(ui, true);
 }
 
 void UpdateAfterLoad(Model& m, Ui& ui, bool bRadiograph) {
@@ -156,7 +171,9 @@ void UpdateAfterLoad(Model& m, Ui& ui, bool bRadiograph) {
     const double step = StepFromStepSize(sec.szStepSize) * factor;
 
     d.nPlotColumnDivisor = 5;
-    d.nElementCount = 2;
+    // The columns of tables read into the section stay (an optical image
+    // joining it, the information dialog); New clears them.
+    d.nElementCount = std::clamp(d.nElementCount, 2, kMaxElements);
     SetText(d.szElementName[0], " ");
     SetText(d.szElementName[1], "Radiograph");
 
@@ -190,6 +207,7 @@ void UpdateAfterLoad(Model& m, Ui& ui, bool bRadiograph) {
         sec.fOpticalWidthLabel = o.nHeight > 0 ? float(length * o.nWidth * 0.1 / o.nHeight) : 0.0f;
     }
     EnableMenusAfterLoad(ui, bRadiograph);
+    ui.EnableMenuItem(IDM_DELETE_POINTS, CanDeletePoints(m));
     // The profile comes from the radiograph.
     if (bRadiograph) ui.EnableMenuItem(IDM_EXPORT_PROFILE, m.pCurRadiograph->nHeight > 0);
 }

@@ -82,7 +82,7 @@ int RunReadCommand(Model& m, Ui& ui, PrinterList& printers, DeviceContext& dc, i
 struct FolderFileProblem {
     enum class Kind { NotFound, CannotOpen, Refused };
     Kind kind = Kind::NotFound;
-    // The file's name in the folder; "radiograph.tif (or a *.raw file)" for a
+    // The file's name in the folder; "radiograph.tif (or radiograph.png, or a *.raw file)" for a
     // radiograph that is not there.
     std::string name;
     // "not found", why the file could not be opened, or the reader's message.
@@ -93,7 +93,8 @@ struct FolderFileProblem {
 struct SectionFolderRead {
     std::string folder;                       // absolute, without a trailing '/'
     bool bLoaded = false;                     // at least one image was read
-    std::vector<FolderFileProblem> problems;  // radiograph, photograph, core details
+    std::vector<FolderFileProblem> problems;  // radiograph, photograph, core details, tables
+    std::vector<std::string> notes;           // what the user was told besides (columns left out)
     // A file that is there could not be opened or was refused.
     bool AnyRefused() const;
 };
@@ -109,7 +110,8 @@ FolderKind CheckSectionFolder(const std::string& folder);
 // core details, the main title placement on dc and the after-load step. The
 // model is cleared first. A refused radiograph stops only its own step; the
 // photograph is read all the same, and the section's file label then names
-// the photograph. The readers' messages go to ui; a missing document.txt is
+// the photograph. Then every table of the folder is read into the section
+// (ReadSectionTables). The readers' messages go to ui; a missing document.txt is
 // no message but one of the problems. Returns 1 when at least one image was
 // read; 0 when none was (the user was told). `read`, when given, receives
 // what each file gave.
@@ -157,7 +159,9 @@ SectionSession ApplySectionSession(Model& m, const std::string& folder, const st
                                    const SessionUse& use, std::vector<std::string>& messages);
 
 // The files of a section folder the folder commands read (full paths, empty
-// when missing; names matched without case, the first *.raw by name). A name
+// when missing; names matched without case, the first *.raw by name):
+// radiographTif is radiograph.tif, else radiograph.png; optical is the first
+// of optical.tif, .png, .jpg and .jpeg. A name
 // there that is no folder counts, even when it cannot be opened (a link whose
 // target is gone): its read then tells why.
 struct SectionFolderFiles {

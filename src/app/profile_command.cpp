@@ -8,26 +8,39 @@
 #include "platform/command_ids.h"
 #include "platform/ui.h"
 
-int RunExportProfile(Model& m, Ui& ui) {
-    if (m.pCurRadiograph->nHeight <= 0) return 0;
+namespace {
+
+int SaveTable(Model& m, Ui& ui, const char* caption, const char* suffix, int helpContext) {
     OpenFileRequest request;
-    request.title = kExportProfileCaption;
+    request.title = caption;
     request.filters = {{"CSV files (*.csv)", "*.csv"}, {"All files (*.*)", "*.*"}};
     const std::filesystem::path folder(m.defaults.szLastFolder);
     request.initialFolder = folder.string();
     const std::string name = folder.filename().string();
-    request.initialName = (name.empty() ? std::string("section") : name) + "-profile.csv";
-    m.nHelpContext = IDM_EXPORT_PROFILE;  // F1 in the dialog
+    request.initialName = (name.empty() ? std::string("section") : name) + suffix;
+    m.nHelpContext = helpContext;  // F1 in the dialog
     std::string path;
     if (!ui.GetSaveFileName(request, path)) return 0;
 
-    const ProfileTable table = ComputeProfileTable(m);
-    if (!table.bRadiograph) return 0;
-    const std::string text = FormatProfileCsv(table);
+    const DataCsvTable table = ComputeDataTable(m);
+    if (!table.bPoints) return 0;
+    const std::string text = FormatDataCsv(table);
     if (!WriteFileReplacing(path, reinterpret_cast<const uint8_t*>(text.data()), text.size())) {
-        ui.MessageBox("Could not write the file '" + FileNameForDisplay(path) + "'", kExportProfileCaption,
+        ui.MessageBox("Could not write the file '" + FileNameForDisplay(path) + "'", caption,
                       MB_OK | MB_ICONEXCLAMATION);
         return 0;
     }
     return 1;
+}
+
+}  // namespace
+
+int RunExportProfile(Model& m, Ui& ui) {
+    if (m.pCurRadiograph->nHeight <= 0) return 0;
+    return SaveTable(m, ui, kExportProfileCaption, "-profile.csv", IDM_EXPORT_PROFILE);
+}
+
+int RunSaveDataCsv(Model& m, Ui& ui) {
+    if (m.pCurSection->nPoints <= 0) return 0;
+    return SaveTable(m, ui, kSaveCsvCaption, "-data.csv", IDM_SAVE_CSV);
 }

@@ -14,6 +14,7 @@
 #include "app/document.h"
 #include "app/recent_folders.h"
 #include "app/session.h"
+#include "app/table_files.h"
 #include "app/view.h"
 #include "input/core_details.h"
 #include "input/file_bytes.h"
@@ -230,7 +231,8 @@ SectionFolderRead ReadFolderFiles(Model& m, FolderReadUi& readUi, DeviceContext&
 
     const std::string& radiograph = !files.radiographTif.empty() ? files.radiographTif : files.raw;
     if (radiograph.empty()) {
-        r.problems.push_back({Kind::NotFound, "radiograph.tif (or a *.raw file)", "not found"});
+        r.problems.push_back(
+            {Kind::NotFound, "radiograph.tif (or radiograph.png, or a *.raw file)", "not found"});
     } else {
         const bool tiff = !files.radiographTif.empty();
         readUi.firstMessage.clear();
@@ -255,7 +257,7 @@ SectionFolderRead ReadFolderFiles(Model& m, FolderReadUi& readUi, DeviceContext&
     }
 
     if (files.optical.empty()) {
-        r.problems.push_back({Kind::NotFound, "optical.tif", "not found"});
+        r.problems.push_back({Kind::NotFound, "optical.tif (or optical.png, optical.jpg)", "not found"});
     } else {
         readUi.firstMessage.clear();
         const int ok = ReadTiffPath(m, readUi, ImageKind::Optical, files.optical);
@@ -270,6 +272,8 @@ SectionFolderRead ReadFolderFiles(Model& m, FolderReadUi& readUi, DeviceContext&
     }
     if (files.document.empty() || readUi.bDocumentMissing)
         r.problems.push_back({Kind::NotFound, "document.txt", "not found"});
+    // The tables come last: every image read sets up the section's columns anew.
+    if (r.bLoaded) ReadSectionTables(m, readUi, where, r.problems, r.notes);
     return r;
 }
 
@@ -293,9 +297,12 @@ bool SectionFolderRead::AnyRefused() const {
 SectionFolderFiles FindSectionFiles(const std::string& folder) {
     const std::vector<fs::path> files = FilesOf(folder);
     SectionFolderFiles f;
+    // A TIFF first, then a PNG; the raw text is the radiograph only without either.
     f.radiographTif = FindNamed(files, "radiograph.tif");
+    if (f.radiographTif.empty()) f.radiographTif = FindNamed(files, "radiograph.png");
     f.raw = FindFirstRaw(files);
-    f.optical = FindNamed(files, "optical.tif");
+    for (const char* name : {"optical.tif", "optical.png", "optical.jpg", "optical.jpeg"})
+        if (f.optical.empty()) f.optical = FindNamed(files, name);
     f.document = FindNamed(files, "document.txt");
     return f;
 }

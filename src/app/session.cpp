@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 #include <variant>
 
+#include "app/data_plots.h"
 #include "app/view.h"
 #include "render/text_boxes.h"
 #include "tone/contrast.h"
@@ -94,6 +95,11 @@ std::size_t I(int i) { return std::size_t(i); }
 
 double RadiographWidth(const Model& m) { return std::max(m.pCurRadiograph->nWidth, 0); }
 double RadiographHeight(const Model& m) { return std::max(m.pCurRadiograph->nHeight, 0); }
+double ElementCount(const Model& m) { return std::clamp(m.display.nElementCount, 0, kMaxElements); }
+double PointCount(const Model& m) { return std::clamp(m.pCurSection->nPoints, 0, kMaxPoints); }
+
+// Plot modes the settings file may hold (the dialog offers 0 and -1).
+constexpr int kMaxPlotModeCode = 3;
 
 constexpr int kPatternLast = 7;
 constexpr int kLineFormatLast = 4;
@@ -200,6 +206,28 @@ const Field kFields[] = {
     {"dataRegion", "Data Region", 2, 0, 0, kI32Max,
      IntAt([](Model& m, int i) { return i == 0 ? &m.display.nDataRegionLeft : &m.display.nDataRegionRight; }),
      RadiographWidth, 0, ImageOf::Radiograph},
+    // The Data Plots dialog: per plot slot the column, the divisor column,
+    // ratio, mode, smoothing and colour. They live in the settings record
+    // while the section is open; the section's copy wins over what the load
+    // assigned. Columns are 1-based and bounded by the columns read.
+    {"plotElement", "Data Plots", kMaxPlots, kMaxPlots, 0, kMaxElements,
+     IntAt([](Model& m, int i) { return &m.defaults.nPlotElement[I(i)]; }), ElementCount},
+    {"plotDivisor", "Data Plots", kMaxPlots, kMaxPlots, 0, kMaxElements,
+     IntAt([](Model& m, int i) { return &m.defaults.nPlotDivisor[I(i)]; }), ElementCount},
+    {"plotRatio", "Data Plots", kMaxPlots, kMaxPlots, 0, 1,
+     IntAt([](Model& m, int i) { return &m.defaults.bPlotRatio[I(i)]; })},
+    {"plotMode", "Data Plots", kMaxPlots, kMaxPlots, -kMaxPlotModeCode, kMaxPlotModeCode,
+     IntAt([](Model& m, int i) { return &m.defaults.nPlotMode[I(i)]; })},
+    {"plotSmooth", "Data Plots", kMaxPlots, kMaxPlots, 0, kMaxPlotSmooth,
+     IntAt([](Model& m, int i) { return &m.defaults.nPlotSmooth[I(i)]; })},
+    // Colours are 0x00BBGGRR words, within an int32_t.
+    {"plotColour", "Data Plots", kMaxPlots, kMaxPlots, 0, 0xFFFFFF,
+     IntAt([](Model& m, int i) { return reinterpret_cast<int32_t*>(&m.defaults.crPlot[I(i)]); })},
+    // The points taken out of every plot, as bands of point indices.
+    {"deletedFrom", "Delete Points", kMaxDeletedBands, 0, 0, kMaxPoints,
+     IntAt([](Model& m, int i) { return &Sec(m).nDeletedFrom[I(i)]; }), PointCount},
+    {"deletedTo", "Delete Points", kMaxDeletedBands, 0, 0, kMaxPoints,
+     IntAt([](Model& m, int i) { return &Sec(m).nDeletedTo[I(i)]; }), PointCount},
     {"plotManualScale", "Y Scale", kMaxPlots, kMaxPlots, 0, 1,
      IntAt([](Model& m, int i) { return &m.display.bPlotManualScale[I(i)]; })},
     {"plotYMax", "Y Scale", kMaxPlots, kMaxPlots, -kMaxScaleValue, kMaxScaleValue,
@@ -207,9 +235,6 @@ const Field kFields[] = {
     {"plotOffset", "Y Scale", kMaxPlots, kMaxPlots, -kMaxScaleValue, kMaxScaleValue,
      DoubleAt([](Model& m, int i) { return &m.display.dPlotOffset[I(i)]; })},
     // The plot choices of the information dialog and the overlay commands.
-    // The plots' elements, divisors, ratios, smoothing, modes, norms and
-    // colours are not here: only the settings files and the load set them,
-    // and a section's copy would hide (and at exit overwrite) the settings.
     {"smoothPoints", "Plot", 1, 1, 0, 1, IntAt([](Model& m, int) { return &m.display.bSmoothPoints; })},
     {"infoOnPlot", "Information on Plot", 1, 1, 0, 1,
      IntAt([](Model& m, int) { return &m.display.bInfoOnPlot; })},
@@ -410,6 +435,9 @@ void ApplyDialogRules(Model& m, const json& obj, std::vector<std::string>& adjus
                                    FormatValue(d.dPlotOffset[I(p)] + 1.0));
                 d.dPlotYMax[I(p)] = d.dPlotOffset[I(p)] + 1.0;
             }
+    // The slots in use give the number of plot columns and their width.
+    if (obj.contains("plotElement")) SetPlotCountFromSlots(m);
+    if (obj.contains("deletedFrom") || obj.contains("deletedTo")) ApplyDeletedPoints(m);
     // One overlay at most, as the overlay commands keep it.
     if (d.bOverlayOr && d.bOverlayAnd && (obj.contains("overlayOr") || obj.contains("overlayAnd"))) {
         adjusted.push_back("Overlay: both overlays set, AND cleared");
@@ -590,6 +618,7 @@ SessionRead Apply(Model& m, std::string_view text, bool templateOnly) {
         json rules = json::object();
         if (obj.contains("plotYMax") || obj.contains("plotOffset")) rules["plotYMax"] = 0;
         if (obj.contains("overlayOr") || obj.contains("overlayAnd")) rules["overlayOr"] = 0;
+        if (obj.contains("plotElement")) rules["plotElement"] = 0;
         ApplyDialogRules(m, rules, r.adjusted);
     }
     r.ok = true;

@@ -214,9 +214,20 @@ void ResetExpandFrame(Model& m, ToolDialog& dlg, FeedbackCanvas& canvas) {
     dlg.SetItemText(IDC_BOTTOM_DEPTH, FormatDepth(start + d.fExpandBottom));
 }
 
+void ExpandIncrements(const Model& m, double top, double bottom, int32_t& first, int32_t& last) {
+    const CoreSection& sec = *m.pCurSection;
+    const double length = AxisLength(m);
+    if (!(length > 0)) {
+        first = last = 0;
+        return;
+    }
+    const double a = std::clamp(top, 0.0, length), b = std::clamp(bottom, 0.0, length);
+    first = std::clamp(RoundToInt(sec.nPoints * a / length), 0, sec.nPoints);
+    last = std::clamp(RoundToInt(sec.nPoints * b / length), first, sec.nPoints);
+}
+
 ExpandResult ApplyExpandInterval(Model& m, double top, double bottom) {
     DisplayState& d = m.display;
-    const CoreSection& sec = *m.pCurSection;
     // The page's axis: the section, or the whole core.
     const double length = AxisLength(m);
     // "nan" and "inf" read as numbers, and a float cannot hold every double.
@@ -232,9 +243,7 @@ ExpandResult ApplyExpandInterval(Model& m, double top, double bottom) {
     d.fDisplaySpan = float(bottom - top);
     // A top above the section start shows depths before the first point;
     // the points themselves are those within the section.
-    const double first = std::clamp(top, 0.0, length), last = std::clamp(bottom, 0.0, length);
-    d.nFirstIncrement = std::clamp(RoundToInt(sec.nPoints * first / length), 0, sec.nPoints);
-    d.nLastIncrement = std::clamp(RoundToInt(sec.nPoints * last / length), d.nFirstIncrement, sec.nPoints);
+    ExpandIncrements(m, top, bottom, d.nFirstIncrement, d.nLastIncrement);
     d.bRecalcPlots = 1;
     d.bExpanded = 1;
     return ExpandResult::Applied;

@@ -68,6 +68,9 @@ enum class ExpandResult { Applied, TooSmall };
 // empty section is refused. Applied sets the span, the increments (edges
 // kept within the section) and bExpanded; TooSmall changes no increment.
 ExpandResult ApplyExpandInterval(Model& m, double top, double bottom);
+// The data points an interval of the current section shows: first .. last - 1
+// (the interval held within the section).
+void ExpandIncrements(const Model& m, double top, double bottom, int32_t& first, int32_t& last);
 
 // "Expand": takes the interval from the edits. Returns 1 when it was applied
 // and the dialog closed, 0 when the interval was too small (user told).

@@ -3,12 +3,20 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
 #include <new>
+#include <system_error>
+#include <thread>
 
 namespace {
+
+// Strips are decoded in parallel when they are compressed, no larger than
+// this, and there are at least two; by at most this many threads.
+constexpr std::size_t kMaxParallelStrip = std::size_t(4) << 20;
+constexpr unsigned kMaxDecodeThreads = 8;
 
 // No single allocation of libtiff's may exceed this; nor may one decoded row.
 constexpr tmsize_t kMaxLibraryAlloc = tmsize_t(256) << 20;
@@ -272,6 +280,8 @@ bool LibraryTiff::Suits(bool radiograph, bool& noMemory) {
         chunkRows = std::clamp<uint32_t>(rowsPerStrip, 1, length);
         const uint64_t rowBytes = uint64_t(TIFFScanlineSize64(tif_));
         chunkBytes = rowBytes < chunkyRow / (planes ? samples_ : 1) ? 0 : chunkRows * rowBytes;
+        rowsPerStrip_ = uint32_t(chunkRows);
+        stripBytes_ = std::size_t(chunkBytes);
     }
     const uint64_t chunks = tiled_ ? TIFFNumberOfTiles(tif_) : TIFFNumberOfStrips(tif_);
     const uint64_t across = tiled_ ? (uint64_t(width) + tileWidth_ - 1) / tileWidth_ : 1;
@@ -490,5 +500,101 @@ bool LibraryTiff::NextRgbRow(uint8_t* out) {
 bool LibraryTiff::ReadRemainingRows() {
     while (row_ < length)
         if (!NextRow()) return false;
+    return true;
+}
+
+bool LibraryTiff::StartWorkers() {
+    if (triedWorkers_) return parallel_;
+    triedWorkers_ = true;
+    const uint32_t strips = rowsPerStrip_ ? (length + rowsPerStrip_ - 1) / rowsPerStrip_ : 0;
+    if (banded_ || floating || compression_ == COMPRESSION_NONE || samples_ != 1 || strips < 2 ||
+        stripBytes_ == 0 || stripBytes_ > kMaxParallelStrip)
+        return false;
+    const unsigned count =
+        std::min({std::max(1u, std::thread::hardware_concurrency()), kMaxDecodeThreads, strips});
+    if (count < 2) return false;
+    try {
+        for (unsigned k = 0; k < count; ++k) {
+            auto w = std::make_unique<LibraryTiff>(file_, name_);
+            if (!w->Open() || w->width != width || w->length != length || w->bits_ != bits_ ||
+                w->samples_ != samples_ || w->compression_ != compression_)
+                return false;
+            w->rowsPerStrip_ = rowsPerStrip_;
+            w->stripBytes_ = stripBytes_;
+            w->chunk_.resize(stripBytes_);
+            workers_.push_back(std::move(w));
+        }
+    } catch (const std::bad_alloc&) {
+        workers_.clear();
+        return false;
+    }
+    parallel_ = true;
+    return true;
+}
+
+// Decodes one strip and puts its rows that lie in [first, first + n) into
+// out as grey rows.
+bool LibraryTiff::DecodeStripRows(uint32_t strip, uint32_t first, uint32_t n, uint8_t* out) {
+    const uint32_t y0 = strip * rowsPerStrip_;
+    const uint32_t rows = std::min(rowsPerStrip_, length - y0);
+    const std::size_t inRow = std::size_t(width) * (bits_ / 8);
+    const tmsize_t want = tmsize_t(std::size_t(rows) * inRow);
+    if (TIFFReadEncodedStrip(tif_, strip, chunk_.data(), want) != want || failed || corrupt) return false;
+    const uint32_t from = std::max(y0, first), to = std::min(y0 + rows, first + n);
+    const std::size_t outRow = 2 * std::size_t(width);
+    for (uint32_t y = from; y < to; ++y) {
+        const uint8_t* in = chunk_.data() + std::size_t(y - y0) * inRow;
+        uint8_t* o = out + std::size_t(y - first) * outRow;
+        if (bits_ == 8) {
+            for (uint32_t i = 0; i < width; ++i) o[2 * i] = o[2 * i + 1] = in[i];  // v * 257
+            continue;
+        }
+        for (uint32_t i = 0; i < width; ++i) {
+            uint16_t v;
+            std::memcpy(&v, in + 2 * std::size_t(i), 2);  // libtiff delivers host order
+            o[2 * i] = uint8_t(v);
+            o[2 * i + 1] = uint8_t(v >> 8);
+        }
+    }
+    return true;
+}
+
+bool LibraryTiff::GreyRows(uint32_t n, uint8_t* out) {
+    const std::size_t rowBytes = 2 * std::size_t(width);
+    if (!StartWorkers()) {
+        for (uint32_t k = 0; k < n; ++k)
+            if (!NextGreyRow(out + k * rowBytes)) return false;
+        return true;
+    }
+    if (n == 0) return true;
+    if (row_ >= length || n > length - row_) {
+        reason = "its image data is damaged";
+        return false;
+    }
+    const uint32_t first = row_;
+    const uint32_t last = (first + n - 1) / rowsPerStrip_;
+    std::atomic<uint32_t> next{first / rowsPerStrip_};
+    std::atomic<bool> bad{false};
+    auto work = [&](LibraryTiff* w) {
+        for (uint32_t s = next++; s <= last && !bad; s = next++)
+            if (!w->DecodeStripRows(s, first, n, out)) bad = true;
+    };
+    // The calling thread is one of the decoders; a thread that cannot be
+    // started leaves its strips to the others.
+    std::vector<std::thread> threads;
+    for (std::size_t k = 1; k < workers_.size(); ++k) {
+        try {
+            threads.emplace_back(work, workers_[k].get());
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    work(workers_[0].get());
+    for (std::thread& t : threads) t.join();
+    if (bad) {
+        reason = "its image data is damaged or cut short";
+        return false;
+    }
+    row_ = first + n;
     return true;
 }

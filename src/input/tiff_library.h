@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,10 @@ public:
     // reason, when the row cannot be decoded.
     bool NextGreyRow(uint8_t* out);
     bool NextRgbRow(uint8_t* out);
+    // The next n grey rows as NextGreyRow gives them, 2 x width bytes
+    // apart. Compressed strips are decoded on several threads, each with a
+    // libtiff handle of its own, when there are enough of them.
+    bool GreyRows(uint32_t n, uint8_t* out);
     // Decodes the rows not yet read, so that damage anywhere refuses the file.
     bool ReadRemainingRows();
 
@@ -55,6 +60,8 @@ public:
 
 private:
     bool NextRow();
+    bool StartWorkers();
+    bool DecodeStripRows(uint32_t strip, uint32_t first, uint32_t n, uint8_t* out);
     bool LoadBand(uint32_t band);
     std::string Describe() const;
 
@@ -77,6 +84,11 @@ private:
     uint32_t loadedBand_ = UINT32_MAX;
     std::size_t chunkyRow_ = 0, chunkBytes_ = 0;
     std::vector<uint8_t> band_, chunk_;
+    // Strips of rowsPerStrip_ rows; the handles that decode them in parallel.
+    uint32_t rowsPerStrip_ = 0;
+    std::size_t stripBytes_ = 0;
+    bool parallel_ = false, triedWorkers_ = false;
+    std::vector<std::unique_ptr<LibraryTiff>> workers_;
 
     friend struct LibraryTiffAccess;
 };

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "input/file_bytes.h"
+#include "input/photo_reader.h"
 #include "input/tiff_library.h"
 #include "model/byte_order.h"
 #include "platform/ui.h"
@@ -29,6 +30,7 @@ constexpr const char* kOpticalSamples = "Expected 3 Samples per Pixel for image 
 constexpr const char* kOpticalBits = "Expected 16 or 8 BitsPerSample for image file";
 constexpr const char* kReadError = "Error reading Tiff file";
 constexpr const char* kNoMemory = "Could not allocate memory";
+constexpr const char* kPhotoUnreadable = "Error reading image file";
 constexpr const char* kTiled =
     "This TIFF file stores its image in tiles. Only files whose image is stored in strips can be read.";
 constexpr const char* kPlanar =
@@ -681,20 +683,15 @@ void Refuse(Ui& ui, const char* message, const std::string& second = {}) {
 // Returned by a band filler when libtiff could not decode a row; never shown.
 constexpr char kLibraryFailed[] = "libtiff failed";
 
-// Reads through libtiff a file the hand-written reader declined with
-// `declined`. prepare() readies the record before the first allocation.
+// Reads the rows of a decoded image (libtiff's, or a PNG's or JPEG's) into
+// the slot. prepare() readies the record before the first allocation.
 // Returns nullptr when the image was read, else the first line of the
-// refusal, with its second line in `second`.
-template <class Prepare>
-const char* ReadThroughLibrary(Model& m, Ui& ui, ImageKind kind, FileBytes& file, const std::string& fileName,
-                               const char* declined, Prepare prepare, std::string& second) {
+// refusal (`declined` when the rows cannot be decoded), with its second line
+// in `second`.
+template <class Source, class Prepare>
+const char* ReadRows(Model& m, Ui& ui, ImageKind kind, Source& t, const char* declined, Prepare prepare,
+                     std::string& second) {
     const bool radiograph = kind == ImageKind::Radiograph;
-    LibraryTiff t(file, fileName);
-    bool noMemory = false;
-    if (!t.Open() || !t.Suits(radiograph, noMemory)) {
-        second = t.Explanation();
-        return noMemory ? kNoMemory : declined;
-    }
     prepare();
     const char* message = nullptr;
     if (radiograph) {
@@ -703,11 +700,8 @@ const char* ReadThroughLibrary(Model& m, Ui& ui, ImageKind kind, FileBytes& file
         m.misc.nLinesPerColumn = 1;
         r.nWidth = int32_t(t.length);
         r.nHeight = int32_t(t.width);
-        const std::size_t rowBytes = 2 * std::size_t(t.width);
         auto fill = [&](uint64_t, std::size_t n, uint8_t* band) -> const char* {
-            for (std::size_t k = 0; k < n; ++k)
-                if (!t.NextGreyRow(band + k * rowBytes)) return kLibraryFailed;
-            return nullptr;
+            return t.GreyRows(uint32_t(n), band) ? nullptr : kLibraryFailed;
         };
         int32_t minSample = 0;
         // Widened 8-bit and scaled float samples are no offset-binary 16-bit ones.
@@ -715,6 +709,8 @@ const char* ReadThroughLibrary(Model& m, Ui& ui, ImageKind kind, FileBytes& file
         if (t.floating && !t.ScanFloatRange()) message = kLibraryFailed;
         if (!message) message = TurnRows(r, fill, offsetBinary, minSample);
         if (!offsetBinary) minSample = std::min(minSample, int32_t(32768));
+        // The information box notes a radiograph that had only 8 bits.
+        if (!message) r.bWidenedFrom8Bit = t.eightBit ? 1 : 0;
         if (!message && !FinishRadiograph(m, ui, r, minSample)) message = kNoMemory;
     } else {
         OpticalImage& o = *m.pCurOptical;
@@ -744,6 +740,37 @@ const char* ReadThroughLibrary(Model& m, Ui& ui, ImageKind kind, FileBytes& file
     }
     if (message) second = t.Explanation().substr(0, t.Explanation().rfind(" \u2014 "));
     return message;
+}
+
+// Reads through libtiff a file the hand-written reader declined with
+// `declined`.
+template <class Prepare>
+const char* ReadThroughLibrary(Model& m, Ui& ui, ImageKind kind, FileBytes& file, const std::string& fileName,
+                               const char* declined, Prepare prepare, std::string& second) {
+    LibraryTiff t(file, fileName);
+    bool noMemory = false;
+    if (!t.Open() || !t.Suits(kind == ImageKind::Radiograph, noMemory)) {
+        second = t.Explanation();
+        return noMemory ? kNoMemory : declined;
+    }
+    return ReadRows(m, ui, kind, t, declined, prepare, second);
+}
+
+// A PNG or JPEG file, held whole, decoded and read as libtiff's rows are.
+template <class Prepare>
+const char* ReadPhotoFile(Model& m, Ui& ui, ImageKind kind, FileBytes& file, const std::string& fileName,
+                          PhotoFormat format, Prepare prepare, std::string& second) {
+    const bool radiograph = kind == ImageKind::Radiograph;
+    if (!file.Whole() && !file.LoadRest()) return kNoMemory;
+    PhotoDecoder d(file.data(), file.size, format, fileName);
+    bool noMemory = false;
+    if (!d.Decode(radiograph, noMemory)) {
+        second = d.Explanation();
+        if (noMemory) return kNoMemory;
+        return radiograph && d.reason.rfind("a radiograph needs", 0) == 0 ? kRadiographSamples
+                                                                          : kPhotoUnreadable;
+    }
+    return ReadRows(m, ui, kind, d, kPhotoUnreadable, prepare, second);
 }
 
 }  // namespace
@@ -795,6 +822,10 @@ int ReadTiffPath(Model& m, Ui& ui, ImageKind kind, const std::string& path) {
     };
 
     std::string second;
+    if (const PhotoFormat format = PhotoFormatOfName(fileName); format != PhotoFormat::None) {
+        const char* message = ReadPhotoFile(m, ui, kind, file, fileName, format, prepare, second);
+        return message ? refuse(message, second) : 1;
+    }
     if (file.size < 4 || GetLe16(file.data() + 2) != 42) {
         // Big-endian or BigTIFF: libtiff's, or no TIFF at all.
         const char* message = ReadThroughLibrary(m, ui, kind, file, fileName, kNotVersion42, prepare, second);
@@ -843,7 +874,9 @@ const char* LoadRadiographSamples(const std::string& path, HeapArray<uint8_t>& b
 int ReadTiffFile(Model& m, Ui& ui, ImageKind kind) {
     OpenFileRequest request;
     request.title = "Open TIFF file";
-    request.filters = {{"TIFF files (*.tif)", "*.tif"}, {"All files (*.*)", "*.*"}};
+    request.filters = {{"Images (*.tif *.tiff *.png *.jpg *.jpeg)", "*.tif *.tiff *.png *.jpg *.jpeg"},
+                       {"TIFF files (*.tif)", "*.tif"},
+                       {"All files (*.*)", "*.*"}};
     request.initialFolder = m.defaults.szLastFolder;
     request.initialName = kind == ImageKind::Optical ? "optical.tif" : "radiograph.tif";
     std::string path;

@@ -23,7 +23,7 @@ std::string ElementNameOf(const Model& m, int element) {
     const int e = element - 1;
     if (e < 0 || e >= kMaxElements) return {};
     const char* s = m.display.szElementName[e];
-    return std::string(s, strnlen(s, kElementNameLen));
+    return std::string(s, strnlen(s, kElementNameBytes));
 }
 
 std::string Format(const char* format, double v) {
@@ -162,8 +162,11 @@ ReadoutText ComputeReadout(const Model& m, Point p) {
             const int element = m.defaults.nPlotElement[qi];
             if (element < 1 || element > kMaxElements) break;
             const std::string name = ElementNameOf(m, element);
+            // A missing value, or a point taken out of the plots, shows none.
+            if (cs2.ElementValue(0, k) < 0) break;
             if (m.defaults.nPlotMode[qi] == 0 && m.defaults.bPlotRatio[qi] == 0) {
                 const double v = cs2.ElementValue(element - 1, k);
+                if (std::isnan(v)) break;
                 if (name.find("face") != std::string::npos) {
                     out.value = name + Format(":- %4.2f", v);
                 } else {
@@ -171,8 +174,8 @@ ReadoutText ComputeReadout(const Model& m, Point p) {
                     out.value = name + ":- " + std::to_string(RoundToInt(bounded));
                 }
             } else if (!m.pPlotValues.empty()) {
-                out.value = name + ":- " +
-                            FormatShortExponent(m.pPlotValues[qi * kPlotValueStride + std::size_t(g0 + k)]);
+                const double v = m.pPlotValues[qi * kPlotValueStride + std::size_t(g0 + k)];
+                if (!std::isnan(v)) out.value = name + ":- " + FormatShortExponent(v);
             }
             break;
         }

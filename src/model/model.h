@@ -27,14 +27,18 @@ inline constexpr int kMaxHLines = 8;
 inline constexpr int kMaxVLines = 10;
 inline constexpr int kMaxTextFields = 8;
 inline constexpr int kMaxPlots = 10;
-inline constexpr int kElementNameLen = 16;
+inline constexpr int kElementNameLen = 16;  // characters of an element name
 inline constexpr int kMaxContrastRegions = 8;
+// Depth bands whose points the user took out of every plot (Delete Points).
+inline constexpr int kMaxDeletedBands = 32;
 // Text fields hold characters, kept as UTF-8 of up to 4 bytes each: a field
 // of 31 or 63 characters (32 or 64 with the NUL) has room for all of them.
 inline constexpr std::size_t kShortTextChars = 31;
 inline constexpr std::size_t kLongTextChars = 63;
 inline constexpr std::size_t kShortTextBytes = 4 * kShortTextChars + 1;
 inline constexpr std::size_t kLongTextBytes = 4 * kLongTextChars + 1;
+// An element name holds its 16 characters whole in the same way.
+inline constexpr std::size_t kElementNameBytes = 4 * kElementNameLen + 1;
 inline constexpr int kPlotValueStride = 262144;  // doubles per plot in pPlotValues
 
 // What a core scanner can produce, applied to the numbers document.txt gives:
@@ -242,6 +246,8 @@ struct RadiographImage {
     int32_t nRadiographTop = 0;
     int32_t nMaxValue = 0;
     HeapArray<uint16_t> pSamples;  // nHeight rows of nWidth samples, row 0 at the top
+    // 1 when the file held 8-bit samples, widened to 16 bits (times 257).
+    int32_t bWidenedFrom8Bit = 0;
     float fRadWindowRowScale = 0;
     float fRadiographHeightFrac = 0;
 };
@@ -300,6 +306,11 @@ struct CoreSection {
     // Millimetres added to the section's start depth where a core is shown:
     // the user's correction of where the section sits in the core.
     float fDepthCorrection = 0;
+    // The points [nDeletedFrom, nDeletedTo) of each band are out of every
+    // plot (validity kDeletedPointMark); a band with nDeletedTo <= nDeletedFrom
+    // is not in use.
+    std::array<int32_t, kMaxDeletedBands> nDeletedFrom{};
+    std::array<int32_t, kMaxDeletedBands> nDeletedTo{};
 
     float& ElementValue(int element, int point) { return fElementData[element * kMaxPoints + point]; }
     float ElementValue(int element, int point) const { return fElementData[element * kMaxPoints + point]; }
@@ -420,7 +431,11 @@ struct DisplayState {
     int32_t bExpanded = 0;
     int32_t bChangesMade = 0;
     int32_t bContrastRegionDrag = 0;
-    char szElementName[kMaxElements][kElementNameLen] = {};
+    char szElementName[kMaxElements][kElementNameBytes] = {};
+    // Per element column, for the CSV header: the unit of its values and the
+    // file it was read from (empty when not known).
+    std::array<std::string, kMaxElements> sElementUnit;
+    std::array<std::string, kMaxElements> sElementSource;
     char szMainTitle[kShortTextBytes] = {};
     char szTextField[kMaxTextFields][kShortTextBytes] = {};
 };
@@ -572,11 +587,13 @@ void SetLastFolder(Model& m, std::string_view folder);
 // image while szLastFolder is still its cut copy, else szLastFolder.
 std::string DetailsFolder(const Model& m);
 
-// Characters a fixed buffer holds: a text field's 31 or 63, else one a byte.
+// Characters a fixed buffer holds: a text field's 31 or 63, an element
+// name's 16, else one a byte.
 template <std::size_t N>
 constexpr std::size_t TextCapacity() {
     if constexpr (N == kShortTextBytes) return kShortTextChars;
     if constexpr (N == kLongTextBytes) return kLongTextChars;
+    if constexpr (N == kElementNameBytes) return std::size_t(kElementNameLen);
     return N - 1;
 }
 // Copies text into a fixed buffer, cut at its capacity at a character

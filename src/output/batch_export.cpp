@@ -180,6 +180,9 @@ ExportOptions PageOptions(const BatchOptions& b, const std::string& folder) {
     o.dpi = b.bPdf ? 600 : 96;
     o.noSession = b.noSession;
     o.sessionPath = b.sessionPath;
+    o.scaleDenominator = b.scaleDenominator;
+    o.paper = b.paper;
+    o.portrait = b.portrait;
     o.sessionTemplate = b.sessionTemplate;
     return o;
 }
@@ -231,6 +234,8 @@ void CombineJob(Model& m, const StartState& start, const BatchOptions& b,
     ExportOptions o = PageOptions(b, {});
     o.dpi = 600;  // as a PDF page of its own
     int pages = 0;
+    PdfUpdate update;
+    std::string firstTitle, lastTitle;
     QtOutputFile file(b.combinePath, QtOutputFile::Kind::Pdf);
     if (!file.Open()) {
         ui.MessageBox("could not write '" + b.combinePath + "': " + file.Error(), "", MB_OK);
@@ -252,11 +257,19 @@ void CombineJob(Model& m, const StartState& start, const BatchOptions& b,
             CollectingUi quiet;
             if (LoadExportSection(m, quiet, o, page) == ExportLoad::Refused) continue;
             if (pages > 0) writer.newPage();
-            if (!DrawPdfSheet(m, painter, writer, o)) file.Fail("Could not allocate memory");
-            ++pages;
+            PdfSheets sheets;
+            if (!DrawPdfSheets(m, painter, writer, o, sheets)) file.Fail(sheets.error);
+            // A bookmark per section, and per sheet under it.
+            const std::string title = PdfTitle(m);
+            update.outline.push_back(SectionOutlineItem(title, sections[i].relative, pages, sheets));
+            if (pages == 0) firstTitle = title;
+            lastTitle = title;
+            pages += sheets.pages;
         }
         if (painter.isActive() && !painter.end()) file.Fail("the PDF could not be finished");
     }
+    update.subject = firstTitle == lastTitle ? firstTitle : firstTitle + " to " + lastTitle;
+    file.SetPdfUpdate(std::move(update));
     if (pages == 0 && !file.Failed()) {
         file.Discard();
         ui.MessageBox("no section could be read for '" + b.combinePath + "'", "", MB_OK);
@@ -545,7 +558,8 @@ std::string BatchHelpText() {
            "                      whatever N\n"
            "  --combine FILE.pdf  also one PDF with a page per section, ordered by the\n"
            "                      Section key of document.txt (numbers by value first),\n"
-           "                      then by folder\n"
+           "                      then by folder, and a bookmark per section (and per\n"
+           "                      sheet with --scale)\n"
            "  --shard K/N         write only the K-th of N shares of the sections (1 <= K\n"
            "                      <= N), each a run of the list sorted by folder: N runs,\n"
            "                      on one machine or many, write the pages of one run\n"
@@ -553,12 +567,15 @@ std::string BatchHelpText() {
            "  --cores             one page per core instead: each folder that holds\n"
            "                      section folders (and no images of its own) is a core,\n"
            "                      exported as --export --core exports it\n"
+           "  --scale 1:N, --paper A4|A3|letter, --portrait  as for --export, for the\n"
+           "                      PDF pages and the combined PDF (not for PNG pages)\n"
            "  --no-session, --session FILE  as for --export, for every section\n"
            "With --combine-only OUT.pdf PAGEDIR, the PDF that --combine would have made\n"
            "is made once every share of a --shard run into PAGEDIR has finished: each\n"
            "share leaves a list of its pages there (.vorda-plot-share-K-of-N), and the\n"
            "sections whose pages are in PAGEDIR are drawn again from their folders, in\n"
-           "the order --combine gives them. Give it the shares' session options.\n"
+           "the order --combine gives them. Give it the shares' session options (and the\n"
+           "sheet options the combined PDF is to have).\n"
            "On a terminal a progress line shows the sections done, the time and the\n"
            "folder; at the end a summary lists what was written, every refused folder\n"
            "with the reader's reason (a session that cannot be read counts as a refused\n"
@@ -574,7 +591,8 @@ std::string BatchHelpText() {
 
 bool ParseBatchArguments(int argc, char** argv, BatchOptions& o, std::string& error) {
     bool haveOut = false, ended = false;
-    std::string pageOption;  // the first option that writes pages
+    std::string pageOption;   // the first option that writes pages
+    std::string sheetOption;  // the first PDF sheet option
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (!ended && a == "--") {
@@ -631,6 +649,9 @@ bool ParseBatchArguments(int argc, char** argv, BatchOptions& o, std::string& er
             }
         } else if (ReadSessionOption(argc, argv, i, o.noSession, o.sessionPath, error)) {
             if (!error.empty()) return false;
+        } else if (ReadSheetOption(argc, argv, i, o.scaleDenominator, o.paper, o.portrait, error)) {
+            if (!error.empty()) return false;
+            if (sheetOption.empty()) sheetOption = a;
         } else if (a == "--combine") {
             const char* v = OptionValue(argc, argv, i, error);
             if (!v) return false;
@@ -668,6 +689,10 @@ bool ParseBatchArguments(int argc, char** argv, BatchOptions& o, std::string& er
         return false;
     }
     if (!CheckSessionOptions(o.noSession, o.sessionPath, error)) return false;
+    if (!sheetOption.empty() && !o.bPdf && o.combinePath.empty()) {
+        error = sheetOption + " is for PDF pages: give --format pdf or --combine FILE.pdf";
+        return false;
+    }
     if (!haveOut || o.outDir.empty()) {
         error = "--export-all needs the output folder";
         return false;

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "output/page_export.h"
+
 // The options of a batch export, as parsed from the command line.
 struct BatchOptions {
     std::string outDir;
@@ -21,6 +23,10 @@ struct BatchOptions {
     int shard = 0;                // --shard K/N: this run writes the K-th share (from 1) ...
     int shardCount = 0;           // ... of N; 0: every section
     bool cores = false;           // --cores: a page per core (a folder of section folders)
+    // The PDF sheet options of the PDF pages and the combined PDF.
+    int scaleDenominator = 0;
+    ExportOptions::Paper paper = ExportOptions::Paper::A4;
+    bool portrait = false;
     bool help = false;
 };
 

@@ -9,12 +9,15 @@ namespace {
 
 // The options that take a value, by the mode they belong to; the first of
 // each list names its mode.
-constexpr const char* kExportValueOptions[] = {"--export", "--profile-csv", "--size",    "--dpi", "--zoom",
-                                               "--scroll", "--expand",      "--overlay", "--core"};
+constexpr const char* kExportValueOptions[] = {"--export",  "--profile-csv", "--data-csv", "--size",
+                                               "--dpi",     "--zoom",        "--scroll",   "--expand",
+                                               "--overlay", "--core"};
 constexpr const char* kBatchValueOptions[] = {"--export-all", "--format", "--jobs",
                                               "--combine",    "--shard",  "--combine-only"};
 // The session options belong to both exports; only --session takes a value.
 constexpr const char* kSessionOptions[] = {"--session", "--no-session"};
+// So do the PDF sheet options; --portrait takes no value.
+constexpr const char* kSheetOptions[] = {"--scale", "--paper", "--portrait"};
 
 bool OneOf(const std::string& a, const auto& list) {
     for (const char* o : list)
@@ -65,6 +68,7 @@ ProgramRequest ReadProgramRequest(int argc, char** argv) {
     bool help = false, version = false, exportMode = false, batchMode = false, ended = false;
     std::string exportOption, batchOption;  // the first option of each mode's own
     std::string sessionOption;              // the first session option
+    std::string sheetOption;                // the first PDF sheet option
     std::vector<std::string> names;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -94,11 +98,18 @@ ProgramRequest ReadProgramRequest(int argc, char** argv) {
             ++i;
             continue;
         }
+        if (OneOf(a, kSheetOptions)) {
+            if (sheetOption.empty()) sheetOption = a;
+            if (a == "--portrait") continue;
+            if (i + 1 >= argc) return Usage(a + " needs a value");
+            ++i;
+            continue;
+        }
         const bool exportOpt = OneOf(a, kExportValueOptions), batchOpt = OneOf(a, kBatchValueOptions);
         if (!exportOpt && !batchOpt) return Usage("unknown option " + a);
         if (i + 1 >= argc) return Usage(a + " needs a value");
         ++i;  // the value, whatever it looks like
-        if (a == "--export" || a == "--profile-csv")
+        if (a == "--export" || a == "--profile-csv" || a == "--data-csv")
             exportMode = true;
         else if (a == "--export-all" || a == "--combine-only")
             batchMode = true;
@@ -120,8 +131,10 @@ ProgramRequest ReadProgramRequest(int argc, char** argv) {
         return Usage(exportOption + " needs --export");
     } else if (!batchOption.empty()) {
         return Usage(batchOption + " needs --export-all");
+    } else if (!sheetOption.empty()) {
+        return Usage(sheetOption + " needs --export or --export-all");
     } else if (!sessionOption.empty()) {
-        return Usage(sessionOption + " needs --export, --profile-csv or --export-all");
+        return Usage(sessionOption + " needs --export, --profile-csv, --data-csv or --export-all");
     } else if (names.size() > 1) {
         return Usage("only one section folder can be opened");
     } else if (!names.empty()) {
@@ -132,14 +145,17 @@ ProgramRequest ReadProgramRequest(int argc, char** argv) {
 
 std::string UsageText() {
     return "Usage: vorda-plot [--] [FOLDER]\n"
-           "  or:  vorda-plot --export OUT.png|OUT.pdf|OUT.svg [--size WxH] [--dpi N] [--zoom N] "
-           "[--scroll N] [--expand TOP:BOTTOM] [--overlay or|and] [--no-session|--session FILE] "
-           "[--profile-csv OUT.csv] [--] FOLDER|--core COREFOLDER\n"
-           "  or:  vorda-plot --profile-csv OUT.csv [--export OUT.png|OUT.pdf|OUT.svg] [view options] "
-           "[--no-session|--session FILE] [--] FOLDER\n"
+           "  or:  vorda-plot --export OUT.png|OUT.pdf|OUT.svg|OUT.tif [--size WxH] [--dpi N] [--zoom N] "
+           "[--scroll N] [--expand TOP:BOTTOM] [--overlay or|and] [--scale 1:N] [--paper A4|A3|letter] "
+           "[--portrait] [--no-session|--session FILE] [--profile-csv OUT.csv] [--data-csv OUT.csv] [--] "
+           "FOLDER|--core COREFOLDER\n"
+           "  or:  vorda-plot --profile-csv OUT.csv|--data-csv OUT.csv [--export "
+           "OUT.png|OUT.pdf|OUT.svg|OUT.tif] "
+           "[view options] [--no-session|--session FILE] [--] FOLDER\n"
            "  or:  vorda-plot --export-all OUTDIR ROOT [--format png|pdf] [--jobs N] [--combine FILE.pdf] "
-           "[--shard K/N] [--cores] [--no-session|--session FILE]\n"
-           "  or:  vorda-plot --combine-only OUT.pdf PAGEDIR [--no-session|--session FILE]\n"
+           "[--shard K/N] [--cores] [PDF sheet options] [--no-session|--session FILE]\n"
+           "  or:  vorda-plot --combine-only OUT.pdf PAGEDIR [PDF sheet options] [--no-session|--session "
+           "FILE]\n"
            "  or:  vorda-plot --help|--version\n";
 }
 

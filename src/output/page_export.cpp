@@ -12,6 +12,7 @@
 #include <QPdfWriter>
 #include <QSvgGenerator>
 #include <QTextStream>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 
 #include "app/core_loader.h"
 #include "app/document.h"
+#include "app/print_page.h"
 #include "app/profile_data.h"
 #include "app/view.h"
 #include "model/model.h"
@@ -31,6 +33,7 @@
 #include "output/batch_export.h"
 #include "output/command_line.h"
 #include "output/page_output.h"
+#include "output/tiff_page.h"
 #include "platform/qt/qt_device_context.h"
 #include "platform/qt/qt_output_file.h"
 #include "platform/qt/qt_text.h"
@@ -103,66 +106,74 @@ int CouldNotWrite(Ui& ui, const std::string& path, const std::string& reason) {
     return 1;
 }
 
+// Draws the screen page of o.width x o.height pixels onto `page`, as the
+// window shows it; false for want of memory.
+bool DrawScreenPage(Model& m, const ExportOptions& o, QImage& page) {
+    QPainter painter(&page);
+    PageOutputFrame frame;
+    frame.rcPage = Rect{0, 0, o.width, o.height};
+    frame.nScrollPos = o.scroll;
+    return DrawPageOutput(m, painter, page, frame);
+}
+
 int WritePng(Model& m, Ui& ui, const ExportOptions& o, QImage& page) {
     QtOutputFile file(o.outPath);
     if (!file.Open()) return CouldNotWrite(ui, o.outPath, file.Error());
-    {
-        QPainter painter(&page);
-        PageOutputFrame frame;
-        frame.rcPage = Rect{0, 0, o.width, o.height};
-        frame.nScrollPos = o.scroll;
-        if (!DrawPageOutput(m, painter, page, frame)) file.Fail(kCouldNotAllocate);
-    }
+    if (!DrawScreenPage(m, o, page)) file.Fail(kCouldNotAllocate);
     QImageWriter writer(file.Device(), "png");
     if (file.Failed() || !writer.write(page)) file.Fail(writer.errorString().toStdString());
     if (!file.Finish()) return CouldNotWrite(ui, o.outPath, file.Error());
     return 0;
 }
 
+// The page raster of the PNG export as an 8-bit RGB TIFF at o.dpi.
+int WriteTiff(Model& m, Ui& ui, const ExportOptions& o, QImage& page) {
+    OutputFile file(o.outPath);
+    if (!file.Open()) return CouldNotWrite(ui, o.outPath, file.Error());
+    if (!DrawScreenPage(m, o, page)) file.Fail(kCouldNotAllocate);
+    if (!file.Failed()) WriteRgbTiff(file, page, o.dpi, PdfCreator());
+    if (!file.Commit()) return CouldNotWrite(ui, o.outPath, file.Error());
+    return 0;
+}
+
+// The last name of a folder's path, a trailing separator or not.
+std::string FolderName(const std::string& folder) {
+    fs::path p = fs::path(folder).lexically_normal();
+    if (p.filename().empty()) p = p.parent_path();
+    return p.filename().string();
+}
+
 int WritePdf(Model& m, Ui& ui, const ExportOptions& o) {
     QtOutputFile file(o.outPath, QtOutputFile::Kind::Pdf);
     if (!file.Open()) return CouldNotWrite(ui, o.outPath, file.Error());
     {
+        const std::string title = PdfTitle(m);
+        PdfUpdate update;
+        update.subject = title;
         QPdfWriter writer(file.Device());
-        SetUpPdfWriter(writer, o, PdfTitle(m));
+        SetUpPdfWriter(writer, o, title);
         QPainter painter;
         if (!painter.begin(&writer)) {
             file.Fail("the PDF could not be started");
         } else {
-            if (!DrawPdfSheet(m, painter, writer, o)) file.Fail(kCouldNotAllocate);
+            PdfSheets sheets;
+            if (!DrawPdfSheets(m, painter, writer, o, sheets)) file.Fail(sheets.error);
             if (!painter.end()) file.Fail("the PDF could not be finished");
+            // A page over several sheets gets a bookmark per sheet.
+            if (sheets.footers.size() > 1)
+                update.outline.push_back(SectionOutlineItem(title, FolderName(o.folder), 0, sheets));
         }
+        file.SetPdfUpdate(std::move(update));
     }
     if (!file.Finish()) return CouldNotWrite(ui, o.outPath, file.Error());
     return 0;
 }
 
-// The screen page as SVG: the page of the PNG export, its lines, fills and
-// texts as vector elements and its images as embedded PNG, o.width x o.height
-// pixels at o.dpi with a view box of those pixels.
 int WriteSvg(Model& m, Ui& ui, const ExportOptions& o) {
     QtOutputFile file(o.outPath);
     if (!file.Open()) return CouldNotWrite(ui, o.outPath, file.Error());
-    {
-        QSvgGenerator svg;
-        svg.setOutputDevice(file.Device());
-        svg.setSize(QSize(o.width, o.height));
-        svg.setViewBox(QRect(0, 0, o.width, o.height));
-        svg.setResolution(o.dpi);
-        // Qt writes the title and description as they are given: escaped here.
-        svg.setTitle(XmlSafeText(ToQString(PdfTitle(m))).toHtmlEscaped());
-        svg.setDescription(XmlSafeText(ToQString(PdfCreator())).toHtmlEscaped());
-        QPainter painter;
-        if (!painter.begin(&svg)) {
-            file.Fail("the SVG could not be started");
-        } else {
-            PageOutputFrame frame;
-            frame.rcPage = Rect{0, 0, o.width, o.height};
-            frame.nScrollPos = o.scroll;
-            if (!DrawPageOutput(m, painter, svg, frame)) file.Fail(kCouldNotAllocate);
-            if (!painter.end()) file.Fail("the SVG could not be finished");
-        }
-    }
+    std::string error;
+    if (!DrawSvgPage(m, o, *file.Device(), error)) file.Fail(error);
     if (!file.Finish()) return CouldNotWrite(ui, o.outPath, file.Error());
     return 0;
 }
@@ -207,16 +218,18 @@ std::string ExportHelpText() {
            "menu do - radiograph.tif, else the first *.raw file (HighRes), then\n"
            "optical.tif, each followed by document.txt - composes its page and writes it\n"
            "to OUT, without a window. OUT ending in .png gives an image of the window\n"
-           "size; OUT ending in .svg gives the same page as SVG (lines, fills and texts\n"
+           "size, OUT ending in .tif or .tiff the same image as an 8-bit RGB TIFF at --dpi;\n"
+           "OUT ending in .svg gives the same page as SVG (lines, fills and texts\n"
            "as vector elements, images embedded as PNG, the page's pixels at --dpi as\n"
            "its view box); OUT ending in .pdf gives one A4 landscape page with the\n"
-           "printer margins of the settings. A file that is refused or cannot be opened is left out of\n"
+           "printer margins of the settings (or, with --scale, as many pages as the\n"
+           "depth scale needs). A file that is refused or cannot be opened is left out of\n"
            "the page; it and the files not found are named on standard error.\n"
            "\n"
            "Options:\n"
            "  --size WxH          window size in pixels the page is laid out for\n"
            "                      (default 1000x700; the PNG has this size)\n"
-           "  --dpi N             resolution (default 96 for PNG and SVG, 600 for PDF)\n"
+           "  --dpi N             resolution (default 96 for PNG, TIFF and SVG, 600 for PDF)\n"
            "  --zoom N            vertical zoom 1, 2, 4, 8, 16 or 32 (default 1)\n"
            "  --scroll N          vertical scroll position in window pixels when zoomed\n"
            "  --expand TOP:BOTTOM show the depth interval TOP..BOTTOM (mm below the\n"
@@ -229,10 +242,27 @@ std::string ExportHelpText() {
            "                      stacked on one depth axis; --profile-csv then gives\n"
            "                      one row per point over the whole core, and --expand\n"
            "                      counts from the top of the core\n"
+           "  --scale 1:N         PDF only: draw the depth axis at true scale, 1 mm of core\n"
+           "                      on 1/N mm of paper (N from 1 to 1000); a section (or the\n"
+           "                      --expand interval) longer than a sheet goes on over the\n"
+           "                      next sheets, each with the\n"
+           "                      headings, its depths in a footer (\"Depth 480\u2013960 mm,\n"
+           "                      sheet 2 of 3\") and a mark where the previous one ended;\n"
+           "                      the information box, titles and text fields are on the\n"
+           "                      first sheet; the columns are those of the one-sheet page.\n"
+           "                      The PDF has a bookmark per sheet. Not with --zoom\n"
+           "  --paper A4|A3|letter  PDF only: the sheet size (default A4; any case)\n"
+           "  --portrait          PDF only: portrait sheets (default landscape)\n"
            "  --profile-csv OUT.csv  write the radiograph profile as CSV: one row per\n"
            "                      data point the plot draws (point, depth in mm as on the\n"
            "                      page, strip sum, plotted value, plot mode); the header\n"
            "                      names the units, the data region and the grey limits\n"
+           "  --data-csv OUT.csv  write the section's data as CSV with the same writer:\n"
+           "                      one row per data point (point, depth in mm as on the\n"
+           "                      page, every column read from the section's tables,\n"
+           "                      the strip sum, each plot's plotted value, the plot\n"
+           "                      modes); units and sources in the header names, a\n"
+           "                      missing value an empty cell\n"
            "  --no-session        leave the section's session out: the page as the files\n"
            "                      alone give it\n"
            "  --session FILE      apply the session FILE as a template instead of the\n"
@@ -259,18 +289,62 @@ std::string ExportHelpText() {
            "Every message a reader would show is printed to standard error as one line,\n"
            "with control characters in names shown escaped (\\n, \\x1b).\n"
            "\n"
-           "Exit status: 0 when the page (and the CSV file) was written; 1 when a file\n"
+           "Exit status: 0 when the page (and the CSV files) were written; 1 when a file\n"
            "of the folder or its session was refused or could not be opened (the page\n"
            "is written without it), no image could be read, FOLDER is no section\n"
            "folder, the expanded interval was refused, the section has no radiograph\n"
-           "for the CSV file, or an output file could not be written; 2 for wrong\n"
+           "for the profile or no data points for the data table, or an output file\n"
+           "could not be written; 2 for wrong\n"
            "arguments and for a --session FILE that cannot be read or is no session\n"
            "(then nothing is read or written).\n" +
            BatchHelpText();
 }
 
+PageFormat PageFormatOf(const std::string& path) {
+    if (EndsWithNoCase(path, ".png")) return PageFormat::Png;
+    if (EndsWithNoCase(path, ".pdf")) return PageFormat::Pdf;
+    if (EndsWithNoCase(path, ".svg")) return PageFormat::Svg;
+    if (EndsWithNoCase(path, ".tif") || EndsWithNoCase(path, ".tiff")) return PageFormat::Tiff;
+    return PageFormat::None;
+}
+
+bool ReadSheetOption(int argc, char** argv, int& i, int& scaleDenominator, ExportOptions::Paper& paper,
+                     bool& portrait, std::string& error) {
+    const std::string a = argv[i];
+    if (a == "--portrait") {
+        portrait = true;
+        return true;
+    }
+    if (a != "--scale" && a != "--paper") return false;
+    const char* v = OptionValue(argc, argv, i, error);
+    if (!v) return true;
+    const std::string s = v;
+    if (a == "--scale") {
+        int n = 0;
+        if (s.find(' ') != std::string::npos || !ParseScaleRatio(s, n)) {
+            error = "--scale wants 1:N with N a whole number from 1 to " +
+                    std::to_string(kMaxScaleDenominator) + " (such as 1:2)";
+            return true;
+        }
+        scaleDenominator = n;
+        return true;
+    }
+    std::string lower = s;
+    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (lower == "a4")
+        paper = ExportOptions::Paper::A4;
+    else if (lower == "a3")
+        paper = ExportOptions::Paper::A3;
+    else if (lower == "letter")
+        paper = ExportOptions::Paper::Letter;
+    else
+        error = "--paper wants A4, A3 or letter";
+    return true;
+}
+
 bool ParseExportArguments(int argc, char** argv, ExportOptions& o, std::string& error) {
     bool ended = false;
+    std::string sheetOption;  // the first PDF sheet option
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (!ended && a == "--") {
@@ -295,6 +369,10 @@ bool ParseExportArguments(int argc, char** argv, ExportOptions& o, std::string& 
             const char* v = OptionValue(argc, argv, i, error);
             if (!v) return false;
             o.profileCsvPath = v;
+        } else if (a == "--data-csv") {
+            const char* v = OptionValue(argc, argv, i, error);
+            if (!v) return false;
+            o.dataCsvPath = v;
         } else if (a == "--size") {
             const char* v = OptionValue(argc, argv, i, error);
             if (!v) return false;
@@ -355,6 +433,9 @@ bool ParseExportArguments(int argc, char** argv, ExportOptions& o, std::string& 
             }
         } else if (ReadSessionOption(argc, argv, i, o.noSession, o.sessionPath, error)) {
             if (!error.empty()) return false;
+        } else if (ReadSheetOption(argc, argv, i, o.scaleDenominator, o.paper, o.portrait, error)) {
+            if (!error.empty()) return false;
+            if (sheetOption.empty()) sheetOption = a;
         } else {
             error = "unknown option " + a;
             return false;
@@ -362,13 +443,20 @@ bool ParseExportArguments(int argc, char** argv, ExportOptions& o, std::string& 
     }
     if (o.help) return true;
     if (!CheckSessionOptions(o.noSession, o.sessionPath, error)) return false;
-    if (o.outPath.empty() && o.profileCsvPath.empty()) {
+    if (!sheetOption.empty() && !EndsWithNoCase(o.outPath, ".pdf")) {
+        error = sheetOption + " is for a PDF page: OUT must end in .pdf";
+        return false;
+    }
+    if (o.scaleDenominator > 0 && o.zoom > 1) {
+        error = "--scale draws the whole page at its own depth scale: it does not go with --zoom";
+        return false;
+    }
+    if (o.outPath.empty() && o.profileCsvPath.empty() && o.dataCsvPath.empty()) {
         error = "--export needs the output file";
         return false;
     }
-    if (!o.outPath.empty() && !EndsWithNoCase(o.outPath, ".png") && !EndsWithNoCase(o.outPath, ".pdf") &&
-        !EndsWithNoCase(o.outPath, ".svg")) {
-        error = "the output file must end in .png, .pdf or .svg";
+    if (!o.outPath.empty() && PageFormatOf(o.outPath) == PageFormat::None) {
+        error = "the output file must end in .png, .pdf, .svg, .tif or .tiff";
         return false;
     }
     if (!o.coreFolder.empty() && !o.folder.empty()) {
@@ -397,11 +485,43 @@ std::string PdfCreator() {
     return version.empty() ? std::string("Vorda Plot") : "Vorda Plot " + version;
 }
 
+// The screen page as SVG: the page of the PNG export, its lines, fills and
+// texts as vector elements and its images as embedded PNG, o.width x o.height
+// pixels at o.dpi with a view box of those pixels.
+bool DrawSvgPage(Model& m, const ExportOptions& o, QIODevice& device, std::string& error) {
+    QSvgGenerator svg;
+    svg.setOutputDevice(&device);
+    svg.setSize(QSize(o.width, o.height));
+    svg.setViewBox(QRect(0, 0, o.width, o.height));
+    svg.setResolution(o.dpi);
+    // Qt writes the title and description as they are given: escaped here.
+    svg.setTitle(XmlSafeText(ToQString(PdfTitle(m))).toHtmlEscaped());
+    svg.setDescription(XmlSafeText(ToQString(PdfCreator())).toHtmlEscaped());
+    QPainter painter;
+    if (!painter.begin(&svg)) {
+        error = "the SVG could not be started";
+        return false;
+    }
+    PageOutputFrame frame;
+    frame.rcPage = Rect{0, 0, o.width, o.height};
+    frame.nScrollPos = o.scroll;
+    const bool drawn = DrawPageOutput(m, painter, svg, frame);
+    if (!painter.end()) {
+        error = "the SVG could not be finished";
+        return false;
+    }
+    if (!drawn) error = kCouldNotAllocate;
+    return drawn;
+}
+
 void SetUpPdfWriter(QPdfWriter& writer, const ExportOptions& o, const std::string& title) {
     SetPdfDocumentInfo(writer, title, PdfCreator());
     writer.setResolution(o.dpi);
-    writer.setPageLayout(
-        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(0, 0, 0, 0)));
+    const QPageSize::PageSizeId size = o.paper == ExportOptions::Paper::A3       ? QPageSize::A3
+                                       : o.paper == ExportOptions::Paper::Letter ? QPageSize::Letter
+                                                                                 : QPageSize::A4;
+    writer.setPageLayout(QPageLayout(
+        QPageSize(size), o.portrait ? QPageLayout::Portrait : QPageLayout::Landscape, QMarginsF(0, 0, 0, 0)));
 }
 
 bool DrawPdfSheet(Model& m, QPainter& painter, QPdfWriter& writer, const ExportOptions& o) {
@@ -410,6 +530,50 @@ bool DrawPdfSheet(Model& m, QPainter& painter, QPdfWriter& writer, const ExportO
     frame.nScrollPos = o.scroll;
     frame.nScreenAreaHeight = o.height;
     return DrawPageOutput(m, painter, writer, frame);
+}
+
+bool DrawPdfSheets(Model& m, QPainter& painter, QPdfWriter& writer, const ExportOptions& o, PdfSheets& out) {
+    out = PdfSheets{};
+    if (o.scaleDenominator <= 0) {
+        out.pages = 1;
+        if (!DrawPdfSheet(m, painter, writer, o)) out.error = kCouldNotAllocate;
+        return out.error.empty();
+    }
+    const SheetPlan plan = PlanOutputSheets(m, painter, writer, o.scaleDenominator);
+    if (plan.bTooMany) {
+        out.error = TooManySheets(plan);
+        return false;
+    }
+    if (plan.nSheets == 0) {  // nothing to scale: the background page
+        out.pages = 1;
+        if (!DrawPdfSheet(m, painter, writer, o)) out.error = kCouldNotAllocate;
+        return out.error.empty();
+    }
+    for (int k = 0; k < plan.nSheets; ++k) {
+        if (k > 0) writer.newPage();
+        PageOutputFrame frame;
+        frame.bSheet = true;
+        frame.pPlan = &plan;
+        frame.nSheet = k;
+        ++out.pages;
+        out.footers.push_back(SheetFooterText(m, plan, k));
+        if (!DrawPageOutput(m, painter, writer, frame)) {
+            out.error = kCouldNotAllocate;
+            return false;
+        }
+    }
+    return true;
+}
+
+PdfOutlineItem SectionOutlineItem(const std::string& title, const std::string& fallback, int firstPage,
+                                  const PdfSheets& sheets) {
+    PdfOutlineItem item;
+    item.title = title.empty() ? fallback : title;
+    item.page = firstPage;
+    if (sheets.footers.size() > 1)
+        for (std::size_t k = 0; k < sheets.footers.size(); ++k)
+            item.children.push_back(PdfOutlineItem{sheets.footers[k], firstPage + int(k), {}});
+    return item;
 }
 
 bool PrepareExportModel(Model& m, Ui& ui) {
@@ -542,6 +706,7 @@ ExportLoad LoadExportSection(Model& m, Ui& ui, const ExportOptions& o, QImage& p
     }
     for (const FolderFileProblem& p : read.problems)
         ui.MessageBox((fs::path(o.folder) / p.name).string() + ": " + p.reason, "", MB_OK);
+    for (const std::string& note : read.notes) ui.MessageBox(o.folder + ": " + note, "", MB_OK);
     if (!read.bLoaded) {
         ui.MessageBox("No radiograph or optical image could be read from the folder '" + o.folder + "'", "",
                       MB_OK);
@@ -564,13 +729,9 @@ ExportLoad LoadExportSection(Model& m, Ui& ui, const ExportOptions& o, QImage& p
     return read.AnyRefused() || sessionFailed ? ExportLoad::ReadWithRefusal : ExportLoad::Read;
 }
 
-bool WriteProfileCsv(Model& m, Ui& ui, const std::string& path) {
-    const ProfileTable t = ComputeProfileTable(m);
-    if (!t.bRadiograph) {
-        ui.MessageBox("the section has no radiograph, so there is no profile for '" + path + "'", "", MB_OK);
-        return false;
-    }
-    const std::string text = FormatProfileCsv(t);
+namespace {
+
+bool WriteCsvText(Ui& ui, const std::string& path, const std::string& text) {
     OutputFile file(path);
     if (!file.Open() || !file.Write(text.data(), text.size()) || !file.Commit()) {
         CouldNotWrite(ui, path, file.Error());
@@ -579,16 +740,47 @@ bool WriteProfileCsv(Model& m, Ui& ui, const std::string& path) {
     return true;
 }
 
+}  // namespace
+
+bool WriteProfileCsv(Model& m, Ui& ui, const std::string& path) {
+    const DataCsvTable t = ComputeDataTable(m);
+    if (!t.bRadiograph) {
+        ui.MessageBox("the section has no radiograph, so there is no profile for '" + path + "'", "", MB_OK);
+        return false;
+    }
+    return WriteCsvText(ui, path, FormatDataCsv(t));
+}
+
+bool WriteDataCsv(Model& m, Ui& ui, const std::string& path) {
+    const DataCsvTable t = ComputeDataTable(m);
+    if (!t.bPoints) {
+        ui.MessageBox("the section has no data points, so there is no data for '" + path + "'", "", MB_OK);
+        return false;
+    }
+    return WriteCsvText(ui, path, FormatDataCsv(t));
+}
+
 int WriteExportFiles(Model& m, Ui& ui, const ExportOptions& o, QImage& page) {
     int rc = 0;
-    if (EndsWithNoCase(o.outPath, ".pdf"))
-        rc = WritePdf(m, ui, o);
-    else if (EndsWithNoCase(o.outPath, ".svg"))
-        rc = WriteSvg(m, ui, o);
-    else if (!o.outPath.empty())
-        rc = WritePng(m, ui, o, page);
+    switch (PageFormatOf(o.outPath)) {
+        case PageFormat::Pdf:
+            rc = WritePdf(m, ui, o);
+            break;
+        case PageFormat::Svg:
+            rc = WriteSvg(m, ui, o);
+            break;
+        case PageFormat::Tiff:
+            rc = WriteTiff(m, ui, o, page);
+            break;
+        case PageFormat::Png:
+            rc = WritePng(m, ui, o, page);
+            break;
+        case PageFormat::None:
+            break;
+    }
     // After the page, so the plot data are those of its last layout.
     if (!o.profileCsvPath.empty() && !WriteProfileCsv(m, ui, o.profileCsvPath)) rc = 1;
+    if (!o.dataCsvPath.empty() && !WriteDataCsv(m, ui, o.dataCsvPath)) rc = 1;
     return rc;
 }
 

@@ -12,9 +12,16 @@ bool DrawPageOutput(Model& m, QPainter& painter, QPaintDevice& device, const Pag
     if (!frame.bSheet) {
         window.rcClient = frame.rcPage;
         DrawPage(m, dc, window);
+    } else if (frame.pPlan) {
+        DrawScaledSheet(m, dc, window, *frame.pPlan, frame.nSheet);
     } else {
         m.display.nScreenAreaHeight = frame.nScreenAreaHeight;
         DrawSheet(m, dc, window);
     }
     return !dc.OutOfMemory();
+}
+
+SheetPlan PlanOutputSheets(Model& m, QPainter& painter, QPaintDevice& device, int scale) {
+    QtDeviceContext dc(painter, device);
+    return PlanScaledSheets(m, dc, scale);
 }

@@ -20,6 +20,7 @@
 #include <QPaintDevice>
 #include <QPainter>
 
+#include "app/print_page.h"
 #include "model/model.h"
 
 struct PageOutputFrame {
@@ -27,7 +28,14 @@ struct PageOutputFrame {
     bool bSheet = false;
     int nScrollPos = 0;
     int nScreenAreaHeight = 0;  // sheet only
+    // A sheet of a page at a true depth scale (DrawScaledSheet): the plan and
+    // which of its sheets; none: the page fits one sheet.
+    const SheetPlan* pPlan = nullptr;
+    int nSheet = 0;
 };
+
+// The plan of the page at 1:scale on sheets of the device's size.
+SheetPlan PlanOutputSheets(Model& m, QPainter& painter, QPaintDevice& device, int scale);
 
 // Draws the page onto the device the painter is active on. Returns false
 // when the painter is not active or an image could not be handed to the

@@ -79,6 +79,7 @@ inline constexpr int IDM_TEXT = 4072;
 inline constexpr int IDM_EDIT_INFO = 4061;
 inline constexpr int IDM_UNDO = 4905;
 inline constexpr int IDM_REDO = 4906;
+inline constexpr int IDM_DATA_PLOTS = 4907;
 
 // Top-level commands
 inline constexpr int IDM_COLOUR_SETUP = 4057;
@@ -137,6 +138,19 @@ inline constexpr int IDC_Y_APPLY = 1203;
 inline constexpr int IDC_READOUT_POSITION = 1476;
 inline constexpr int IDC_READOUT_FILE = 1477;
 inline constexpr int IDC_READOUT_VALUE = 1478;
+
+// The Data Plots dialog: per plot slot its column, divisor, mode, smoothing
+// and colour.
+inline constexpr int IDD_DATA_PLOTS = 230;
+inline constexpr int IDC_PLOT_SLOT = 1601;
+inline constexpr int IDC_PLOT_COLUMN = 1602;
+inline constexpr int IDC_PLOT_DIVISOR = 1603;
+inline constexpr int IDC_PLOT_MODE = 1604;
+inline constexpr int IDC_PLOT_SMOOTH = 1605;
+inline constexpr int IDC_PLOT_RED = 1606;
+inline constexpr int IDC_PLOT_GREEN = 1607;
+inline constexpr int IDC_PLOT_BLUE = 1608;
+inline constexpr int IDC_PLOT_FINISHED = 1609;
 
 // One entry of a popup: a command, or a separator when id is 0. An item with
 // an empty text is a slot that stays hidden until the program names it.

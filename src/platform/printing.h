@@ -9,6 +9,10 @@
 
 class DeviceContext;
 
+// The depth scales the print dialog offers, as N of 1:N; 0 fits the page on
+// one sheet.
+inline constexpr int kPrintScaleChoices[] = {0, 1, 2, 5, 10, 20, 50, 100, 200, 500, 1000};
+
 class PrinterList {
 public:
     virtual ~PrinterList() = default;
@@ -36,13 +40,19 @@ public:
 
     virtual int LastError() const = 0;
     virtual std::string LastErrorText() const = 0;
+
+    // The depth scale chosen for this job, N of 1:N: the page then takes as
+    // many pages of the job as it needs. 0 (a job without a dialog too): the
+    // page fits one sheet.
+    virtual int ScaleDenominator() const { return 0; }
 };
 
 class PrintSystem : public PrinterList {
 public:
     // The system print dialog (no owner, one copy, no page ranges or
-    // selection). Returns a job on the chosen printer, set to landscape, or
-    // nullptr when the dialog was cancelled or failed.
+    // selection), with a choice of the depth scale (kPrintScaleChoices).
+    // Returns a job on the chosen printer, set to landscape, or nullptr when
+    // the dialog was cancelled or failed.
     virtual std::unique_ptr<PrinterJob> PrintDialog() = 0;
     // A job straight on the named printer, set to landscape, without a
     // dialog and without changing the system's default printer; nullptr when

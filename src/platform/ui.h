@@ -52,8 +52,8 @@ public:
     // Lets the user pick an existing file; false when cancelled.
     virtual bool GetOpenFileName(const OpenFileRequest& request, std::string& chosenPath) = 0;
     // Lets the user name a file to write (filters, folder and name as for
-    // opening; a name typed without an extension gets the first filter's);
-    // false when cancelled.
+    // opening; a name typed without an extension gets the chosen filter's,
+    // the first one's unless another was chosen); false when cancelled.
     virtual bool GetSaveFileName(const OpenFileRequest& request, std::string& chosenPath) = 0;
     // Lets the user pick an existing folder, starting in request.initialFolder;
     // false when cancelled.

@@ -96,7 +96,7 @@ void DrawDepthScale(Model& m, DeviceContext& dc, const PageRender& r, int32_t x,
     const int64_t span = int64_t(std::clamp(std::trunc(double(d.fDisplaySpan)), 0.0, 1e15));
     const int64_t end = std::min(span, EndOfData(m));
     walk.count = end > walk.first ? (end - walk.first + walk.spacing - 1) / walk.spacing : 0;
-    const bool allMajor = d.bExpanded || d.nZoom > 1;
+    const bool allMajor = r.sheet.Active() ? r.sheet.bAllMajorTicks : d.bExpanded || d.nZoom > 1;
     // Tick k shows displayed depth (q0 + k) × spacing; it is major when that
     // multiple is one of five (or every tick when zoomed or expanded).
     const int64_t q0 = (walk.first + base) / walk.spacing;

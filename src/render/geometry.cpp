@@ -57,6 +57,7 @@ void ComputeCoreArea(Model& m, PageRender& r) {
     d.nAreaRight = r.x1;
     d.nAreaHeight = d.nZoom * d.nPageHeight - d.nBottomMargin - d.nAreaTop;
     if (d.bSmoothPoints) d.nAreaHeight += kSmoothLabelPadding - d.nTextHeight;
+    if (r.sheet.Active()) d.nAreaHeight = r.sheet.nAreaHeight;
 }
 
 int32_t PageScrollOrigin(const Model& m, const PageWindow& window) {
@@ -68,6 +69,7 @@ int32_t PageScrollOrigin(const Model& m, const PageWindow& window) {
 }
 
 bool ComputePageGeometry(Model& m, DeviceContext& dc, const PageWindow& window, PageRender& r) {
+    r.sheet = window.sheet;
     r.titleFont = MakeTitleFont(dc);
     r.labelFont = MakeLabelFont(dc);
     ComputeMargins(m, dc, r.titleFont);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "model/model.h"
 #include "platform/device_context.h"
@@ -24,11 +25,36 @@ inline constexpr int32_t kPlotFillNum = 24, kPlotFillDen = 25;
 // depth ticks are 1/32 inch, major ones half as long again.
 inline constexpr int32_t kMinorTickPerInch = 32;
 
+// One sheet of a page printed at a true depth scale over several sheets.
+// The caller sets the expanded interval to the sheet's depths; the sheet
+// gives the core-area height of that interval at the scale, keeps the image
+// column widths of the one-sheet page and its plot ranges (taken over the
+// points nRangeFirst .. nRangeLast - 1 of a section, or on a core page over
+// the points within the page's interval fRangeTop .. fRangeBottom when
+// bRangeExpanded, all of them otherwise), ticks the depth axis as that page
+// does (bAllMajorTicks as it had them), and draws the information box,
+// titles and text fields only when bPageItems is set. nAreaHeight 0: no
+// sheet, the page as the display state gives it.
+struct SheetSlice {
+    int32_t nAreaHeight = 0;
+    int32_t nOpticalWidth = 0;
+    int32_t nRadiographWidth = 0;
+    int32_t nRangeFirst = 0;
+    int32_t nRangeLast = 0;
+    bool bRangeExpanded = false;
+    float fRangeTop = 0;
+    float fRangeBottom = 0;
+    bool bAllMajorTicks = false;
+    bool bPageItems = true;
+    bool Active() const { return nAreaHeight > 0; }
+};
+
 // The window a page is drawn for: its client rectangle and vertical scroll
 // position; closeReadout (when set) closes the position readout popup.
 struct PageWindow {
     Rect rcClient;
     int32_t nScrollPos = 0;
+    SheetSlice sheet;
     std::function<void()> closeReadout;
     // When set, called between the drawing steps so a print job can be
     // cancelled; false stops the drawing (the role of a print abort procedure).
@@ -42,6 +68,10 @@ struct PageRender {
     FontSpec labelFont;  // hLabelFont
     int32_t nOriginY = 0;
     int32_t x0 = 0, y0 = 0, x1 = 0;
+    SheetSlice sheet;  // the window's
+    // The page row of each displayed data point (those PlottedSections gives,
+    // in order), the same for every plot column; empty until the plots are drawn.
+    std::vector<int32_t> plotRows;
 };
 
 // The two page fonts of a device (11-point bold and 8-point "MS Sans Serif").

@@ -328,6 +328,8 @@ void DrawPage(Model& m, DeviceContext& dc, const PageWindow& window) {
         (core ? AnySectionHas(m, false) : !m.pCurRadiograph->hBitmap.empty()) && m.misc.bShowRadiograph;
 
     PageRender r;
+    r.sheet = window.sheet;
+    const SheetSlice& sheet = r.sheet;
     r.titleFont = MakeTitleFont(dc);
     r.labelFont = MakeLabelFont(dc);
     ComputeMargins(m, dc, r.titleFont);
@@ -358,7 +360,7 @@ void DrawPage(Model& m, DeviceContext& dc, const PageWindow& window) {
                                                          INT32_MIN / 2, INT32_MAX / 2));
         for (int i = 0; i < kMaxHRegions; ++i)
             if (ts.fHRegionBottom[std::size_t(i)] > 0) DrawRegion(m, dc, i, toff, ts, true, t);
-        DrawHorizontalLines(m, dc, ts, toff);
+        DrawHorizontalLines(m, dc, ts, toff, sheet.Active());
     }
     if (!GoOn(window)) return;
 
@@ -368,10 +370,11 @@ void DrawPage(Model& m, DeviceContext& dc, const PageWindow& window) {
     int32_t wO = 0;
     int n = 0;
     if (core && (showOptical || showRadiograph)) {
-        wO = showOptical ? OpticalColumnWidth(m) : 0;
+        wO = showOptical ? (sheet.Active() ? sheet.nOpticalWidth : OpticalColumnWidth(m)) : 0;
         // While the radiograph contrast dialog is open the column is left out.
         const bool radiographs = showRadiograph && !d.bRadContrastOpen;
-        const int32_t wR = radiographs ? RadiographColumnWidth(m) : 0;
+        const int32_t wR =
+            radiographs ? (sheet.Active() ? sheet.nRadiographWidth : RadiographColumnWidth(m)) : 0;
         const int32_t opticalEnd = X + (showOptical ? wO + gap : 0);
         DrawCoreColumns(m, dc, r.y0, d.nAreaHeight, X, gap, showOptical, radiographs, wO, wR,
                         window.abortProc);
@@ -386,7 +389,7 @@ void DrawPage(Model& m, DeviceContext& dc, const PageWindow& window) {
         }
         if (!GoOn(window)) return;
     } else if (showOptical) {
-        wO = OpticalColumnWidth(m);
+        wO = sheet.Active() ? sheet.nOpticalWidth : OpticalColumnWidth(m);
         DrawOpticalImage(m, dc, s, X, r.y0, wO, d.nAreaHeight, window.abortProc);
         X += wO + gap;
         if (!GoOn(window)) return;
@@ -399,7 +402,7 @@ void DrawPage(Model& m, DeviceContext& dc, const PageWindow& window) {
     }
     if (!core && showRadiograph) {
         boxB.left = X;
-        const int32_t wR = RadiographColumnWidth(m);
+        const int32_t wR = sheet.Active() ? sheet.nRadiographWidth : RadiographColumnWidth(m);
         Rect onPage;
         n = DrawRadiographs(m, dc, s, X, r.y0, wR, d.nAreaHeight, window.abortProc, &onPage);
         if (n > 0) {
@@ -441,8 +444,14 @@ void DrawPage(Model& m, DeviceContext& dc, const PageWindow& window) {
             if (cs.fVRegionRight[std::size_t(i)] > 0) DrawRegion(m, dc, i, off, cs, false, s);
         // The offsets scale with the column: a zoom, an overlay column or a
         // resize that changes its width needs them again.
-        if (d.bRecalcPlots || d.nPlotWidthPrepared != d.nPlotWidth) PreparePlotData(m);
+        if (sheet.Active())
+            PreparePlotDataOver(
+                m, PlottedSectionsOver(m, sheet.nRangeFirst, sheet.nRangeLast, sheet.bRangeExpanded,
+                                       sheet.fRangeTop, sheet.fRangeBottom));
+        else if (d.bRecalcPlots || d.nPlotWidthPrepared != d.nPlotWidth)
+            PreparePlotData(m);
         for (int t = first; t < end; ++t) DrawVerticalLines(m, dc, t);
+        r.plotRows = PlotPointRows(m, r.y0, d.nAreaHeight);
         for (int j = 0; j < d.nPlots && j < kMaxPlots; ++j) {
             const int32_t xj = d.nPlotLeft + j * d.nPlotWidth;
             DrawDepthScale(m, dc, r, xj, r.y0, d.nAreaHeight, false);
@@ -461,12 +470,15 @@ void DrawPage(Model& m, DeviceContext& dc, const PageWindow& window) {
     dc.SelectPen(oldPen);
 
     DrawSectionBoundaries(m, dc, r.labelFont, r.x0, r.x1, r.y0, d.nAreaHeight);
-    if (m.misc.bShowCoreName && d.nMainTitleFontSize >= 1) DrawMainTitle(m, dc, 1);
-    if (m.misc.bShowSectionName && cs.nSectionTitleFontSize > 0) DrawSectionTitle(m, dc, 1, s);
-    for (int i = 0; i < kMaxTextFields; ++i)
-        if (d.szTextField[i][0] != '\0') DrawTextField(m, dc, 1, i);
+    // A page's titles, text fields and information box belong to its first sheet.
+    if (sheet.bPageItems) {
+        if (m.misc.bShowCoreName && d.nMainTitleFontSize >= 1) DrawMainTitle(m, dc, 1);
+        if (m.misc.bShowSectionName && cs.nSectionTitleFontSize > 0) DrawSectionTitle(m, dc, 1, s);
+        for (int i = 0; i < kMaxTextFields; ++i)
+            if (d.szTextField[i][0] != '\0') DrawTextField(m, dc, 1, i);
+    }
     if (!GoOn(window)) return;
-    if (d.nElementCount > 0) DrawInfoBlock(m, dc, r);
+    if (d.nElementCount > 0 && sheet.bPageItems) DrawInfoBlock(m, dc, r);
 
     // A placement tool's frame is its image as this render placed it, after
     // a zoom or a resize too, except while the button holds the frame.

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "render/core_layout.h"
@@ -22,7 +23,7 @@ constexpr int32_t kValueTickLengthDivisor = 200;
 std::string ElementName(const Model& m, int e) {
     if (e < 0 || e >= kMaxElements) return {};
     const char* s = m.display.szElementName[e];
-    return std::string(s, strnlen(s, kElementNameLen));
+    return std::string(s, strnlen(s, kElementNameBytes));
 }
 
 std::string Lower(std::string s) {
@@ -41,19 +42,9 @@ bool ValidColumn(const Model& m, int e) { return e >= 0 && e < m.display.nElemen
 
 int16_t* OffsetTable(Model& m) { return m.pWorkBuffer5M.data(); }
 
-// RoundToInt, inline for the plot's per-point rows.
-inline int32_t RowRound(double v) {
-    if (!(v == v)) return 0;
-    const double r = std::floor(v + 0.5);
-    if (r >= 2147483647.0) return INT32_MAX;
-    if (r <= -2147483648.0) return INT32_MIN;
-    return int32_t(r);
-}
-
-void PreparePlot(Model& m, int p) {
+void PreparePlot(Model& m, int p, const std::vector<PlotSectionPoints>& parts) {
     DisplayState& d = m.display;
     const DefaultsRecord& def = m.defaults;
-    const std::vector<PlotSectionPoints> parts = PlottedSections(m);
     double* values = m.pPlotValues.data() + std::size_t(p) * kPlotValueStride;
     const bool manual = d.bPlotManualScale[std::size_t(p)] != 0;
 
@@ -70,16 +61,25 @@ void PreparePlot(Model& m, int p) {
     const int norm = name.size() < 3 ? std::abs(def.nPlotNorm[std::size_t(p)]) : 0;
     const int normColumn = norm == 1 ? d.nIncElement : norm == 2 ? d.nCohElement : -1;
 
+    constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
     for (const PlotSectionPoints& part : parts) {
         const CoreSection& cs = m.pSectionStore[part.section];
         double* sv = values + part.g0;
         for (int k = 0; k < part.nPoints; ++k) {
+            // A point taken out (validity below 0) is drawn as missing.
+            if (cs.ElementValue(0, k) < 0) {
+                sv[k] = kMissing;
+                continue;
+            }
             double f = 1.0;
             if (cs.fSectionFactor > 0) f = cs.fSectionFactor;
             if (cs.fPlotFactor[std::size_t(p)] > 0) f = cs.fPlotFactor[std::size_t(p)];
             const double t = cs.nCountTimeSec != 0 ? cs.nCountTimeSec : 10;
             double v = haveElement ? cs.ElementValue(e, k) * f : 0;
-            double w = ratio && ValidColumn(m, dv) ? cs.ElementValue(dv, k) * f : 0;
+            const bool divisor = ratio && ValidColumn(m, dv);
+            double w = divisor ? cs.ElementValue(dv, k) * f : 0;
+            // A missing divisor leaves the ratio missing too, not the element alone.
+            if (divisor && std::isnan(w)) v = kMissing;
             if (ValidColumn(m, normColumn) && cs.ElementValue(normColumn, k) > 0) {
                 v /= cs.ElementValue(normColumn, k);
                 w /= cs.ElementValue(normColumn, k);
@@ -109,12 +109,19 @@ void PreparePlot(Model& m, int p) {
         double* sv = values + part.g0;
         const int n = part.nPoints;
         for (int k = half; k < n - half; ++k) {
-            if (mode < 1 && smooth != 0) {
+            // The mean of the values present in the window; a missing point stays
+            // missing, so a gap keeps its length.
+            if (mode < 1 && smooth != 0 && !std::isnan(sv[k])) {
                 double sum = 0;
-                for (int j = k - half; j <= k + half; ++j) sum += sv[j];
-                sv[k] = sum / (2 * half + 1);
+                int valid = 0;
+                for (int j = k - half; j <= k + half; ++j)
+                    if (!std::isnan(sv[j])) {
+                        sum += sv[j];
+                        ++valid;
+                    }
+                sv[k] = sum / valid;
             }
-            if (k < part.first || k >= part.last) continue;
+            if (k < part.first || k >= part.last || !std::isfinite(sv[k])) continue;
             if (!manual && sv[k] > ymax) ymax = sv[k];
             if (sv[k] < offset) offset = sv[k];
         }
@@ -131,7 +138,9 @@ void PreparePlot(Model& m, int p) {
         for (int k = 0; k < part.nPoints; ++k) {
             const double v = values[part.g0 + k];
             int32_t o;
-            if (v > ymax)
+            if (!std::isfinite(v))
+                o = kNoPlotPoint;
+            else if (v > ymax)
                 o = d.nPlotWidth * kPlotFillNum / kPlotFillDen;
             else if (v <= offset)
                 o = 0;
@@ -146,13 +155,20 @@ void PreparePlot(Model& m, int p) {
 
 std::vector<PlotSectionPoints> PlottedSections(const Model& m) {
     const DisplayState& d = m.display;
+    return PlottedSectionsOver(m, d.nFirstIncrement, d.nLastIncrement, d.bExpanded != 0, d.fExpandTop,
+                               d.fExpandBottom);
+}
+
+std::vector<PlotSectionPoints> PlottedSectionsOver(const Model& m, int32_t first, int32_t last, bool expanded,
+                                                   double top, double bottom) {
+    const DisplayState& d = m.display;
     std::vector<PlotSectionPoints> parts;
     if (!IsCoreView(m)) {
         PlotSectionPoints one;
         one.section = std::clamp(d.nCurSection, 0, kMaxSections - 1);
         one.nPoints = std::clamp(m.pCurSection->nPoints, 0, kMaxPoints);
-        one.first = std::clamp(d.nFirstIncrement, 0, one.nPoints);
-        one.last = std::clamp(d.nLastIncrement, one.first, one.nPoints);
+        one.first = std::clamp(first, 0, one.nPoints);
+        one.last = std::clamp(last, one.first, one.nPoints);
         parts.push_back(one);
         return parts;
     }
@@ -166,14 +182,14 @@ std::vector<PlotSectionPoints> PlottedSections(const Model& m) {
         part.axisOffset = SectionAxisOffset(m, s);
         part.first = 0;
         part.last = part.nPoints;
-        if (d.bExpanded) {
-            // The points whose depth on the axis lies in the expanded interval.
+        if (expanded) {
+            // The points whose depth on the axis lies in the interval.
             while (part.first < part.nPoints &&
-                   part.axisOffset + cs.fPointDepth[std::size_t(part.first)] < d.fExpandTop)
+                   part.axisOffset + cs.fPointDepth[std::size_t(part.first)] < top)
                 ++part.first;
             part.last = part.first;
             while (part.last < part.nPoints &&
-                   part.axisOffset + cs.fPointDepth[std::size_t(part.last)] < d.fExpandBottom)
+                   part.axisOffset + cs.fPointDepth[std::size_t(part.last)] < bottom)
                 ++part.last;
         }
         g += part.nPoints;
@@ -210,12 +226,14 @@ void ComputeRadiographProfile(Model& m) {
     }
 }
 
-void PreparePlotData(Model& m) {
+void PreparePlotData(Model& m) { PreparePlotDataOver(m, PlottedSections(m)); }
+
+void PreparePlotDataOver(Model& m, const std::vector<PlotSectionPoints>& ranges) {
     DisplayState& d = m.display;
     if (!d.bKeepRadiographMoved) d.bRadiographMoved = 0;
     d.bKeepRadiographMoved = 0;
     ComputeRadiographProfile(m);
-    for (int p = 0; p < d.nPlots && p < kMaxPlots; ++p) PreparePlot(m, p);
+    for (int p = 0; p < d.nPlots && p < kMaxPlots; ++p) PreparePlot(m, p, ranges);
     d.nPlotWidthPrepared = d.nPlotWidth;
     d.bRecalcPlots = 0;
 }
@@ -389,6 +407,38 @@ std::string PlotHeading(const Model& m, int p) {
     return text;
 }
 
+namespace {
+
+// The page row of point k of a plotted section: RoundToInt's floor(v + 0.5)
+// without a library call.
+int32_t PointRow(const PlotSectionPoints& part, const CoreSection& cs, int k, double top, double q,
+                 int32_t y0) {
+    const double v = (part.axisOffset + cs.fPointDepth[std::size_t(k)] - top) * q + 0.5;
+    int32_t row;
+    if (v > -1.0e9 && v < 1.0e9) {
+        const int64_t i = int64_t(v);
+        row = int32_t(i - (double(i) > v));
+    } else {
+        row = RoundToInt(v - 0.5);
+    }
+    return row + y0;
+}
+
+}  // namespace
+
+std::vector<int32_t> PlotPointRows(const Model& m, int32_t y0, int32_t h) {
+    const DisplayState& d = m.display;
+    std::vector<int32_t> rows;
+    if (d.fDisplaySpan == 0) return rows;
+    const double q = double(h) / d.fDisplaySpan;
+    const double top = d.bExpanded ? d.fExpandTop : 0.0;
+    for (const PlotSectionPoints& part : PlottedSections(m)) {
+        const CoreSection& cs = m.pSectionStore[part.section];
+        for (int k = part.first; k < part.last; ++k) rows.push_back(PointRow(part, cs, k, top, q, y0));
+    }
+    return rows;
+}
+
 void DrawPlot(Model& m, DeviceContext& dc, const PageRender& r, int p, int32_t x, int32_t y0, int32_t h) {
     const DisplayState& d = m.display;
     const int e = m.defaults.nPlotElement[std::size_t(p)] - 1;
@@ -398,64 +448,86 @@ void DrawPlot(Model& m, DeviceContext& dc, const PageRender& r, int p, int32_t x
     const double top = d.bExpanded ? d.fExpandTop : 0.0;
 
     const PenSpec oldPen = dc.SelectPen({PS_SOLID, 0, m.defaults.crPlot[std::size_t(p)]});
-    const bool lines = m.defaults.bDisplayRadiographData != 0;
-    for (const PlotSectionPoints& part : PlottedSections(m)) {
-        const CoreSection& cs = m.pSectionStore[part.section];
-        auto rowOf = [&](int k) {
-            return RowRound((part.axisOffset + cs.fPointDepth[std::size_t(k)] - top) * q) + y0;
-        };
-        auto xOf = [&](int k) { return x + PlotOffset(m, p, part.g0 + k); };
+    int32_t px = -1, py = 0;
+    // Points that fall on the row of the one before draw one span. The
+    // segments of a polyline along a row cover its lowest to its highest x:
+    // each holds its start and leaves out its end, which the next segment
+    // starts from. Only the last point of the run may be left out, when it
+    // alone is an end of the span and no segment follows it.
+    const bool polyline = m.defaults.bDisplayRadiographData != 0;
+    const int16_t* offsets = m.pWorkBuffer5M.data() + p;
+    auto offsetAt = [offsets](int k) { return offsets[std::size_t(kMaxPlots) * std::size_t(k)]; };
+    bool run = false;
+    int runFrom = 0, runTo = 0;  // the points of the run, the entering one included
+    int32_t runLo = 0, runHi = 0;
+    auto endRun = [&](bool followed) {
+        if (!run) return;
+        run = false;
+        bool lastAlone = false;
+        if (!followed && runHi > runLo && (px == runHi || px == runLo)) {
+            int same = 0;
+            for (int j = runFrom; j <= runTo; ++j) same += x + offsetAt(j) == px;
+            lastAlone = same == 1;
+        }
+        if (lastAlone) {
+            dc.MoveTo(px == runHi ? runLo : runHi, py);
+            dc.LineTo(px, py);
+        } else {
+            dc.MoveTo(runLo, py);
+            dc.LineTo(runHi + 1, py);
+        }
+    };
+    const std::vector<PlotSectionPoints> parts = PlottedSections(m);
+    std::size_t count = 0;
+    for (const PlotSectionPoints& part : parts) count += std::size_t(part.last - part.first);
+    const PlotSectionPoints* head = nullptr;
+    for (const PlotSectionPoints& part : parts)
+        if (part.last > part.first) {
+            head = &part;
+            break;
+        }
+    const bool rowsGiven =
+        head && r.plotRows.size() == count &&
+        r.plotRows.front() == PointRow(*head, m.pSectionStore[head->section], head->first, top, q, y0);
+    // The rows the page computed for every column, or this column's own.
+    const std::vector<int32_t> ownRows = rowsGiven ? std::vector<int32_t>() : PlotPointRows(m, y0, h);
+    const std::vector<int32_t>& rows = rowsGiven ? r.plotRows : ownRows;
+    std::size_t i = 0;
+    for (const PlotSectionPoints& part : parts) {
         // Each section's curve starts afresh: a gap between sections stays open.
-        int32_t px = -1, py = 0;
-        for (int k = part.first; k < part.last;) {
-            const int32_t y = rowOf(k);
-            const int32_t xk = xOf(k);
-            if (!lines) {
-                if (px < 0 || y != py || xk != px) DrawPlotPoint(m, dc, xk, y, px, py, p);
-                px = xk;
-                py = y;
-                ++k;
+        endRun(false);
+        px = -1;
+        for (int k = part.first; k < part.last && i < rows.size(); ++k, ++i) {
+            const int j = part.g0 + k;
+            const int32_t y = rows[i];
+            const int16_t o = offsetAt(j);
+            if (o == kNoPlotPoint) {
+                endRun(false);
+                px = -1;  // the curve breaks: the next point starts it again
                 continue;
             }
-            // The points on this row (depths only grow): many share a row where a
-            // long core meets a short page, and the line through them covers the
-            // row from their smallest to their largest x, drawn as one line.
-            int e = k + 1;
-            if (e < part.last && rowOf(e) == y) {
-                int lo = e, hiIdx = part.last;
-                while (hiIdx - lo > 1) {
-                    const int mid = lo + (hiIdx - lo) / 2;
-                    if (rowOf(mid) == y)
-                        lo = mid;
-                    else
-                        hiIdx = mid;
+            const int32_t xp = x + o;
+            if (polyline && px >= 0 && y == py) {
+                if (!run) {
+                    run = true;
+                    runFrom = j - 1;
+                    runLo = runHi = px;
                 }
-                e = hiIdx;
+                runLo = std::min(runLo, xp);
+                runHi = std::max(runHi, xp);
+                runTo = j;
+                px = xp;
+                continue;
             }
-            DrawPlotPoint(m, dc, xk, y, px, py, p);
-            px = xk;
-            if (e - k >= 2) {
-                if (e < part.last) {
-                    int32_t lo = xk, hiX = xk;
-                    for (int j = k + 1; j < e; ++j) {
-                        const int32_t xj = xOf(j);
-                        lo = std::min(lo, xj);
-                        hiX = std::max(hiX, xj);
-                    }
-                    // The line out of the row starts at its last point.
-                    dc.MoveTo(lo, y);
-                    dc.LineTo(hiX + 1, y);
-                } else {
-                    // The last row has no line out of it: its segments as they are.
-                    dc.MoveTo(xk, y);
-                    for (int j = k + 1; j < e; ++j) dc.LineTo(xOf(j), y);
-                }
-                px = xOf(e - 1);
-            }
+            endRun(true);
+            // Points on one pixel set it once.
+            if (!polyline && px == xp && py == y) continue;
+            DrawPlotPoint(m, dc, xp, y, px, py, p);
+            px = xp;
             py = y;
-            k = e;
         }
     }
+    endRun(false);
     DrawValueScale(m, dc, lo, hi, d.nPlotWidth / (hi - lo), x, y0);
 
     const int mode = m.defaults.nPlotMode[std::size_t(p)];

@@ -147,14 +147,17 @@ int32_t HorizontalLineRow(const Model& m, const CoreSection& cs, int i, int32_t 
     return y0 + int32_t(std::floor(v)) + 1;
 }
 
-void DrawHorizontalLines(Model& m, DeviceContext& dc, const CoreSection& cs, int32_t off) {
+void DrawHorizontalLines(Model& m, DeviceContext& dc, const CoreSection& cs, int32_t off, bool bWithinArea) {
     const DisplayState& d = m.display;
     const int32_t x0 = d.rcPage.left + d.nLeftMargin;
     const int32_t x1 = d.rcPage.right - d.nRightMargin;
+    const int32_t y0 = d.rcPage.top + d.nAreaTop;
     for (int i = 0; i < kMaxHLines; ++i) {
         if (!(cs.fHLineDepth[i] > 0)) continue;
-        DrawHorizontalMarker(dc, x0, x1, HorizontalLineRow(m, cs, i, off), cs.nHLineFormat[i],
-                             cs.nHLineWidth[i], m.defaults.crHorizontalLines);
+        const int32_t y = HorizontalLineRow(m, cs, i, off);
+        if (bWithinArea && (y < y0 || y > y0 + d.nAreaHeight)) continue;
+        DrawHorizontalMarker(dc, x0, x1, y, cs.nHLineFormat[i], cs.nHLineWidth[i],
+                             m.defaults.crHorizontalLines);
     }
 }
 

@@ -35,5 +35,8 @@ void DrawVerticalMarker(DeviceContext& dc, int32_t x, int32_t y0, int32_t y1, in
 int32_t HorizontalLineRow(const Model& m, const CoreSection& cs, int i, int32_t off);
 
 // All used horizontal lines of cs, and all used vertical lines of section s.
-void DrawHorizontalLines(Model& m, DeviceContext& dc, const CoreSection& cs, int32_t off);
+// bWithinArea leaves out the horizontal lines outside the core area (a sheet
+// that shows part of the page).
+void DrawHorizontalLines(Model& m, DeviceContext& dc, const CoreSection& cs, int32_t off,
+                         bool bWithinArea = false);
 void DrawVerticalLines(Model& m, DeviceContext& dc, int s);

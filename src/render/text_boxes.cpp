@@ -64,6 +64,12 @@ int32_t RoundedXrfStepMicrons(float fXrfStepSize) {
     return int32_t(n) * 10;
 }
 
+std::string RadiographNote(const Model& m) {
+    const RadiographImage* r = m.pCurRadiograph;
+    if (!r || r->nHeight <= 0 || !r->bWidenedFrom8Bit) return {};
+    return "8-bit radiograph, widened to 16 bit";
+}
+
 std::vector<std::array<std::string, 4>> InfoBlockCells(const Model& m) {
     const CoreSection& cs = *m.pCurSection;
     char buf[160];
@@ -85,7 +91,7 @@ std::vector<std::array<std::string, 4>> InfoBlockCells(const Model& m) {
     const std::string camera = Text(cs.szCameraSignal);
     rows.push_back({"X-Ray tube: " + Text(cs.szTube) + " target",
                     camera.empty() ? std::string() : "Line camera signal " + camera,
-                    "Filename: " + Text(cs.szFileName), std::string()});
+                    "Filename: " + Text(cs.szFileName), RadiographNote(m)});
 
     if (cs.szCountTime[0] != '\0') {
         std::snprintf(buf, sizeof buf, "Step Size: %i microns", RoundedXrfStepMicrons(cs.fXrfStepSize));

@@ -19,6 +19,10 @@ void DrawMainTitle(Model& m, DeviceContext& dc, int bDraw);
 void DrawSectionTitle(Model& m, DeviceContext& dc, int bDraw, int s);
 void DrawTextField(Model& m, DeviceContext& dc, int bDraw, int i);
 
+// The note in the last cell of the box's second row: a radiograph read from
+// 8-bit samples says so; empty otherwise.
+std::string RadiographNote(const Model& m);
+
 // The cell texts of the information box, row by row (three or four rows).
 std::vector<std::array<std::string, 4>> InfoBlockCells(const Model& m);
 // " - Vorda-PLOT " and the version at the last "V" of the window title, or "".

@@ -9,11 +9,13 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QSlider>
+#include <QTimer>
 #include <array>
 #include <vector>
 
 #include "app/colour_controls.h"
 #include "app/colour_options.h"
+#include "interact/qt/data_plots_dialog.h"
 #include "platform/command_ids.h"
 #include "platform/qt/qt_device_context.h"
 #include "platform/qt/qt_text.h"
@@ -22,6 +24,8 @@
 namespace {
 
 constexpr int kPreviewWidth = 120;
+// The colour list's entry of plot 0; the plots' entries follow the named colours.
+constexpr int kFirstPlotColourEntry = 7;
 constexpr int kPreviewHeight = 96;
 
 DialogForm MakeDialogForm() {
@@ -88,6 +92,17 @@ ColourDialog::ColourDialog(DialogHost& host, int commandId)
         Button(IDC_FIRST_SWATCH + i)->setStyleSheet(Css(swatches[std::size_t(i)]));
     connect(List(IDC_COLOUR_LIST), &QListWidget::currentRowChanged, this,
             [this](int row) { OnSelection(row); });
+    // A plot's "Data" entry opens the Data Plots dialog on that plot, with
+    // the colours taken as OK takes them.
+    connect(List(IDC_COLOUR_LIST), &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+        const int slot = List(IDC_COLOUR_LIST)->row(item) - kFirstPlotColourEntry;
+        if (slot < 0 || slot >= kMaxPlots) return;
+        OnCommand(IDOK);
+        DialogHost& h = this->host();
+        QTimer::singleShot(0, h.dialogOwner(), [&h, slot] {
+            if (DataPlotsDialog* d = OpenDialog<DataPlotsDialog>(h, IDM_DATA_PLOTS)) d->ShowSlot(slot);
+        });
+    });
 }
 
 void ColourDialog::OnOpen() {

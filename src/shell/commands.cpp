@@ -3,10 +3,13 @@
 #include <array>
 
 #include "app/core_loader.h"
+#include "app/data_plots.h"
 #include "app/document.h"
 #include "app/profile_command.h"
+#include "app/table_files.h"
 #include "app/view.h"
 #include "interact/qt/annotation_dialogs.h"
+#include "interact/qt/data_plots_dialog.h"
 #include "interact/qt/placement_dialogs.h"
 #include "output/print_progress.h"
 #include "platform/command_ids.h"
@@ -16,6 +19,7 @@
 #include "shell/info_dialog.h"
 #include "shell/main_window.h"
 #include "shell/page_view.h"
+#include "shell/save_image.h"
 #include "shell/section_dialogs.h"
 
 namespace {
@@ -68,6 +72,8 @@ void SectionRead(MainWindow& w, int id) {
     if (w.model().display.nSections == 1) w.OpenSectionSession();
 }
 
+void ReadTable(MainWindow& w, int id) { RunReadTableCommand(w.model(), w.ui(), id); }
+
 void SaveData(MainWindow& w, int) { w.SaveSessionData(); }
 void Revert(MainWindow& w, int) { w.RevertSession(); }
 void Discard(MainWindow& w, int) { w.DiscardSession(); }
@@ -75,6 +81,13 @@ void Undo(MainWindow& w, int) { w.UndoSession(); }
 void Redo(MainWindow& w, int) { w.RedoSession(); }
 
 void ExportProfile(MainWindow& w, int) { RunExportProfile(w.model(), w.ui()); }
+void SaveImage(MainWindow& w, int) { RunSaveImage(w); }
+void CopyToClipboard(MainWindow& w, int) { CopyPageToClipboard(w); }
+void SaveCsv(MainWindow& w, int) { RunSaveDataCsv(w.model(), w.ui()); }
+
+void DeletePoints(MainWindow& w, int) {
+    if (DeleteBandPoints(w.model())) w.ui().InvalidatePage();
+}
 
 void Print(MainWindow& w, int id) {
     const QSize size = w.page()->size();
@@ -106,6 +119,9 @@ constexpr std::array kCommands{
     CommandEntry{IDM_INSERT_SECTION, SectionRead},
     CommandEntry{IDM_SELECT, Dialog<SelectSectionDialog>},
     CommandEntry{IDM_SECTION_CORRECTION, Dialog<SectionCorrectionDialog>},
+    CommandEntry{IDM_SAVE_CSV, SaveCsv},
+    CommandEntry{IDM_DELETE_POINTS, DeletePoints},
+    CommandEntry{IDM_DATA_PLOTS, Dialog<DataPlotsDialog>},
     CommandEntry{IDM_RECENT_FOLDER_FIRST + 0, OpenRecent},
     CommandEntry{IDM_RECENT_FOLDER_FIRST + 1, OpenRecent},
     CommandEntry{IDM_RECENT_FOLDER_FIRST + 2, OpenRecent},
@@ -114,6 +130,10 @@ constexpr std::array kCommands{
     CommandEntry{IDM_RECENT_FOLDER_FIRST + 5, OpenRecent},
     CommandEntry{IDM_RECENT_FOLDER_FIRST + 6, OpenRecent},
     CommandEntry{IDM_RECENT_FOLDER_FIRST + 7, OpenRecent},
+    CommandEntry{IDM_READ_ELEMENT_DATA, ReadTable},
+    CommandEntry{IDM_ADD_EXTERNAL_DATA, ReadTable},
+    CommandEntry{IDM_READ_BARTINGTON, ReadTable},
+    CommandEntry{IDM_READ_SURFACE_DATA, ReadTable},
     CommandEntry{IDM_SAVE_DATA, SaveData},
     CommandEntry{IDM_REVERT_SESSION, Revert},
     CommandEntry{IDM_DISCARD_SESSION, Discard},
@@ -133,6 +153,8 @@ constexpr std::array kCommands{
     CommandEntry{IDM_ABOUT, Dialog<AboutDialog>},
     CommandEntry{IDM_PRINT, Print},
     CommandEntry{IDM_PRINT_PDF, Print},
+    CommandEntry{IDM_SAVE_IMAGE, SaveImage},
+    CommandEntry{IDM_COPY_CLIPBOARD, CopyToClipboard},
     CommandEntry{IDM_COLOUR_SETUP, Dialog<ColourDialog>},
     CommandEntry{IDM_EDIT_INFO, Dialog<InfoDialog>},
     CommandEntry{IDM_MAIN_TITLE, Dialog<TitleDialog>},

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -16,10 +17,12 @@
 #include <filesystem>
 
 #include "app/core_loader.h"
+#include "app/data_plots.h"
 #include "app/document.h"
 #include "app/session_open.h"
 #include "app/view.h"
 #include "interact/mouse_tools.h"
+#include "interact/qt/data_plots_dialog.h"
 #include "interact/qt/placement_dialogs.h"
 #include "interact/qt/y_scale_dialog.h"
 #include "model/settings.h"
@@ -268,6 +271,8 @@ void MainWindow::ShowSessionState() {
     ui_.EnableMenuItem(IDM_REVERT_SESSION, open && history_.Current() != store_.savedText);
     ui_.EnableMenuItem(IDM_UNDO, history_.CanUndo());
     ui_.EnableMenuItem(IDM_REDO, history_.CanRedo());
+    // Delete Points follows the band and the points still plotted.
+    ui_.EnableMenuItem(IDM_DELETE_POINTS, SectionLoaded(m_) && CanDeletePoints(m_));
     ui_.SetMenuItemText(IDM_UNDO, UndoText("Undo", history_.UndoName()));
     ui_.SetMenuItemText(IDM_REDO, UndoText("Redo", history_.RedoName()));
     // New's question says why the work could not be kept.
@@ -296,6 +301,9 @@ void MainWindow::CloseToolForSessionChange() {
 
 void MainWindow::ApplySessionState(const std::string& text) {
     RestoreSessionText(m_, ui_, text);
+    // An open Data Plots dialog shows the choices of the state reached.
+    for (DataPlotsDialog* d : findChildren<DataPlotsDialog*>())
+        if (!d->IsClosing()) d->ShowSlot(d->Combo(IDC_PLOT_SLOT)->currentIndex());
     page_->PageImage();
     // The state reached stands for the step even if the model writes it
     // back a little differently: no step is recorded for the difference.

@@ -85,6 +85,8 @@ TEST_F(DocumentTest, AcceptedNewClearsAndResetsMenus) {
     EXPECT_TRUE(ui.ItemEnabled(IDM_SECTION_TITLE));
     EXPECT_FALSE(ui.ItemEnabled(IDM_MAIN_TITLE));
     EXPECT_FALSE(ui.ItemEnabled(IDM_PRINT));
+    EXPECT_FALSE(ui.ItemEnabled(IDM_SAVE_IMAGE));
+    EXPECT_FALSE(ui.ItemEnabled(IDM_COPY_CLIPBOARD));
     EXPECT_TRUE(ui.ItemEnabled(IDM_PRINT_PDF));
 }
 
@@ -202,6 +204,8 @@ TEST_F(DocumentTest, AfterNewALoadEnablesPrintAndMainTitleAgain) {
     GiveRadiograph(500, 1);
     UpdateAfterLoad(*m, ui, true);
     EXPECT_TRUE(ui.ItemEnabled(IDM_PRINT));
+    EXPECT_TRUE(ui.ItemEnabled(IDM_SAVE_IMAGE));
+    EXPECT_TRUE(ui.ItemEnabled(IDM_COPY_CLIPBOARD));
     EXPECT_TRUE(ui.ItemEnabled(IDM_MAIN_TITLE));
 }
 

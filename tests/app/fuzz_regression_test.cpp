@@ -81,6 +81,17 @@ TEST(FuzzRegression, DocumentFilesReadWithBoundedNumbers) {
     }
 }
 
+TEST(FuzzRegression, PngChunkClaimingMoreThanTheFileIsRefusedBeforeAllocating) {
+    // 78 bytes: a tEXt chunk whose length says 1.1 GB; libpng asked for all of it.
+    auto m = NewClearedModel();
+    FakeUi ui;
+    EXPECT_EQ(ReadTiffPath(*m, ui, ImageKind::Optical, Fixture("photo/text-chunk-claims-1gb.png")), 0);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text,
+              "Error reading image file\ntext-chunk-claims-1gb.png: its data is damaged or cut short");
+    EXPECT_TRUE(m->pCurOptical->pPixels.empty());
+}
+
 TEST(FuzzRegression, RawFileClaimingAHugeImageIsRefusedBeforeAllocating) {
     // 23 KB: a first line of 6,552 TABs, then empty lines; it took 1.5 GB.
     for (const bool bMaxRes : {false, true}) {

@@ -76,8 +76,11 @@ TEST_F(SectionFolderTest, EveryCombinationOfPresentAndMissingFiles) {
         ASSERT_EQ(ui.messages.size(), anyMissing ? 1u : 0u);
         EXPECT_EQ(SummaryCount(), anyMissing ? 1 : 0);
         const std::string text = Summary();
-        EXPECT_EQ(text.find("radiograph.tif (or a *.raw file): not found") != std::string::npos, !radiograph);
-        EXPECT_EQ(text.find("optical.tif: not found") != std::string::npos, !optical);
+        EXPECT_EQ(
+            text.find("radiograph.tif (or radiograph.png, or a *.raw file): not found") != std::string::npos,
+            !radiograph);
+        EXPECT_EQ(text.find("optical.tif (or optical.png, optical.jpg): not found") != std::string::npos,
+                  !optical);
         EXPECT_EQ(text.find("document.txt: not found") != std::string::npos, !document);
         if (anyMissing) {
             EXPECT_EQ(

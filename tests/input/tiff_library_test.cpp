@@ -174,6 +174,31 @@ TEST_F(TiffLibraryTest, FloatRadiographIsScaledFromItsRange) {
     }
 }
 
+// 8-bit grey samples are widened (times 257), whether the strips are decoded
+// one after another or on several threads, and the record says so.
+TEST_F(TiffLibraryTest, EightBitRadiographIsWidenedAndNoted) {
+    if (!HaveTiffcp()) VORDA_SKIP_MISSING("tiffcp (libtiff-tools) not installed");
+    const uint32_t w = 19, l = 23;
+    const std::vector<uint8_t> samples = Pattern(w * l);
+    const std::string original = dir_.file("grey8.tif");
+    WriteBytes(original, Image(w, l, 8, 1, samples).bytes());
+    for (const char* options : {"", "-c lzw", "-c lzw -r 2", "-B -c zip -r 3", "-c packbits -r 1"}) {
+        SCOPED_TRACE(options);
+        const std::string path = *options ? Convert(original, options, "converted.tif") : original;
+        ASSERT_FALSE(path.empty());
+        Clear();
+        ASSERT_EQ(Read(ImageKind::Radiograph, path), 1);
+        ASSERT_TRUE(ui_.messages.empty()) << ui_.messages[0].text;
+        const RadiographImage& r = *m().pCurRadiograph;
+        ASSERT_EQ(r.nWidth, int32_t(l));
+        ASSERT_EQ(r.nHeight, int32_t(w));
+        EXPECT_EQ(r.bWidenedFrom8Bit, 1);
+        for (uint32_t row = 0; row < l; ++row)
+            for (uint32_t i = 0; i < w; ++i)
+                ASSERT_EQ(r.pSamples[(w - 1 - i) * l + row], samples[row * w + i] * 257) << row << ", " << i;
+    }
+}
+
 // JPEG is lossy: the photograph is near its original.
 TEST_F(TiffLibraryTest, JpegCompressedPhotographIsNearItsOriginal) {
     if (!HaveTiffcp()) VORDA_SKIP_MISSING("tiffcp (libtiff-tools) not installed");

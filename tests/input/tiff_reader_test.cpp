@@ -620,9 +620,12 @@ TEST_F(TiffReaderTest, DialogRequestAndCancel) {
     ASSERT_EQ(ui.openFileRequests.size(), 1u);
     const OpenFileRequest& q = ui.openFileRequests[0];
     EXPECT_EQ(q.title, "Open TIFF file");
-    ASSERT_EQ(q.filters.size(), 2u);
-    EXPECT_EQ(q.filters[0], std::make_pair(std::string("TIFF files (*.tif)"), std::string("*.tif")));
-    EXPECT_EQ(q.filters[1], std::make_pair(std::string("All files (*.*)"), std::string("*.*")));
+    ASSERT_EQ(q.filters.size(), 3u);
+    // PNG and JPEG images are read too; the first filter shows them beside the TIFFs.
+    EXPECT_EQ(q.filters[0], std::make_pair(std::string("Images (*.tif *.tiff *.png *.jpg *.jpeg)"),
+                                           std::string("*.tif *.tiff *.png *.jpg *.jpeg")));
+    EXPECT_EQ(q.filters[1], std::make_pair(std::string("TIFF files (*.tif)"), std::string("*.tif")));
+    EXPECT_EQ(q.filters[2], std::make_pair(std::string("All files (*.*)"), std::string("*.*")));
     EXPECT_EQ(q.initialFolder, dir_.path());
     EXPECT_EQ(q.initialName, "radiograph.tif");
     EXPECT_TRUE(ui.messages.empty());

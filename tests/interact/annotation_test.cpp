@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -473,6 +474,15 @@ TEST_F(AnnotationTest, ReadoutLines) {
     m->defaults.nPlotMode[0] = 2;
     m->pPlotValues[100] = 45600;
     EXPECT_EQ(ComputeReadout(*m, {1100, 300}).value, "Fe:- 4.56e+4");
+
+    // A missing value, read or computed, shows none.
+    m->defaults.nPlotMode[0] = 0;
+    cs().ElementValue(1, 100) = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(ComputeReadout(*m, {1300, 300}).value, "");
+    m->defaults.bPlotRatio[0] = 1;
+    m->pPlotValues[100] = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(ComputeReadout(*m, {1100, 300}).value, "");
+    m->defaults.bPlotRatio[0] = 0;
 
     // Expanded: the point index and the depth start at the interval's top.
     d().bExpanded = 1;

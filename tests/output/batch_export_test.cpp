@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "../../tools/sample_section.h"
+#include "pdf_tools.h"
 #include "test_support.h"
 
 namespace {
@@ -110,6 +112,12 @@ TEST(BatchExport, ParsesItsArgumentsStrictly) {
         {{"--combine-only", "c.pdf", "pages", "--shard", "1/2"}, false},
         {{"--combine-only", "c.pdf", "pages", "--export-all", "out"}, false},
         {{"--combine-only", "c.pdf", "pages", "--combine", "d.pdf"}, false},
+        {{"--export-all", "out", "root", "--format", "pdf", "--scale", "1:2"}, true},
+        {{"--export-all", "out", "root", "--combine", "c.pdf", "--paper", "A3", "--portrait"}, true},
+        {{"--export-all", "out", "root", "--scale", "1:2"}, false},  // PNG pages only
+        {{"--export-all", "out", "root", "--format", "pdf", "--scale", "1:0"}, false},
+        {{"--export-all", "out", "root", "--format", "pdf", "--paper", "A5"}, false},
+        {{"--combine-only", "c.pdf", "pages", "--scale", "1:5", "--paper", "letter"}, true},
     };
     for (Case& c : cases) {
         std::vector<std::string> args = c.args;
@@ -316,6 +324,46 @@ TEST_F(BatchTree, CombinesThePagesInSectionOrder) {
     EXPECT_TRUE(FileExists(out.file("pages/core2.pdf")));
     // Each page names its section in the information box.
     EXPECT_EQ(SectionsOf(combined), (std::vector<std::string>{"1", "2", "3", "4", "10"}));
+
+    // A bookmark per section on its page, and the sections as the subject.
+    if (!pdf_tools::HaveQpdf()) VORDA_SKIP_MISSING("qpdf is not installed");
+    EXPECT_TRUE(pdf_tools::QpdfChecks(combined));
+    std::vector<std::string> titles;
+    const std::vector<pdf_tools::OutlineEntry> outline = pdf_tools::Outline(combined);
+    for (std::size_t k = 0; k < outline.size(); ++k) {
+        titles.push_back(outline[k].title);
+        EXPECT_EQ(outline[k].page, int(k) + 1);
+        EXPECT_TRUE(outline[k].kids.empty()) << "one sheet each";
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{"C12 \u2013 1", "C12 \u2013 2", "C12 \u2013 3",
+                                                "C12 \u2013 4", "C12 \u2013 10"}));
+    EXPECT_TRUE(std::regex_search(Capture("pdfinfo " + Quote(combined)),
+                                  std::regex("Subject: +C12 \u2013 1 to C12 \u2013 10\n")));
+
+    // The sheet options reach the combined PDF: portrait letter sheets at
+    // 1:1 hold a 100 mm section on one sheet; the damaged section, whose
+    // photograph alone gives it 240 mm, takes two, bookmarked under it.
+    const std::string scaled = out.file("scaled.pdf");
+    const ProgramRun s =
+        RunProgram(work.path(), {"--export-all", out.file("png"), root.path(), "--combine", scaled, "--scale",
+                                 "1:1", "--paper", "letter", "--portrait"});
+    EXPECT_EQ(s.status, 1) << s.out << s.err;  // the damaged section
+    const std::string info = Capture("pdfinfo " + Quote(scaled));
+    EXPECT_NE(info.find("Pages:           6"), std::string::npos) << info;
+    EXPECT_NE(info.find("612 x 792 pts (letter)"), std::string::npos) << info;
+    const std::vector<pdf_tools::OutlineEntry> sheets = pdf_tools::Outline(scaled);
+    ASSERT_EQ(sheets.size(), 5u);
+    std::vector<int> firstPages, kids;
+    for (const pdf_tools::OutlineEntry& e : sheets) {
+        firstPages.push_back(e.page);
+        kids.push_back(int(e.kids.size()));
+    }
+    EXPECT_EQ(firstPages, (std::vector<int>{1, 2, 3, 4, 6}));
+    EXPECT_EQ(kids, (std::vector<int>{0, 0, 0, 2, 0}));
+    EXPECT_EQ(sheets[3].kids[1].title, "Depth 245\u2013254 mm, sheet 2 of 2");
+    EXPECT_EQ(sheets[3].kids[1].page, 5);
+    EXPECT_NE(Capture("pdftotext -f 1 -l 1 " + Quote(scaled) + " -").find(", sheet 1 of 1"),
+              std::string::npos);
 }
 
 // The shares' pages combined afterwards make the PDF --combine makes in one

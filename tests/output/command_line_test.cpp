@@ -74,6 +74,11 @@ TEST(CommandLine, PicksTheModeFromTheArguments) {
         {{"--no-session", "f"}, ProgramMode::UsageError, "--no-session needs --export"},
         {{"--export", "p.png", "f", "--session"}, ProgramMode::UsageError, "--session needs a value"},
         {{"--export", "p.png", "--sessions", "s", "f"}, ProgramMode::UsageError, "unknown option --sessions"},
+        {{"--scale", "1:2", "f"}, ProgramMode::UsageError, "--scale needs --export or --export-all"},
+        {{"--portrait", "f"}, ProgramMode::UsageError, "--portrait needs --export or --export-all"},
+        {{"--export", "p.pdf", "f", "--paper"}, ProgramMode::UsageError, "--paper needs a value"},
+        {{"--export", "p.pdf", "--portrait", "--scale", "1:5", "f"}, ProgramMode::Export, ""},
+        {{"--combine-only", "c.pdf", "--paper", "a3", "pages"}, ProgramMode::BatchExport, ""},
     };
     for (Case& c : cases) {
         std::vector<std::string> args = c.args;
@@ -229,7 +234,25 @@ TEST(CommandLine, ExportNamesEveryFileItDidNotRead) {
              fs::remove(f + "/document.txt");
          },
          0,
-         {"sec/optical.tif: not found", "sec/document.txt: not found"},
+         {"sec/optical.tif (or optical.png, optical.jpg): not found", "sec/document.txt: not found"},
+         true},
+        {"a table that does not read",
+         [](const std::string& f) {
+             const std::string t = "depth,Fe\n0,1\n5\n";
+             WriteBytes(f + "/xrf.csv", std::vector<uint8_t>(t.begin(), t.end()));
+         },
+         1,
+         {"sec/xrf.csv: line 3: 1 field, the header has 2"},
+         true},
+        {"tables with more columns than a section holds",
+         [](const std::string& f) {
+             std::string t = "depth";
+             for (int c = 0; c < 80; ++c) t += ",e" + std::to_string(c);
+             t += "\n0" + std::string(80, ',') + "\n";
+             WriteBytes(f + "/xrf.csv", std::vector<uint8_t>(t.begin(), t.end()));
+         },
+         0,
+         {"sec: A section holds 73 data columns: 7 columns of the tables were left out"},
          true},
         {"no image at all",
          [](const std::string& f) {
@@ -237,7 +260,8 @@ TEST(CommandLine, ExportNamesEveryFileItDidNotRead) {
              fs::remove(f + "/radiograph.tif");
          },
          1,
-         {"sec/radiograph.tif (or a *.raw file): not found", "sec/optical.tif: not found",
+         {"sec/radiograph.tif (or radiograph.png, or a *.raw file): not found",
+          "sec/optical.tif (or optical.png, optical.jpg): not found",
           "No radiograph or optical image could be read from the folder 'sec'"},
          false},
     };
@@ -343,7 +367,7 @@ TEST(CommandLine, TheManPageSynopsisHasALinePerMode) {
         {"FOLDER"},
         {"--export OUT", "OUT.svg", "--size", "--dpi", "--zoom", "--scroll", "--expand", "--overlay",
          "--no-session", "--session FILE", "FOLDER"},
-        {"--profile-csv OUT.csv", "--no-session", "--session FILE", "FOLDER"},
+        {"--profile-csv OUT.csv", "--data-csv OUT.csv", "--no-session", "--session FILE", "FOLDER"},
         {"--export-all OUTDIR", "ROOT", "--format", "--jobs", "--combine", "--shard K/N", "--no-session",
          "--session FILE"},
         {"--combine-only OUT.pdf", "PAGEDIR", "--no-session", "--session FILE"},

@@ -166,6 +166,7 @@ TEST_F(FullDisk, EveryOutputFailsWithStatusOneAndKeepsTheGoodFile) {
         {"PNG", {"--export", "@/page.png", "#"}, "page.png"},
         {"PDF", {"--export", "@/page.pdf", "#"}, "page.pdf"},
         {"SVG", {"--export", "@/page.svg", "#"}, "page.svg"},
+        {"TIFF", {"--export", "@/page.tif", "#"}, "page.tif"},
         {"profile CSV", {"--profile-csv", "@/profile.csv", "#"}, "profile.csv"},
         {"batch page", {"--export-all", "@/pages", "ROOT", "--format", "pdf"}, "pages/sec.pdf"},
         {"combined PDF", {"--export-all", "OUT", "ROOT", "--combine", "@/core.pdf"}, "core.pdf"},

@@ -5,12 +5,15 @@
 #include <QImage>
 #include <cstdio>
 #include <memory>
+#include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../../tools/sample_section.h"
 #include "app/document.h"
 #include "model/settings.h"
+#include "pdf_tools.h"
 #include "run_export.h"
 #include "test_support.h"
 
@@ -37,6 +40,9 @@ TEST(PageExport, ParsesOptionsAndRefusesBadOnes) {
           "f"},
          true},
         {{"--export", "p.Svg", "--dpi", "150", "f"}, true},
+        {{"--export", "p.tif", "f"}, true},
+        {{"--export", "p.TIFF", "--dpi", "300", "f"}, true},
+        {{"--export", "p.tif.gz", "f"}, false},
         {{"--export", "p.jpg", "f"}, false},
         {{"--export", "p.png"}, false},
         {{"--export", "p.png", "--size", "80x60", "f"}, false},
@@ -54,6 +60,9 @@ TEST(PageExport, ParsesOptionsAndRefusesBadOnes) {
         {{"--export", "p.png", "--session", "s.json", "--no-session", "f"}, false},
         {{"--export", "p.png", "--session", "", "f"}, false},
         {{"--export", "p.png", "--", "--no-session"}, true},  // a folder of that name
+        {{"--export", "p.pdf", "--scale", "1:2", "--paper", "Letter", "--portrait", "f"}, true},
+        {{"--export", "p.pdf", "--scale", "1:1000", "--paper", "a3", "f"}, true},
+        {{"--export", "p.pdf", "--scale", "1:1", "--zoom", "1", "f"}, true},
     };
     for (Case& c : cases) {
         std::vector<std::string> args = c.args;
@@ -68,6 +77,147 @@ TEST(PageExport, ParsesOptionsAndRefusesBadOnes) {
         }
     }
     EXPECT_NE(ExportHelpText().find("--export OUT.png|OUT.pdf|OUT.svg"), std::string::npos);
+}
+
+TEST(PageExport, BadSheetOptionsAreUsageErrorsThatSayWhatIsWanted) {
+    const std::string scaleWanted = "--scale wants 1:N with N a whole number from 1 to 1000";
+    struct Case {
+        std::vector<std::string> options;
+        std::string message;
+    } cases[] = {
+        {{"--scale", "1:0"}, scaleWanted},
+        {{"--scale", "1:1001"}, scaleWanted},
+        {{"--scale", "2:5"}, scaleWanted},
+        {{"--scale", "1:"}, scaleWanted},
+        {{"--scale", "1:2.5"}, scaleWanted},
+        {{"--scale", "1:-3"}, scaleWanted},
+        {{"--scale", "1: 2"}, scaleWanted},
+        {{"--scale", "50"}, scaleWanted},
+        {{"--scale"}, "--scale needs a value"},
+        {{"--paper", "B5"}, "--paper wants A4, A3 or letter"},
+        {{"--paper", ""}, "--paper wants A4, A3 or letter"},
+        {{"--scale", "1:2", "--zoom", "2"}, "it does not go with --zoom"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--export", dir.file("p.pdf")};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        if (c.options.size() > 1) args.push_back(dir.file("folder"));
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(RunExport(args), 2) << c.options.back();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    }
+    // The sheet options make a PDF: a PNG or SVG page does not take them.
+    for (const char* out : {"p.png", "p.svg"}) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(RunExport({"--export", dir.file(out), "--portrait", dir.file("folder")}), 2);
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("--portrait is for a PDF page"),
+                  std::string::npos);
+    }
+}
+
+TEST(PageExport, PaperAndOrientationGiveThePdfPageSize) {
+    TempDir dir, outDir, work;
+    const std::string folder = WriteSample(dir);
+    ScopedWorkingFolder cwd(work.path());
+    struct Case {
+        std::vector<std::string> options;
+        const char* mediaBox;
+    } cases[] = {
+        {{}, "/MediaBox [0 0 842.000000 595.000000]"},
+        {{"--portrait"}, "/MediaBox [0 0 595.000000 842.000000]"},
+        {{"--paper", "A3"}, "/MediaBox [0 0 1191.000000 842.000000]"},
+        {{"--paper", "a3", "--portrait"}, "/MediaBox [0 0 842.000000 1191.000000]"},
+        {{"--paper", "LETTER"}, "/MediaBox [0 0 792.000000 612.000000]"},
+        {{"--paper", "letter", "--portrait", "--scale", "1:5"}, "/MediaBox [0 0 612.000000 792.000000]"},
+    };
+    for (const Case& c : cases) {
+        const std::string out = outDir.file("page.pdf");
+        std::vector<std::string> args = {"--export", out, "--dpi", "50"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(folder);
+        ASSERT_EQ(RunExport(args), 0) << c.mediaBox;
+        const std::vector<uint8_t> bytes = ReadBytes(out);
+        EXPECT_NE(std::string(bytes.begin(), bytes.end()).find(c.mediaBox), std::string::npos) << c.mediaBox;
+    }
+}
+
+// The depth labels of a PDF page (words of digits left of the depth axis)
+// with the middle of their box, in points from the top.
+std::vector<std::pair<int, double>> DepthLabels(const std::string& pdf, int page) {
+    const std::string xml = pdf_tools::Capture("pdftotext -bbox -f " + std::to_string(page) + " -l " +
+                                               std::to_string(page) + " " + pdf_tools::Quote(pdf) + " -");
+    static const std::regex word(
+        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\">([0-9]+)</word>");
+    std::vector<std::pair<int, double>> labels;
+    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), word); it != std::sregex_iterator(); ++it) {
+        const std::smatch& w = *it;
+        if (std::stod(w[1]) > 80) continue;  // right of the depth scale's margin
+        labels.emplace_back(std::stoi(w[4]), (std::stod(w[2]) + std::stod(w[3])) / 2);
+    }
+    return labels;
+}
+
+TEST(PageExport, AScaledPdfShowsOneMillimetreOfPaperPerNOfCoreOnAsManySheetsAsItNeeds) {
+    if (!pdf_tools::HaveQpdf() || std::system("pdftotext -v >/dev/null 2>&1") != 0)
+        VORDA_SKIP_MISSING("qpdf or pdftotext (poppler-utils) is not installed");
+    TempDir dir, outDir, work;
+    sample::Options so;
+    so.lengthMm = 1000;
+    so.writeRaw = false;
+    so.opticalPxPerMm = 2;
+    ASSERT_TRUE(sample::WriteSection(dir.path(), so));
+    ScopedWorkingFolder cwd(work.path());
+    const std::string out = outDir.file("scaled.pdf");
+    ASSERT_EQ(RunExport({"--export", out, "--dpi", "150", "--scale", "1:2", dir.path()}), 0);
+    EXPECT_TRUE(pdf_tools::QpdfChecks(out));
+
+    // One bookmark for the section, one under it for every sheet.
+    const std::vector<pdf_tools::OutlineEntry> outline = pdf_tools::Outline(out);
+    ASSERT_EQ(outline.size(), 1u);
+    EXPECT_EQ(outline[0].title, "C12 \u2013 3");
+    EXPECT_EQ(outline[0].page, 1);
+    const std::size_t sheets = outline[0].kids.size();
+    ASSERT_GE(sheets, 2u);
+    const std::string info = pdf_tools::Capture("pdfinfo " + pdf_tools::Quote(out));
+    EXPECT_NE(info.find("Pages:           " + std::to_string(sheets) + "\n"), std::string::npos) << info;
+    EXPECT_TRUE(std::regex_search(info, std::regex("Subject: +C12 \u2013 3\n"))) << info;
+    static const std::regex sheetTitle("Depth ([0-9]+)\u2013([0-9]+) mm, sheet ([0-9]+) of ([0-9]+)");
+    std::vector<int> bounds;
+    for (std::size_t k = 0; k < sheets; ++k) {
+        const pdf_tools::OutlineEntry& e = outline[0].kids[k];
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(e.title, m, sheetTitle)) << e.title;
+        EXPECT_EQ(e.page, int(k) + 1);
+        EXPECT_EQ(std::stoul(m[3]), k + 1);
+        EXPECT_EQ(std::stoul(m[4]), sheets);
+        if (k > 0) {
+            EXPECT_EQ(std::stoi(m[1]), bounds.back()) << "sheets join";
+        }
+        bounds.push_back(std::stoi(m[1]));
+        bounds.push_back(std::stoi(m[2]));
+    }
+    // A full sheet shows what fits an A4 page's 210 mm at 1:2, not much less.
+    const int span = bounds[1] - bounds[0];
+    EXPECT_LT(span / 2, 210);
+    EXPECT_GT(span / 2, 150);
+    EXPECT_NEAR(bounds.back() - bounds.front(), 1000, 10) << "the sheets cover the section";
+
+    // On a sheet the labelled depths lie 1 mm of paper per 2 mm of core apart.
+    for (int page : {1, 2}) {
+        const std::vector<std::pair<int, double>> labels = DepthLabels(out, page);
+        ASSERT_GE(labels.size(), 2u) << "page " << page;
+        for (std::size_t i = 1; i < labels.size(); ++i) {
+            const double paperMm = (labels[i].second - labels[i - 1].second) * 25.4 / 72;
+            const double coreMm = labels[i].first - labels[i - 1].first;
+            EXPECT_NEAR(paperMm / coreMm, 0.5, 0.5 * 0.005) << "page " << page << " at " << labels[i].first;
+        }
+    }
+    // The same export again gives the same bytes, its update included.
+    const std::string again = outDir.file("again.pdf");
+    ASSERT_EQ(RunExport({"--export", again, "--dpi", "150", "--scale", "1:2", dir.path()}), 0);
+    EXPECT_TRUE(ReadBytes(out) == ReadBytes(again));
 }
 
 TEST(PageExport, WritesAPngOfTheWindowSizeAndNothingElse) {

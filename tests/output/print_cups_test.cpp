@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -255,6 +256,37 @@ TEST_F(PrintCupsTest, PrintThroughTheDialogGoesToTheChosenPrinter) {
     const QString pdf = JobPdf("Office");
     ASSERT_FALSE(pdf.isEmpty());
     CheckPdf(pdf);
+    QFile::remove(pdf);
+}
+
+TEST_F(PrintCupsTest, PrintThroughTheDialogAtADepthScalePrintsEverySheetInOneJob) {
+    const int done = CompletedJobs("Office");
+    // 1:1 on the dialog's depth scale tab, then accepted: the 200 mm section
+    // needs two A4 landscape sheets.
+    bool chosen = false;
+    QTimer::singleShot(0, [&chosen] {
+        QTimer* poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, [poll, &chosen] {
+            if (auto* d = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
+                poll->stop();
+                poll->deleteLater();
+                if (auto* scales = d->findChild<QComboBox*>(QStringLiteral("depthScale"))) {
+                    scales->setCurrentIndex(scales->findData(1));
+                    chosen = scales->currentData().toInt() == 1;
+                }
+                d->accept();
+            }
+        });
+        poll->start(20);
+    });
+    RunCommand(*w, IDM_PRINT);
+    ASSERT_TRUE(chosen) << "the dialog offers the depth scale";
+    EXPECT_TRUE(ui.messages.empty()) << (ui.messages.empty() ? "" : ui.messages[0].text);
+    ASSERT_TRUE(
+        WaitFor([&] { return CompletedJobs("Office") == done + 1 && ActiveJobs("Office") == 0; }, 60000));
+    const QString pdf = JobPdf("Office");
+    ASSERT_FALSE(pdf.isEmpty());
+    EXPECT_TRUE(RunTool("pdfinfo", {pdf}).contains(QRegularExpression("Pages:\\s+2\\n")));
     QFile::remove(pdf);
 }
 

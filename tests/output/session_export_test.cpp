@@ -505,7 +505,8 @@ TEST(SessionExport, AnUnusableTemplateStopsBeforeAnySection) {
         {{"--export-all", "pages", "root", "--session", "bad.json", "--no-session"},
          "--no-session and --session exclude each other"},
         {{"--export", "p.png", "--sesion", "bad.json", "root/sec"}, "unknown option --sesion"},
-        {{"--session", "bad.json", "root/sec"}, "--session needs --export, --profile-csv or --export-all"},
+        {{"--session", "bad.json", "root/sec"},
+         "--session needs --export, --profile-csv, --data-csv or --export-all"},
     };
     for (const auto& c : cases) {
         std::string name;

@@ -319,11 +319,8 @@ TEST_F(MainWindowTest, DesktopShortcutsRunTheirCommandsAndTheMenuShowsThem) {
     const struct {
         int id;
         const char* keys;
-    } fixed[] = {{IDM_OPEN_SECTION_FOLDER, "Ctrl+O"},
-                 {IDM_NEW, "Ctrl+N"},
-                 {IDM_PRINT, "Ctrl+P"},
-                 {IDM_EXIT, "Ctrl+Q"},
-                 {IDM_ZOOM_100, "Ctrl+0"}};
+    } fixed[] = {{IDM_OPEN_SECTION_FOLDER, "Ctrl+O"}, {IDM_NEW, "Ctrl+N"},  {IDM_PRINT, "Ctrl+P"},
+                 {IDM_SAVE_IMAGE, "Ctrl+E"},          {IDM_EXIT, "Ctrl+Q"}, {IDM_ZOOM_100, "Ctrl+0"}};
     for (const auto& f : fixed) EXPECT_EQ(q.ActionOf(f.id)->shortcut(), QKeySequence(f.keys)) << f.keys;
     // No key twice, and none without a modifier (those scroll the page).
     std::map<QString, int> owners;

@@ -87,7 +87,8 @@ TEST_F(SectionFolderWindowTest, CtrlOReadsTheFolderAndListsItAsRecent) {
     // No radiograph: New greyed the profile command and the summary names the file.
     QTRY_VERIFY(!w->qtUi().ActionOf(IDM_EXPORT_PROFILE)->isEnabled());
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_NE(ui.messages[0].text.find("radiograph.tif (or a *.raw file): not found"), std::string::npos);
+    EXPECT_NE(ui.messages[0].text.find("radiograph.tif (or radiograph.png, or a *.raw file): not found"),
+              std::string::npos);
     QAction* first = w->qtUi().ActionOf(IDM_RECENT_FOLDER_FIRST);
     QAction* second = w->qtUi().ActionOf(IDM_RECENT_FOLDER_FIRST + 1);
     EXPECT_TRUE(first->isVisible());
@@ -118,6 +119,32 @@ TEST_F(SectionFolderWindowTest, ExportProfileWritesTheCommandLineTable) {
     // A cancelled dialog writes nothing.
     w->qtUi().ActionOf(IDM_EXPORT_PROFILE)->trigger();
     EXPECT_EQ(ui.saveFileRequests.size(), 2u);
+}
+
+// A table in the folder is read with Ctrl+O; the table commands, greyed
+// until a section is shown, then read one more through the file dialog.
+TEST_F(SectionFolderWindowTest, TablesAreReadWithTheFolderAndByTheMenu) {
+    // Add External Data sits in the Element Data menu, which is greyed as a whole.
+    for (int id : {IDM_READ_ELEMENT_DATA, IDM_READ_BARTINGTON, IDM_READ_SURFACE_DATA})
+        EXPECT_FALSE(w->qtUi().ActionOf(id)->isEnabled()) << id;
+    EXPECT_FALSE(w->qtUi().ActionAtPosition(MENU_POS_ELEMENT_DATA)->isEnabled());
+    const std::string table = "depth (cm),Fe,Ti\n0,10,1\n30,40,2\n";
+    WriteBytes(dir.file("sec1/xrf.csv"), std::vector<uint8_t>(table.begin(), table.end()));
+    OpenWithCtrlO(dir.file("sec1"));
+    ASSERT_EQ(m->display.nElementCount, 4);
+    EXPECT_STREQ(m->display.szElementName[3], "Ti");
+    for (int id : {IDM_READ_ELEMENT_DATA, IDM_ADD_EXTERNAL_DATA, IDM_READ_BARTINGTON, IDM_READ_SURFACE_DATA})
+        EXPECT_TRUE(w->qtUi().ActionOf(id)->isEnabled()) << id;
+    EXPECT_TRUE(w->qtUi().ActionAtPosition(MENU_POS_ELEMENT_DATA)->isEnabled());
+
+    const std::string more = "Position\tsusceptibility\n0\t5\n300\t6\n";
+    WriteBytes(dir.file("sus.txt"), std::vector<uint8_t>(more.begin(), more.end()));
+    ui.openFileAnswers = {dir.file("sus.txt")};
+    w->qtUi().ActionOf(IDM_READ_BARTINGTON)->trigger();
+    QTRY_COMPARE(m->display.nElementCount, 5);
+    EXPECT_STREQ(m->display.szElementName[4], "susceptibility");
+    ASSERT_EQ(ui.openFileRequests.size(), 1u);
+    EXPECT_EQ(ui.openFileRequests[0].title, "Read Bartington data");
 }
 
 // The readout opened on the photograph and slid over the overlay column and

@@ -289,6 +289,7 @@ TEST(StartupTest, MenuBarAsAtStart) {
                                                    "Save Image",
                                                    "Save Data ",
                                                    "Save CSV data file",
+                                                   "Delete Points",
                                                    "Save data for CoreWall",
                                                    "Image Size",
                                                    "Export Profile…",
@@ -315,7 +316,7 @@ TEST(StartupTest, MenuBarAsAtStart) {
                 EXPECT_EQ(a->isChecked(), id == IDM_ZOOM_100) << text;
             }
         }
-        EXPECT_EQ(items, 25 + 6 + 2 + 5 + 4 + 4 + 6);
+        EXPECT_EQ(items, 25 + 6 + 2 + 5 + 4 + 4 + 7);
         EXPECT_EQ(w.qtUi().ActionOf(IDM_READ_RADIOGRAPH)->text().toStdString(), "Read &Radiograph Image");
         EXPECT_EQ(w.qtUi().ActionOf(IDM_ABOUT), top[10]);
         EXPECT_FALSE(w.imageWindow()->isVisible());

@@ -29,11 +29,18 @@ bool FakePrinterJob::StartDoc(std::string_view docName) {
     return ok;
 }
 
-bool FakePrinterJob::StartPage() { return Step("StartPage", aborted); }
+bool FakePrinterJob::StartPage() {
+    // Each page is recorded on its own.
+    dc = RecordingDC(system_.dpi, system_.width, system_.height);
+    return Step("StartPage", aborted);
+}
 
 bool FakePrinterJob::EndPage() {
     system_.lastPageBlits = dc.blits.size();
     system_.lastPageFills = dc.fills.size();
+    std::vector<std::string> texts;
+    for (const RecordingDC::Text& t : dc.texts) texts.push_back(t.text);
+    system_.pageTexts.push_back(std::move(texts));
     return Step("EndPage", aborted);
 }
 
@@ -47,7 +54,9 @@ void FakePrinterJob::AbortDoc() {
 std::unique_ptr<PrinterJob> FakePrintSystem::PrintDialog() {
     log.push_back("dialog");
     if (dialogChoice.empty()) return nullptr;
-    return std::make_unique<FakePrinterJob>(*this, dialogChoice);
+    auto job = std::make_unique<FakePrinterJob>(*this, dialogChoice);
+    job->scaleDenominator = dialogScale;
+    return job;
 }
 
 std::unique_ptr<PrinterJob> FakePrintSystem::OpenPrinter(const std::string& name) {

@@ -25,8 +25,10 @@ public:
     void AbortDoc() override;
     int LastError() const override { return lastError; }
     std::string LastErrorText() const override { return lastErrorText; }
+    int ScaleDenominator() const override { return scaleDenominator; }
 
     RecordingDC dc;
+    int scaleDenominator = 0;
     bool aborted = false;
     int lastError = 0;
     std::string lastErrorText;
@@ -45,6 +47,8 @@ public:
     std::vector<std::string> names;
     // The printer the dialog chooses; "" cancels it.
     std::string dialogChoice = "Office";
+    // The depth scale the dialog chooses (N of 1:N; 0 fits one sheet).
+    int dialogScale = 0;
     // Steps that fail: "StartDoc", "StartPage", "EndPage", "EndDoc", "Open".
     std::vector<std::string> failing;
     int errorCode = 1804;
@@ -59,4 +63,6 @@ public:
     FakePrinterJob* current = nullptr;
     // What the last finished page recorded.
     size_t lastPageBlits = 0, lastPageFills = 0;
+    // The texts of each finished page, in the order of the pages.
+    std::vector<std::vector<std::string>> pageTexts;
 };

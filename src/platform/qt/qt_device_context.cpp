@@ -204,8 +204,9 @@ void QtDeviceContext::ApplyLinePen() {
     pen.setWidth(std::max(1, int(pen_.width)));
     pen.setCapStyle(Qt::FlatCap);
     pen.setJoinStyle(Qt::MiterJoin);
-    const QList<qreal> dashes = DashPattern(pen_.style, GetDeviceCaps(LOGPIXELSX) / 96.0);
-    if (!dashes.isEmpty()) pen.setDashPattern(dashes);
+    lineDashes_ = DashPattern(pen_.style, GetDeviceCaps(LOGPIXELSX) / 96.0);
+    lineColour_ = ToQColor(pen_.colour);
+    if (!lineDashes_.isEmpty()) pen.setDashPattern(lineDashes_);
     painter_->setPen(pen);
     penDirty_ = false;
 }
@@ -297,12 +298,12 @@ void QtDeviceContext::LineTo(int32_t x, int32_t y) {
         // Straight one-pixel lines on an image: the runs of the dash pattern
         // (or one run) from the start pixel on, the end pixel left out.
         const int32_t n = std::abs(dx) + std::abs(dy);
-        const QList<qreal> dashes = DashPattern(pen_.style, GetDeviceCaps(LOGPIXELSX) / 96.0);
-        const QColor colour = ToQColor(pen_.colour);
+        const QList<qreal>& dashes = lineDashes_;
+        const QColor& colour = lineColour_;
         auto run = [&](int32_t from, int32_t length) {
             const int32_t ax = x0 + from * sx, ay = y0 + from * sy;
             const int32_t bx = x0 + (from + length - 1) * sx, by = y0 + (from + length - 1) * sy;
-            painter_->fillRect(
+            FillLineRun(
                 QRect(QPoint(std::min(ax, bx), std::min(ay, by)), QPoint(std::max(ax, bx), std::max(ay, by))),
                 colour);
         };
@@ -336,19 +337,31 @@ void QtDeviceContext::LineTo(int32_t x, int32_t y) {
     }
     // Slanted one-pixel lines on an image: the pixels of the line from its
     // start up to, not including, its end, stepping along the longer axis.
+    // Pixels in a row along that axis are filled as one run.
     const int64_t ax = std::abs(int64_t(dx)), ay = std::abs(int64_t(dy));
     const int64_t n = std::max(ax, ay);
-    QPolygon points;
-    points.reserve(qsizetype(std::min<int64_t>(n, 1 << 20)));
+    const bool alongX = ax >= ay;
     int64_t px = x0, py = y0, err = 0;
+    int64_t runX = px, runY = py, runLength = 0;
+    auto flush = [&] {
+        if (runLength == 0) return;
+        const int64_t ex = alongX ? runX + (runLength - 1) * sx : runX;
+        const int64_t ey = alongX ? runY : runY + (runLength - 1) * sy;
+        FillLineRun(QRect(QPoint(int(std::min(runX, ex)), int(std::min(runY, ey))),
+                          QPoint(int(std::max(runX, ex)), int(std::max(runY, ey)))),
+                    lineColour_);
+        runLength = 0;
+    };
     for (int64_t k = 0; k < n; ++k) {
-        points << QPoint(int(px), int(py));
-        if (ax >= ay) {
+        if (runLength == 0) runX = px, runY = py;
+        ++runLength;
+        if (alongX) {
             px += sx;
             err += 2 * ay;
             if (err >= ax) {
                 py += sy;
                 err -= 2 * ax;
+                flush();
             }
         } else {
             py += sy;
@@ -356,10 +369,40 @@ void QtDeviceContext::LineTo(int32_t x, int32_t y) {
             if (err >= ay) {
                 px += sx;
                 err -= 2 * ay;
+                flush();
             }
         }
     }
-    painter_->drawPoints(points);
+    flush();
+}
+
+void QtDeviceContext::FillLineRun(const QRect& r, const QColor& colour) {
+    // The pixels of a one-pixel line in a 32-bit image without clipping or
+    // scaling are written as they are: the painter would write the same
+    // opaque colour, at many times the cost for the short runs of a curve.
+    const QImage::Format f = image_ ? image_->format() : QImage::Format_Invalid;
+    const bool plain = image_ && colour.alpha() == 255 &&
+                       (f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 ||
+                        f == QImage::Format_ARGB32_Premultiplied) &&
+                       image_->devicePixelRatio() == 1.0 && !painter_->hasClipping() &&
+                       painter_->compositionMode() == QPainter::CompositionMode_SourceOver &&
+                       painter_->worldTransform().type() <= QTransform::TxTranslate &&
+                       painter_->deviceTransform().type() <= QTransform::TxTranslate;
+    if (!plain) {
+        painter_->fillRect(r, colour);
+        return;
+    }
+    const QTransform& t = painter_->deviceTransform();
+    const QRect target = r.translated(int(t.dx()), int(t.dy())).intersected(image_->rect());
+    if (target.isEmpty()) return;
+    const uint32_t argb = colour.rgba();
+    // No detach: the painter draws into this same buffer.
+    const int bpl = int(image_->bytesPerLine());
+    uchar* bits = const_cast<uchar*>(image_->constBits());
+    for (int y = target.top(); y <= target.bottom(); ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(bits + std::ptrdiff_t(y) * bpl);
+        std::fill(row + target.left(), row + target.right() + 1, argb);
+    }
 }
 
 void QtDeviceContext::SetPixel(int32_t x, int32_t y, uint32_t colour) {

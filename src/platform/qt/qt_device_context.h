@@ -74,6 +74,8 @@ private:
 
     void Init();
     void ApplyLinePen();
+    // Fills the pixels of a run of a one-pixel line.
+    void FillLineRun(const QRect& r, const QColor& colour);
     void ApplyFont();
     void DrawImage(const QRect& dst, const QImage& image, QRect src, uint32_t rop);
     void ComposeOnDevice(const QRect& dst, const QImage& image, const QRect& src, uint32_t rop);
@@ -100,5 +102,8 @@ private:
     Point current_;
     bool fontDirty_ = true;
     bool penDirty_ = true;
+    // The dash runs and colour of the pen last applied, for straight lines.
+    QList<qreal> lineDashes_;
+    QColor lineColour_;
     std::vector<CopiedBlit> copies_;
 };

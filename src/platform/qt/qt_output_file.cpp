@@ -63,6 +63,9 @@ bool QtOutputFile::Finish() {
     }
     if (!file_.Failed() && kind_ == Kind::Pdf && !FixPdfCreationDate(file_.Fd()))
         file_.Fail("could not rewrite the PDF's creation date");
+    std::string error;
+    if (!file_.Failed() && kind_ == Kind::Pdf && !AppendPdfUpdate(file_.Fd(), update_, error))
+        file_.Fail("could not add the PDF's outline: " + error);
     return file_.Commit();
 }
 

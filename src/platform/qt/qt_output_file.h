@@ -8,8 +8,10 @@
 #include <QIODevice>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "model/output_file.h"
+#include "model/pdf_update.h"
 
 class QPdfWriter;
 
@@ -32,6 +34,9 @@ public:
     // existing target is untouched, and Error() says why.
     bool Finish();
     void Discard();
+    // What a PDF gets appended as an incremental update when it is finished:
+    // its subject and outline (Qt's writer has no way to write them).
+    void SetPdfUpdate(PdfUpdate update) { update_ = std::move(update); }
 
     const std::string& Target() const { return file_.Target(); }
     const std::string& Error() const { return file_.Error(); }
@@ -40,6 +45,7 @@ private:
     class WriteThrough;
     OutputFile file_;
     Kind kind_;
+    PdfUpdate update_;
     std::unique_ptr<WriteThrough> device_;
 };
 

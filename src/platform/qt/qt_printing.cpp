@@ -2,7 +2,9 @@
 
 #include <cups/cups.h>
 
+#include <QComboBox>
 #include <QFile>
+#include <QFormLayout>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
@@ -22,8 +24,8 @@ constexpr int kErrorWriteFailed = 29;
 
 class QtPrinterJob : public PrinterJob {
 public:
-    QtPrinterJob(const QString& printer, const QString& outputFile)
-        : printer_(printer), outputFile_(outputFile) {}
+    QtPrinterJob(const QString& printer, const QString& outputFile, int scale)
+        : printer_(printer), outputFile_(outputFile), scale_(scale) {}
     ~QtPrinterJob() override { AbortDoc(); }
 
     bool StartDoc(std::string_view docName) override {
@@ -55,7 +57,10 @@ public:
     }
 
     bool StartPage() override {
-        return aborted_ ? Fail(kErrorCancelled, "The print job was cancelled") : true;
+        if (aborted_) return Fail(kErrorCancelled, "The print job was cancelled");
+        // The document starts on its first page; every later one is new.
+        if (pages_++ > 0 && !writer_->newPage()) return Fail(kErrorWriteFailed, "Could not start a new page");
+        return true;
     }
 
     DeviceContext& Dc() override { return *dc_; }
@@ -94,6 +99,7 @@ public:
 
     int LastError() const override { return error_; }
     std::string LastErrorText() const override { return errorText_; }
+    int ScaleDenominator() const override { return scale_; }
 
 private:
     bool Fail(int code, const std::string& text) {
@@ -104,6 +110,8 @@ private:
 
     QString printer_;
     QString outputFile_;
+    int scale_ = 0;
+    int pages_ = 0;
     QString title_;
     QString path_;
     QTemporaryDir spool_;
@@ -136,10 +144,24 @@ std::unique_ptr<PrinterJob> QtPrintSystem::PrintDialog() {
     dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
     dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
     dialog.setOption(QAbstractPrintDialog::PrintCollateCopies, false);
+    // The depth scale: a tab of the dialog's options, which owns it.
+    auto* tab = new QWidget;
+    tab->setWindowTitle(QStringLiteral("Depth Scale"));
+    auto* form = new QFormLayout(tab);
+    auto* scales = new QComboBox(tab);
+    scales->setObjectName(QStringLiteral("depthScale"));
+    for (int n : kPrintScaleChoices) {
+        scales->addItem(n == 0 ? QStringLiteral("Fit the page on one sheet") : QStringLiteral("1:%1").arg(n),
+                        n);
+        if (n == lastScale_) scales->setCurrentIndex(scales->count() - 1);
+    }
+    form->addRow(QStringLiteral("Depth scale:"), scales);
+    dialog.setOptionTabs({tab});
     if (dialog.exec() != QDialog::Accepted) return nullptr;
+    lastScale_ = scales->currentData().toInt();
     const QString file = printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString();
     if (file.isEmpty() && printer.printerName().isEmpty()) return nullptr;
-    return MakeQtPrinterJob(printer.printerName(), file);
+    return MakeQtPrinterJob(printer.printerName(), file, lastScale_);
 }
 
 std::unique_ptr<PrinterJob> QtPrintSystem::OpenPrinter(const std::string& name) {
@@ -148,6 +170,6 @@ std::unique_ptr<PrinterJob> QtPrintSystem::OpenPrinter(const std::string& name) 
     return MakeQtPrinterJob(printer, QString());
 }
 
-std::unique_ptr<PrinterJob> MakeQtPrinterJob(const QString& printer, const QString& outputFile) {
-    return std::make_unique<QtPrinterJob>(printer, outputFile);
+std::unique_ptr<PrinterJob> MakeQtPrinterJob(const QString& printer, const QString& outputFile, int scale) {
+    return std::make_unique<QtPrinterJob>(printer, outputFile, scale);
 }

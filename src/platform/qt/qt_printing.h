@@ -22,7 +22,12 @@ public:
     std::vector<std::string> PrinterNames() override;
     std::unique_ptr<PrinterJob> PrintDialog() override;
     std::unique_ptr<PrinterJob> OpenPrinter(const std::string& name) override;
+
+private:
+    int lastScale_ = 0;  // the dialog offers the scale chosen last
 };
 
-// A job on the named CUPS queue, or into outputFile when that is not empty.
-std::unique_ptr<PrinterJob> MakeQtPrinterJob(const QString& printer, const QString& outputFile);
+// A job on the named CUPS queue, or into outputFile when that is not empty;
+// scale is the job's depth scale (N of 1:N, 0 fits one sheet).
+std::unique_ptr<PrinterJob> MakeQtPrinterJob(const QString& printer, const QString& outputFile,
+                                             int scale = 0);

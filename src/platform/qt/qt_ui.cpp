@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QStringList>
 #include <QWidget>
+#include <algorithm>
 
 #include "platform/qt/qt_text.h"
 
@@ -136,13 +137,21 @@ bool QtUi::GetSaveFileName(const OpenFileRequest& request, std::string& chosenPa
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(filters);
-    // "*.csv" gives the suffix a name typed without one receives.
-    if (!request.filters.empty()) {
-        const std::string& pattern = request.filters.front().second;
-        const std::size_t dot = pattern.rfind('.');
-        if (dot != std::string::npos && pattern.find('*', dot) == std::string::npos)
-            dialog.setDefaultSuffix(ToQString(pattern.substr(dot + 1)));
-    }
+    // "*.csv" gives the suffix a name typed without one receives: the
+    // chosen filter's first pattern's ("*.tif *.tiff": tif).
+    const auto suffixOf = [&request](std::size_t index) {
+        if (index >= request.filters.size()) return QString();
+        const std::string& pattern = request.filters[index].second;
+        const std::string first = pattern.substr(0, pattern.find(' '));
+        const std::size_t dot = first.rfind('.');
+        if (dot == std::string::npos || first.find('*', dot) != std::string::npos) return QString();
+        return ToQString(first.substr(dot + 1));
+    };
+    dialog.setDefaultSuffix(suffixOf(0));
+    QObject::connect(
+        &dialog, &QFileDialog::filterSelected, &dialog, [&dialog, filters, suffixOf](const QString& f) {
+            dialog.setDefaultSuffix(suffixOf(std::size_t(std::max<qsizetype>(filters.indexOf(f), 0))));
+        });
     if (!request.initialName.empty()) dialog.selectFile(FileNameToQString(request.initialName));
     const QString path = RunFileDialog(dialog);
     if (path.isEmpty()) return false;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
 #include <QPdfWriter>
 #include <QPicture>
 #include <QProcess>
@@ -108,6 +109,45 @@ TEST(QtDeviceContext, LinesHoldTheStartAndLeaveOutTheEndInEveryDirection) {
 }
 
 // A shallow line and a polyline through it: each pixel of the joins drawn once.
+// Straight and slanted one-pixel lines are written into an unclipped image
+// directly; the painter (here made to clip) draws the same pixels, also with
+// the window origin moved and past the image's edges.
+TEST(QtDeviceContext, LinesWrittenDirectlyMatchThePainters) {
+    const struct {
+        int x0, y0, x1, y1;
+    } lines[] = {{5, 5, 60, 5},   {60, 9, 5, 9},   {7, 3, 7, 70},   {3, 70, 3, 3},      {10, 10, 90, 13},
+                 {90, 20, 8, 17}, {20, 5, 23, 90}, {40, 90, 37, 8}, {-20, 50, 130, 52}, {50, -10, 52, 130}};
+    for (int origin : {0, 17}) {
+        SCOPED_TRACE(origin);
+        QImage direct = Page(100, 100), painted = Page(100, 100);
+        {
+            QtDeviceContext dc(direct);
+            dc.SetWindowOrg(0, origin);
+            dc.SelectPen({PS_SOLID, 0, MakeColour(200, 30, 40)});
+            for (const auto& l : lines) {
+                dc.MoveTo(l.x0, l.y0);
+                dc.LineTo(l.x1, l.y1);
+            }
+        }
+        {
+            QPainter painter(&painted);
+            painter.setClipRect(painted.rect());
+            QtDeviceContext dc(painter, painted);
+            dc.SetWindowOrg(0, origin);
+            dc.SelectPen({PS_SOLID, 0, MakeColour(200, 30, 40)});
+            for (const auto& l : lines) {
+                dc.MoveTo(l.x0, l.y0);
+                dc.LineTo(l.x1, l.y1);
+            }
+        }
+        EXPECT_EQ(direct, painted);
+        int red = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x) red += direct.pixel(x, y) == qRgb(200, 30, 40);
+        EXPECT_GT(red, 400);
+    }
+}
+
 TEST(QtDeviceContext, PolylineJoinsAreDrawnOnce) {
     QImage img = Page(40, 40);
     img.fill(QColor(0, 0, 0));
