@@ -64,6 +64,7 @@ struct Options {
     std::string coreNo = "C12";
     std::string section = "3";
     std::string user = "mlindqvist";
+    double coreTopMm = 12.0;  // scanner coordinate of the section's top
     int year = 2024, month = 3, day = 15;
 };
 
@@ -93,6 +94,7 @@ struct Geometry {
 
 inline Geometry MakeGeometry(const Options& o) {
     Geometry g;
+    g.coreTop = o.coreTopMm;
     g.xrfStart = g.coreTop + 2.0;
     g.xrfEnd = g.coreTop + o.lengthMm - 2.0;
     if (g.xrfEnd <= g.xrfStart) g.xrfEnd = g.xrfStart + 1.0;

@@ -118,6 +118,14 @@ FolderKind CheckSectionFolder(const std::string& folder);
 int LoadSectionFolder(Model& m, Ui& ui, DeviceContext& dc, const std::string& folder,
                       SectionFolderRead* read = nullptr);
 
+// The one step that reads a section folder's files into the current section
+// (the radiograph, the photograph, document.txt after each, the title
+// placement and the after-load step), without New first: what
+// LoadSectionFolder and Open Section Folder do after clearing the model, and
+// what a core's read does for each of its sections. A missing document.txt
+// is no message but one of the problems.
+SectionFolderRead ReadSectionFiles(Model& m, Ui& ui, DeviceContext& dc, const std::string& folder);
+
 // Which session the read of a section applies after its files: its own (the
 // window and the exports), none, or one session's presentation parts for
 // every section (the exports' template).

@@ -122,6 +122,9 @@ SheetPlan PlanScaledSheets(Model& m, DeviceContext& dc, int scale) {
         plan.slice.nRadiographWidth = RadiographColumnWidth(m);
         plan.slice.nRangeFirst = d.nFirstIncrement;
         plan.slice.nRangeLast = d.nLastIncrement;
+        plan.slice.bRangeExpanded = saved.bExpanded != 0;
+        plan.slice.fRangeTop = saved.fExpandTop;
+        plan.slice.fRangeBottom = saved.fExpandBottom;
         plan.slice.bAllMajorTicks = saved.bExpanded != 0;
         plan.fTop = saved.bExpanded ? double(saved.fExpandTop) : 0.0;
         plan.fBottom = plan.fTop + double(d.fDisplaySpan);

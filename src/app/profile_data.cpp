@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "render/core_layout.h"
 #include "render/plots.h"
 
 namespace {
@@ -81,7 +82,11 @@ DataCsvTable ComputeDataTable(Model& m) {
     const RadiographImage& rad = cs.radiograph[0];
     const int32_t n = std::clamp(cs.nPoints, 0, kMaxPoints);
     t.bRadiograph = rad.nHeight > 0 && rad.nWidth > 0;
+    for (int s = 0; IsCoreView(m) && s < SectionsInUse(m); ++s)
+        t.bRadiograph = t.bRadiograph || m.Section(s).radiograph[0].nHeight > 0;
     t.bPoints = n > 0;
+    for (int s = 0; IsCoreView(m) && s < SectionsInUse(m); ++s)
+        t.bPoints = t.bPoints || m.Section(s).nPoints > 0;
     if (!t.bPoints) return t;
 
     PreparePlotData(m);
@@ -106,19 +111,24 @@ DataCsvTable ComputeDataTable(Model& m) {
         t.plots.push_back(c);
     }
 
-    const int32_t first = std::clamp(d.nFirstIncrement, 0, n);
-    const int32_t last = std::clamp(d.nLastIncrement, first, n);
-    t.rows.reserve(std::size_t(last - first));
-    for (int32_t k = first; k < last; ++k) {
-        DataCsvRow r;
-        r.nPoint = k;
-        r.dDepthMm = double(cs.nSectionStartDepth) + double(cs.fPointDepth[std::size_t(k)]);
-        r.fStripSum = cs.ElementValue(1, k);
-        for (int e = 2; e < columns; ++e) r.fColumns.push_back(cs.ElementValue(e, k));
-        for (int p = 0; p < plots; ++p)
-            r.dPlots.push_back(m.pPlotValues[std::size_t(p) * kPlotValueStride + std::size_t(k)]);
-        r.dPlotted = plots > 0 ? r.dPlots.front() : 0.0;
-        t.rows.push_back(std::move(r));
+    // The points the plot draws, section after section down the core, each
+    // at its section's start depth; the point number runs on over the core.
+    for (const PlotSectionPoints& part : PlottedSections(m)) {
+        const CoreSection& ps = m.pSectionStore[part.section];
+        const double start =
+            IsCoreView(m) ? SectionStartDepth(m, part.section) : double(ps.nSectionStartDepth);
+        for (int32_t k = part.first; k < part.last; ++k) {
+            DataCsvRow r;
+            r.nPoint = part.g0 + k;
+            r.dDepthMm = start + double(ps.fPointDepth[std::size_t(k)]);
+            r.fStripSum = ps.ElementValue(1, k);
+            for (int e = 2; e < columns; ++e) r.fColumns.push_back(ps.ElementValue(e, k));
+            for (int p = 0; p < plots; ++p)
+                r.dPlots.push_back(
+                    m.pPlotValues[std::size_t(p) * kPlotValueStride + std::size_t(part.g0 + k)]);
+            r.dPlotted = plots > 0 ? r.dPlots.front() : 0.0;
+            t.rows.push_back(std::move(r));
+        }
     }
     return t;
 }

@@ -283,6 +283,11 @@ std::string NoImageMessage(const std::string& where) {
 
 }  // namespace
 
+SectionFolderRead ReadSectionFiles(Model& m, Ui& ui, DeviceContext& dc, const std::string& folder) {
+    FolderReadUi readUi(ui);
+    return ReadFolderFiles(m, readUi, dc, AbsoluteFolder(folder));
+}
+
 bool SectionFolderRead::AnyRefused() const {
     return std::any_of(problems.begin(), problems.end(), [](const FolderFileProblem& p) {
         return p.kind != FolderFileProblem::Kind::NotFound;
@@ -375,10 +380,12 @@ SectionSession ApplySectionSession(Model& m, const std::string& folder, const st
 int OpenSectionFolder(Model& m, Ui& ui, PrinterList& printers, DeviceContext& dc, const std::string& folder) {
     const FolderKind kind = CheckSectionFolder(folder);
     if (kind == FolderKind::File || kind == FolderKind::HoldsSections) {
-        ui.MessageBox(kind == FolderKind::File
-                          ? "'" + FileNameForDisplay(folder) + "' is a file; give its section folder"
-                          : "'" + FileNameForDisplay(folder) + "' holds section folders: open one of them",
-                      kSectionFolderCaption, MB_OK | MB_ICONEXCLAMATION);
+        ui.MessageBox(
+            kind == FolderKind::File
+                ? "'" + FileNameForDisplay(folder) + "' is a file; give its section folder"
+                : "'" + FileNameForDisplay(folder) +
+                      "' holds section folders: open one of them, or read them all with Read Complete Core",
+            kSectionFolderCaption, MB_OK | MB_ICONEXCLAMATION);
         return 0;
     }
     if (!NewDocument(m, ui, printers)) return 0;

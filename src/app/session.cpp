@@ -119,6 +119,8 @@ const Field kFields[] = {
      TextAt([](Model& m, int) { return Text(Sec(m).szSectionTitle, kLongTextChars); })},
     {"sectionTitleFontSize", "Section Title Font", 1, 0, 0, kMaxFontSize,
      IntAt([](Model& m, int) { return &Sec(m).nSectionTitleFontSize; })},
+    {"sectionCorrection", "Section Correction", 1, 0, -kMaxDepth, kMaxDepth,
+     FloatAt([](Model& m, int) { return &Sec(m).fDepthCorrection; })},
     {"sectionTitlePlace", "Move Section Title", 2, 2, -kMaxPagePosition, kMaxPagePosition,
      IntAt(
          [](Model& m, int i) { return i == 0 ? &Sec(m).rcSectionTitle.left : &Sec(m).rcSectionTitle.top; })},
@@ -251,6 +253,25 @@ const Field kFields[] = {
     {"expandBottom", "Expand", 1, 0, -kMaxDepth, kMaxDepth,
      FloatAt([](Model& m, int) { return &m.display.fExpandBottom; })},
     {"expanded", "Expand", 1, 0, 0, 1, IntAt([](Model& m, int) { return &m.display.bExpanded; })},
+};
+
+// The keys of the fields that live in the section record (Sec, Rad, Opt above).
+constexpr std::string_view kSectionOwnKeys[] = {
+    "sectionTitle",      "sectionTitleFontSize",
+    "sectionCorrection", "sectionTitlePlace",
+    "hRegionTop",        "hRegionBottom",
+    "hRegionPattern",    "vRegionLeft",
+    "vRegionRight",      "vRegionPattern",
+    "hLineDepth",        "hLineFormat",
+    "hLineWidth",        "vLinePos",
+    "vLineFormat",       "vLineWidth",
+    "greyRegionLeft",    "greyRegionTop",
+    "greyRegionRight",   "greyRegionBottom",
+    "greyAuto",          "greyLower",
+    "greyUpper",         "opticalLower",
+    "opticalUpper",      "opticalEmphasis",
+    "opticalTop",        "opticalLength",
+    "radiographTop",     "radiographHeight",
 };
 
 // Whether the model holds the image a field belongs to.
@@ -695,6 +716,12 @@ std::string SessionText(const Model& cm, std::string_view carriedJson) {
 SessionRead ApplySessionText(Model& m, std::string_view text) { return Apply(m, text, false); }
 
 SessionRead ApplySessionTemplate(Model& m, std::string_view text) { return Apply(m, text, true); }
+
+bool IsSectionOwnKey(std::string_view key) {
+    for (std::string_view k : kSectionOwnKeys)
+        if (k == key) return true;
+    return false;
+}
 
 std::string SessionChangeName(std::string_view before, std::string_view after) {
     json a = ParseJson<json>(before);

@@ -43,6 +43,11 @@ SessionRead ApplySessionText(Model& m, std::string_view text);
 // applying one session to many sections: no regions, lines or text.
 SessionRead ApplySessionTemplate(Model& m, std::string_view text);
 
+// Whether a session key is one of the section's own (its title, regions,
+// lines, grey mapping, image placement, start correction) rather than one
+// the page holds once (titles, text fields, the data region, the scales).
+bool IsSectionOwnKey(std::string_view key);
+
 // What changed from one session text to another, as the name of an edit
 // step ("Move Main Title", "Radiograph Contrast"); empty when nothing did.
 // Several changed parts give the name of the first in the field list.

@@ -181,5 +181,9 @@ int RunReadTableCommand(Model& m, Ui& ui, int command) {
 
 void EnableTableCommands(Ui& ui, bool enabled) {
     ui.EnableMenuPosition(MENU_POS_ELEMENT_DATA, enabled);
+    EnableTableItems(ui, enabled);
+}
+
+void EnableTableItems(Ui& ui, bool enabled) {
     for (const TableCommand& c : kTableCommands) ui.EnableMenuItem(c.id, enabled);
 }

@@ -50,3 +50,5 @@ int RunReadTableCommand(Model& m, Ui& ui, int command);
 
 // Menu state: the table commands can be chosen once a section is loaded.
 void EnableTableCommands(Ui& ui, bool enabled);
+// The same for the commands alone, leaving the popup as it is.
+void EnableTableItems(Ui& ui, bool enabled);

@@ -14,6 +14,7 @@
 #include "platform/command_ids.h"
 #include "platform/tool_ports.h"
 #include "platform/ui.h"
+#include "render/core_layout.h"
 
 namespace {
 
@@ -163,7 +164,7 @@ void SetZoom(Model& m, Ui& ui, MainWindowPort* w, int command) {
         w->CreateExpandDialog();
         return;
     }
-    d.fDisplaySpan = d.fSectionLength[d.nCurSection];
+    d.fDisplaySpan = AxisLength(m);
     d.nFirstIncrement = 0;
     d.nLastIncrement = m.pCurSection->nPoints;
     if (d.bExpanded) {
@@ -208,14 +209,14 @@ void ResetExpandFrame(Model& m, ToolDialog& dlg, FeedbackCanvas& canvas) {
     DisplayState& d = m.display;
     if (d.rcDrag.right > 0) canvas.DrawFocusRect(d.rcDrag);
     d.rcDrag = Rect{};
-    const int start = m.pCurSection->nSectionStartDepth;
+    const int start = AxisStartDepth(m);
     dlg.SetItemText(IDC_TOP_DEPTH, FormatDepth(start + d.fExpandTop));
     dlg.SetItemText(IDC_BOTTOM_DEPTH, FormatDepth(start + d.fExpandBottom));
 }
 
 void ExpandIncrements(const Model& m, double top, double bottom, int32_t& first, int32_t& last) {
     const CoreSection& sec = *m.pCurSection;
-    const double length = m.display.fSectionLength[m.display.nCurSection];
+    const double length = AxisLength(m);
     if (!(length > 0)) {
         first = last = 0;
         return;
@@ -227,7 +228,8 @@ void ExpandIncrements(const Model& m, double top, double bottom, int32_t& first,
 
 ExpandResult ApplyExpandInterval(Model& m, double top, double bottom) {
     DisplayState& d = m.display;
-    const double length = d.fSectionLength[d.nCurSection];
+    // The page's axis: the section, or the whole core.
+    const double length = AxisLength(m);
     // "nan" and "inf" read as numbers, and a float cannot hold every double.
     if (!std::isfinite(top) || !std::isfinite(bottom) || std::fabs(top) > FLT_MAX)
         return ExpandResult::TooSmall;
@@ -248,7 +250,7 @@ ExpandResult ApplyExpandInterval(Model& m, double top, double bottom) {
 }
 
 int ExpandDialogExpand(Model& m, Ui& ui, ToolDialog& dlg) {
-    const int start = m.pCurSection->nSectionStartDepth;
+    const int start = AxisStartDepth(m);
     const double top = ReadDepth(dlg, IDC_TOP_DEPTH) - start;
     const double bottom = ReadDepth(dlg, IDC_BOTTOM_DEPTH) - start;
     if (ApplyExpandInterval(m, top, bottom) != ExpandResult::Applied) {
@@ -264,7 +266,7 @@ void ExpandDialogNormal(Model& m, ToolDialog& dlg) {
     d.nFirstIncrement = 0;
     d.nLastIncrement = m.pCurSection->nPoints;
     d.fExpandTop = 0;
-    d.fExpandBottom = d.fSectionLength[d.nCurSection];
+    d.fExpandBottom = AxisLength(m);
     d.bRecalcPlots = 1;
     d.bExpanded = 0;
     dlg.Close();

@@ -321,3 +321,36 @@ int ReadCoreDetails(Model& m, Ui& ui) {
     m.display.nMainTitleFontSize = 11;
     return 1;
 }
+
+CoreDetailsKeys PeekCoreDetails(const std::string& folder) {
+    CoreDetailsKeys keys;
+    std::string text;
+    if (!ReadDocument(folder, text)) return keys;
+    keys.bFound = true;
+    LineReader lines(text);
+    std::string_view line;
+    while (lines.Next(line)) {
+        Line l(line);
+        // The same key order as the full read: a run heading wins.
+        if (l.Contains("Station") || l.Contains("Base path")) {
+            std::string_view run, field;
+            if (!lines.Next(run)) break;
+            Line r(run);
+            if (r.CutFromEnd(field) && r.CutFromEnd(field)) keys.section = std::string(field);
+        } else if (l.Contains("Year")) {
+            std::string_view skipped;
+            if (!lines.Next(skipped)) break;
+        } else if (!l.Contains("Voltage") && !l.Contains("Current") && !l.Contains("Exposure") &&
+                   !l.Contains("camera") && !l.Contains("Step size") && !l.Contains("XRF exp") &&
+                   !l.Contains("XRF volt") && !l.Contains("Tube") && l.Contains("Start coordinate")) {
+            std::string_view field;
+            float v = 0;
+            if (l.CutFromEnd(field) && l.SecondField(field, false) && ScanFloat(field, v) &&
+                std::fabs(v) <= kMaxScannerCoordMm) {
+                keys.bStart = true;
+                keys.fStart = v;
+            }
+        }
+    }
+    return keys;
+}

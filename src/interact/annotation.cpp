@@ -8,6 +8,7 @@
 
 #include "platform/command_ids.h"
 #include "platform/ui.h"
+#include "render/core_layout.h"
 
 namespace {
 
@@ -119,6 +120,8 @@ float SectionLength(const Model& m) {
 // Page y of a depth below the section start, as the show routines place it.
 int32_t DepthY(const Model& m, double depth) {
     const DisplayState& d = m.display;
+    // On a core page the section starts where the page's axis puts it.
+    depth += RoundToInt(SectionAxisOffset(m, std::clamp(d.nCurSection, 0, kMaxSections - 1)));
     if (d.bExpanded) depth -= d.fExpandTop;
     const int32_t y0 = d.nAreaTop + d.rcPage.top;
     if (d.fDisplaySpan == 0) return y0;
@@ -241,7 +244,7 @@ void ShowCurrentHRegion(Model& m, ToolDialog& dlg, FeedbackCanvas& canvas) {
         r = Rect{d.nLeftMargin, DepthY(m, cs.fHRegionTop[std::size_t(i)]), d.nPageWidth - d.nRightMargin,
                  DepthY(m, cs.fHRegionBottom[std::size_t(i)])};
     ShowRect(m, canvas, r);
-    const double start = cs.nSectionStartDepth;
+    const double start = ToolStartDepth(m);
     dlg.SetItemText(IDC_TOP_DEPTH, FormatNumber("%1.0f", cs.fHRegionTop[std::size_t(i)] + start));
     dlg.SetItemText(IDC_BOTTOM_DEPTH, FormatNumber("%1.0f", cs.fHRegionBottom[std::size_t(i)] + start));
 }
@@ -268,7 +271,7 @@ void ShowCurrentHLine(Model& m, ToolDialog& dlg, FeedbackCanvas& canvas) {
     }
     ShowRect(m, canvas, r);
     dlg.SetItemText(IDC_BOTTOM_DEPTH,
-                    FormatNumber("%3.1f", double(cs.fHLineDepth[std::size_t(i)]) + cs.nSectionStartDepth));
+                    FormatNumber("%3.1f", double(cs.fHLineDepth[std::size_t(i)]) + ToolStartDepth(m)));
 }
 
 void ShowCurrentVLine(Model& m, FeedbackCanvas& canvas) {
@@ -304,7 +307,7 @@ void StoreCurrentItem(Model& m, ItemDialogKind kind, ToolDialog& dlg) {
     CoreSection& cs = *m.pCurSection;
     const Rect& r = m.display.rcDrag;
     const std::size_t i = std::size_t(CurrentItem(m, kind));
-    const double start = cs.nSectionStartDepth;
+    const double start = ToolStartDepth(m);
     switch (kind) {
         case ItemDialogKind::HRegion: {
             // One value for both edits: a bottom that is no number takes the top just read.

@@ -7,6 +7,7 @@
 
 #include "platform/command_ids.h"
 #include "platform/ui.h"
+#include "render/core_layout.h"
 #include "render/geometry.h"
 #include "render/page.h"
 #include "render/text_boxes.h"
@@ -375,7 +376,7 @@ Point ClientToPage(const Model& m, int x, int y, int nScrollPos) {
 
 int PageYToDepth(const Model& m, int y) {
     const DisplayState& d = m.display;
-    int depth = m.pCurSection->nSectionStartDepth;
+    int depth = AxisStartDepth(m);
     // Before the first layout there is no depth axis to map onto.
     if (d.nAreaHeight != 0)
         depth += RoundToInt(float(y - d.nAreaTop) * d.fDisplaySpan / float(d.nAreaHeight));

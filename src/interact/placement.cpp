@@ -1,10 +1,12 @@
 #include "interact/placement.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 
 #include "platform/command_ids.h"
+#include "render/core_layout.h"
 #include "render/page.h"
 #include "tone/contrast.h"
 
@@ -214,7 +216,7 @@ void OpenOpticalSize(Model& m, OpticalSizeTool& t, ToolDialog& dlg, SpinPort& sp
     d.bOpticalPlaceTool = 1;
     t.bSpin = false;
     if (d.nZoom == 1) canvas.DrawFocusRect(d.rcDrag);
-    const int32_t top = Clamp32(int64_t(o.nOpticalTop) + m.pCurSection->nSectionStartDepth);
+    const int32_t top = Clamp32(int64_t(o.nOpticalTop) + int64_t(std::floor(ToolStartDepth(m))));
     dlg.SetItemInt(IDC_TOP_DEPTH, top);
     spins.SetSpin(IDC_TOP_SPIN, SpinSetting{Clamp32(int64_t(top) + 500), Clamp32(int64_t(top) - 500), top});
     const int32_t bottom = Clamp32(int64_t(top) + o.nOpticalLength);
@@ -244,7 +246,7 @@ void OpticalSizeCancel(Model& m, const OpticalSizeTool& t) {
 void ApplyOpticalPlacement(Model& m, ToolDialog& dlg, FeedbackCanvas& canvas, bool bFromMouse) {
     DisplayState& d = m.display;
     OpticalImage& o = *m.pCurOptical;
-    const int64_t start = m.pCurSection->nSectionStartDepth;
+    const int64_t start = int64_t(std::floor(ToolStartDepth(m)));
     int64_t top = EditValue(dlg, IDC_TOP_DEPTH, Clamp32(o.nOpticalTop + start)) - start;
     int64_t bottom =
         EditValue(dlg, IDC_BOTTOM_DEPTH, Clamp32(int64_t(o.nOpticalTop) + o.nOpticalLength + start)) - start;

@@ -1,5 +1,6 @@
 #include "interact/scale_readout.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include "interact/annotation.h"
 #include "platform/command_ids.h"
 #include "platform/ui.h"
+#include "render/core_layout.h"
 #include "render/page.h"
 #include "render/plots.h"
 
@@ -125,11 +127,29 @@ ReadoutText ComputeReadout(const Model& m, Point p) {
     const double kReal =
         d.bExpanded ? double(d.nLastIncrement - d.nFirstIncrement) * f : double(cs.nPoints) * f;
     // Far outside the page the point index is no point at all.
-    const int k = std::fabs(kReal) < 1.0e9 ? RoundToInt(kReal) + (d.bExpanded ? d.nFirstIncrement : 0) : -1;
-    float depth = d.fDisplaySpan * f + float(cs.nSectionStartDepth);
+    int k = std::fabs(kReal) < 1.0e9 ? RoundToInt(kReal) + (d.bExpanded ? d.nFirstIncrement : 0) : -1;
+    float depth = d.fDisplaySpan * f + float(AxisStartDepth(m));
     if (d.bExpanded) depth += d.fExpandTop;
 
-    const int nPoints = cs.nPoints < kMaxPoints ? cs.nPoints : kMaxPoints;
+    // On a core page the point is that of the section under the pointer (the
+    // later one where two overlap); its plot values follow the earlier sections'.
+    const CoreSection* under = &cs;
+    int g0 = 0;
+    if (IsCoreView(m)) {
+        const double mm = double(d.fDisplaySpan) * f + (d.bExpanded ? d.fExpandTop : 0.0);
+        k = -1;
+        for (int s = 0, g = 0; s < SectionsInUse(m);
+             g += std::clamp(m.pSectionStore[s].nPoints, 0, kMaxPoints), ++s) {
+            const CoreSection& sec = m.pSectionStore[s];
+            const double off = SectionAxisOffset(m, s), len = d.fSectionLength[std::size_t(s)];
+            if (!(len > 0) || mm < off || mm >= off + len) continue;
+            under = &sec;
+            g0 = g;
+            k = RoundToInt((mm - off) / len * sec.nPoints);
+        }
+    }
+    const CoreSection& cs2 = *under;
+    const int nPoints = cs2.nPoints < kMaxPoints ? cs2.nPoints : kMaxPoints;
     if (k >= 0 && k < nPoints) {
         char buf[64];
         std::snprintf(buf, sizeof buf, "File L%06d.spe", k);
@@ -143,9 +163,9 @@ ReadoutText ComputeReadout(const Model& m, Point p) {
             if (element < 1 || element > kMaxElements) break;
             const std::string name = ElementNameOf(m, element);
             // A missing value, or a point taken out of the plots, shows none.
-            if (cs.ElementValue(0, k) < 0) break;
+            if (cs2.ElementValue(0, k) < 0) break;
             if (m.defaults.nPlotMode[qi] == 0 && m.defaults.bPlotRatio[qi] == 0) {
-                const double v = cs.ElementValue(element - 1, k);
+                const double v = cs2.ElementValue(element - 1, k);
                 if (std::isnan(v)) break;
                 if (name.find("face") != std::string::npos) {
                     out.value = name + Format(":- %4.2f", v);
@@ -154,7 +174,7 @@ ReadoutText ComputeReadout(const Model& m, Point p) {
                     out.value = name + ":- " + std::to_string(RoundToInt(bounded));
                 }
             } else if (!m.pPlotValues.empty()) {
-                const double v = m.pPlotValues[qi * kPlotValueStride + std::size_t(k)];
+                const double v = m.pPlotValues[qi * kPlotValueStride + std::size_t(g0 + k)];
                 if (!std::isnan(v)) out.value = name + ":- " + FormatShortExponent(v);
             }
             break;

@@ -1,5 +1,6 @@
 #include "model/model.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -42,6 +43,8 @@ void ZeroSection(CoreSection& s) {
 }
 
 }  // namespace
+
+void ClearSection(CoreSection& s) { ZeroSection(s); }
 
 void WriteDibHeader(uint8_t* h, int32_t width, int32_t height) {
     std::memset(h, 0, kDibHeaderSize);
@@ -180,7 +183,19 @@ void FreeImages(Model& m) {
 
 void ClearModel(Model& m) {
     for (int s = 0; s < kMaxSections; ++s) ZeroSection(m.pSectionStore[s]);
+    for (std::string& f : m.sSectionFolder) f.clear();
     ResetModelState(m);
+}
+
+void SetCurrentSection(Model& m, int s) {
+    s = std::clamp(s, 0, kMaxSections - 1);
+    CoreSection& sec = m.pSectionStore[s];
+    m.pCurSection = &sec;
+    m.pCurOptical = &sec.optical;
+    for (int r = 0; r < kMaxRadiographs; ++r) m.pRadiograph[r] = &sec.radiograph[r];
+    m.pCurRadiograph = m.pRadiograph[0];
+    m.display.nCurSection = s;
+    m.display.nCurRadiograph = 0;
 }
 
 void ResetModelState(Model& m) {

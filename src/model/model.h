@@ -303,6 +303,9 @@ struct CoreSection {
     // Natural data points merged into one when the image is longer than a
     // section holds (0 or 1: none); the depth step per point grows with it.
     int32_t nPointMergeFactor = 0;
+    // Millimetres added to the section's start depth where a core is shown:
+    // the user's correction of where the section sits in the core.
+    float fDepthCorrection = 0;
     // The points [nDeletedFrom, nDeletedTo) of each band are out of every
     // plot (validity kDeletedPointMark); a band with nDeletedTo <= nDeletedFrom
     // is not in use.
@@ -531,6 +534,9 @@ struct Model {
     // Why the section's session could not be saved last time (the file and
     // the reason); empty while its work is on disk. New names it in its question.
     std::string sSessionSaveError;
+    // The folder each section in use was read from (absolute); empty for a
+    // section read from single files.
+    std::array<std::string, kMaxSections> sSectionFolder{};
 
     // Dialog working state.
     int32_t nHelpContext = 0;
@@ -552,6 +558,12 @@ struct Model {
 void ConfigureImageMemory();
 // Allocates the section store and the work buffers; false when memory ran out.
 bool AllocateModel(Model& m);
+// Points the current-section pointers at section s (0 .. kMaxSections - 1)
+// and its radiograph 0; nCurSection follows.
+void SetCurrentSection(Model& m, int s);
+// Returns one section record to its zero state (its images released first
+// by the caller), keeping its element table's pages.
+void ClearSection(CoreSection& s);
 // Releases the image memory of every section in use.
 void FreeImages(Model& m);
 // The one reset of the records (New and start-up).

@@ -25,6 +25,7 @@
 #include <memory>
 #include <set>
 
+#include "app/core_loader.h"
 #include "app/document.h"
 #include "input/core_details.h"
 #include "input/file_bytes.h"
@@ -175,7 +176,7 @@ struct StartState {
 
 ExportOptions PageOptions(const BatchOptions& b, const std::string& folder) {
     ExportOptions o;
-    o.folder = folder;
+    (b.cores ? o.coreFolder : o.folder) = folder;
     o.dpi = b.bPdf ? 600 : 96;
     o.noSession = b.noSession;
     o.sessionPath = b.sessionPath;
@@ -250,7 +251,7 @@ void CombineJob(Model& m, const StartState& start, const BatchOptions& b,
         for (std::size_t i : order) {
             if (!painter.isActive() || file.Failed()) break;
             start.Restore(m);
-            o.folder = sections[i].path;
+            (b.cores ? o.coreFolder : o.folder) = sections[i].path;
             QImage page = MakeExportPage(o, true);
             // A refused section is told by its page job; it gets no page here.
             CollectingUi quiet;
@@ -563,6 +564,9 @@ std::string BatchHelpText() {
            "                      <= N), each a run of the list sorted by folder: N runs,\n"
            "                      on one machine or many, write the pages of one run\n"
            "                      without it, each page once and under the same name\n"
+           "  --cores             one page per core instead: each folder that holds\n"
+           "                      section folders (and no images of its own) is a core,\n"
+           "                      exported as --export --core exports it\n"
            "  --scale 1:N, --paper A4|A3|letter, --portrait  as for --export, for the\n"
            "                      PDF pages and the combined PDF (not for PNG pages)\n"
            "  --no-session, --session FILE  as for --export, for every section\n"
@@ -614,6 +618,8 @@ bool ParseBatchArguments(int argc, char** argv, BatchOptions& o, std::string& er
                 error = "--combine-only wants a file ending in .pdf";
                 return false;
             }
+        } else if (a == "--cores") {
+            o.cores = true;
         } else if (a == "--format") {
             const char* v = OptionValue(argc, argv, i, error);
             if (!v) return false;
@@ -707,6 +713,22 @@ FolderScan FindSectionFolders(const std::string& root, const std::string& exclud
     }
     Walk(fs::path(root), fs::path(root), 0, exclude.empty() ? fs::path() : fs::path(exclude), scan);
     return scan;
+}
+
+std::vector<SectionFolder> CoresOf(const std::vector<SectionFolder>& sections, const std::string& root) {
+    std::vector<SectionFolder> cores;
+    std::set<std::string> seen;
+    for (const SectionFolder& s : sections) {
+        if (s.relative == ".") continue;
+        const fs::path parent = fs::path(s.relative).parent_path();
+        const std::string relative = parent.empty() ? std::string(".") : parent.generic_string();
+        if (!seen.insert(relative).second) continue;
+        const std::string path = relative == "." ? root : (fs::path(root) / parent).string();
+        // A section folder that holds sections below it is no core.
+        if (!IsCoreFolder(path)) continue;
+        cores.push_back(SectionFolder{path, relative, {}});
+    }
+    return cores;
 }
 
 std::string PageBaseName(const std::string& relative, const std::string& rootName) {
@@ -821,6 +843,7 @@ int RunBatchExport(int argc, char** argv) {
         }
 
         scan = FindSectionFolders(b.root, b.outDir);
+        if (b.cores) scan.sections = CoresOf(scan.sections, b.root);
         std::error_code rc;
         const std::string rootName = fs::weakly_canonical(fs::absolute(b.root, rc), rc).filename().string();
         for (SectionFolder& s : scan.sections) s.pageName = PageBaseName(s.relative, rootName);

@@ -22,6 +22,7 @@ struct BatchOptions {
     std::string combineOnly;      // --combine-only OUT.pdf: combines the shares' pages in `root`
     int shard = 0;                // --shard K/N: this run writes the K-th share (from 1) ...
     int shardCount = 0;           // ... of N; 0: every section
+    bool cores = false;           // --cores: a page per core (a folder of section folders)
     // The PDF sheet options of the PDF pages and the combined PDF.
     int scaleDenominator = 0;
     ExportOptions::Paper paper = ExportOptions::Paper::A4;
@@ -68,6 +69,11 @@ struct FolderScan {
 // of letters, is a section folder. Section folders that `exclude` is or
 // holds are listed in inOutput instead.
 FolderScan FindSectionFolders(const std::string& root, const std::string& exclude = "");
+
+// The cores among the section folders found: each folder directly above a
+// section folder that holds no section image of its own, once, in the order
+// of the walk (relative paths); a section folder that is the root has none.
+std::vector<SectionFolder> CoresOf(const std::vector<SectionFolder>& sections, const std::string& root);
 
 // A safe file name for a folder below the root: separators become '_', as do
 // characters that are not letters, digits, '-', '_', '.' or '+', and a leading

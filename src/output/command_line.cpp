@@ -9,8 +9,9 @@ namespace {
 
 // The options that take a value, by the mode they belong to; the first of
 // each list names its mode.
-constexpr const char* kExportValueOptions[] = {"--export", "--profile-csv", "--data-csv", "--size",   "--dpi",
-                                               "--zoom",   "--scroll",      "--expand",   "--overlay"};
+constexpr const char* kExportValueOptions[] = {"--export",  "--profile-csv", "--data-csv", "--size",
+                                               "--dpi",     "--zoom",        "--scroll",   "--expand",
+                                               "--overlay", "--core"};
 constexpr const char* kBatchValueOptions[] = {"--export-all", "--format", "--jobs",
                                               "--combine",    "--shard",  "--combine-only"};
 // The session options belong to both exports; only --session takes a value.
@@ -86,6 +87,10 @@ ProgramRequest ReadProgramRequest(int argc, char** argv) {
             version = true;
             continue;
         }
+        if (a == "--cores") {  // a flag of the batch export
+            if (batchOption.empty()) batchOption = a;
+            continue;
+        }
         if (OneOf(a, kSessionOptions)) {
             if (sessionOption.empty()) sessionOption = a;
             if (a == "--no-session") continue;
@@ -143,12 +148,12 @@ std::string UsageText() {
            "  or:  vorda-plot --export OUT.png|OUT.pdf|OUT.svg|OUT.tif [--size WxH] [--dpi N] [--zoom N] "
            "[--scroll N] [--expand TOP:BOTTOM] [--overlay or|and] [--scale 1:N] [--paper A4|A3|letter] "
            "[--portrait] [--no-session|--session FILE] [--profile-csv OUT.csv] [--data-csv OUT.csv] [--] "
-           "FOLDER\n"
+           "FOLDER|--core COREFOLDER\n"
            "  or:  vorda-plot --profile-csv OUT.csv|--data-csv OUT.csv [--export "
            "OUT.png|OUT.pdf|OUT.svg|OUT.tif] "
            "[view options] [--no-session|--session FILE] [--] FOLDER\n"
            "  or:  vorda-plot --export-all OUTDIR ROOT [--format png|pdf] [--jobs N] [--combine FILE.pdf] "
-           "[--shard K/N] [PDF sheet options] [--no-session|--session FILE]\n"
+           "[--shard K/N] [--cores] [PDF sheet options] [--no-session|--session FILE]\n"
            "  or:  vorda-plot --combine-only OUT.pdf PAGEDIR [PDF sheet options] [--no-session|--session "
            "FILE]\n"
            "  or:  vorda-plot --help|--version\n";

@@ -22,6 +22,7 @@
 #include <memory>
 #include <new>
 
+#include "app/core_loader.h"
 #include "app/document.h"
 #include "app/print_page.h"
 #include "app/profile_data.h"
@@ -235,6 +236,12 @@ std::string ExportHelpText() {
            "                      section start) over the whole page; as in the\n"
            "                      Expand dialog it must cover 5 % of the section\n"
            "  --overlay or|and    add the overlay column (radiograph OR / AND photograph)\n"
+           "  --core COREFOLDER   export a whole core instead of one section: the\n"
+           "                      section folders of COREFOLDER (one level down), in\n"
+           "                      order of their section and start depth, at most 12,\n"
+           "                      stacked on one depth axis; --profile-csv then gives\n"
+           "                      one row per point over the whole core, and --expand\n"
+           "                      counts from the top of the core\n"
            "  --scale 1:N         PDF only: draw the depth axis at true scale, 1 mm of core\n"
            "                      on 1/N mm of paper (N from 1 to 1000); a section (or the\n"
            "                      --expand interval) longer than a sheet goes on over the\n"
@@ -354,6 +361,10 @@ bool ParseExportArguments(int argc, char** argv, ExportOptions& o, std::string& 
             const char* v = OptionValue(argc, argv, i, error);
             if (!v) return false;
             o.outPath = v;
+        } else if (a == "--core") {
+            const char* v = OptionValue(argc, argv, i, error);
+            if (!v) return false;
+            o.coreFolder = v;
         } else if (a == "--profile-csv") {
             const char* v = OptionValue(argc, argv, i, error);
             if (!v) return false;
@@ -448,7 +459,11 @@ bool ParseExportArguments(int argc, char** argv, ExportOptions& o, std::string& 
         error = "the output file must end in .png, .pdf, .svg, .tif or .tiff";
         return false;
     }
-    if (o.folder.empty()) {
+    if (!o.coreFolder.empty() && !o.folder.empty()) {
+        error = "give either a section folder or --core COREFOLDER";
+        return false;
+    }
+    if (o.folder.empty() && o.coreFolder.empty()) {
         error = "no section folder given";
         return false;
     }
@@ -615,7 +630,57 @@ bool ReadSessionTemplate(ExportOptions& o, std::string& error) {
     return true;
 }
 
+namespace {
+
+SessionUse ExportSessionUse(const ExportOptions& o) {
+    SessionUse use;
+    if (o.noSession) {
+        use.kind = SessionUse::Kind::None;
+    } else if (!o.sessionPath.empty()) {
+        use.kind = SessionUse::Kind::Template;
+        use.templatePath = o.sessionPath;
+        use.templateText = o.sessionTemplate;
+    }
+    return use;
+}
+
+// A core folder's sections, each read as a section folder is, stacked on
+// one page; every problem, left-out folder and overlap is one line.
+ExportLoad LoadExportCore(Model& m, Ui& ui, const ExportOptions& o, QImage& page) {
+    std::error_code ec;
+    if (!fs::is_directory(o.coreFolder, ec)) {
+        ui.MessageBox("no folder '" + o.coreFolder + "'", "", MB_OK);
+        return ExportLoad::Refused;
+    }
+    CoreRead read;
+    {
+        QtDeviceContext dc(page);
+        SilentUi quiet;
+        LoadCoreFolder(m, quiet, dc, o.coreFolder, ExportSessionUse(o), SessionDataHome(), read);
+    }
+    bool refused = read.bAnySessionUnreadable;
+    for (const SectionFolderRead& s : read.sections) {
+        refused = refused || s.AnyRefused();
+        for (const FolderFileProblem& p : s.problems)
+            ui.MessageBox((fs::path(s.folder) / p.name).string() + ": " + p.reason, "", MB_OK);
+    }
+    for (const std::string& line : read.sessionMessages) ui.MessageBox(line, "", MB_OK);
+    if (read.nRead == 0) {
+        ui.MessageBox("No section could be read from the core folder '" + o.coreFolder + "'", "", MB_OK);
+        return ExportLoad::Refused;
+    }
+    const std::string left = LeftOutMessage(read.leftOut);
+    if (!left.empty()) ui.MessageBox(left, "", MB_OK);
+    const std::string overlap = OverlapMessage(m);
+    if (!overlap.empty()) ui.MessageBox(overlap, "", MB_OK);
+    if (!ApplyView(m, ui, o)) return ExportLoad::Refused;
+    return refused ? ExportLoad::ReadWithRefusal : ExportLoad::Read;
+}
+
+}  // namespace
+
 ExportLoad LoadExportSection(Model& m, Ui& ui, const ExportOptions& o, QImage& page, ExportSession* session) {
+    if (!o.coreFolder.empty()) return LoadExportCore(m, ui, o, page);
     switch (CheckSectionFolder(o.folder)) {
         case FolderKind::Missing:
             ui.MessageBox("no folder '" + o.folder + "'", "", MB_OK);
@@ -624,7 +689,9 @@ ExportLoad LoadExportSection(Model& m, Ui& ui, const ExportOptions& o, QImage& p
             ui.MessageBox("'" + o.folder + "' is a file; give its section folder", "", MB_OK);
             return ExportLoad::Refused;
         case FolderKind::HoldsSections:
-            ui.MessageBox("'" + o.folder + "' holds section folders: use --export-all", "", MB_OK);
+            ui.MessageBox(
+                "'" + o.folder + "' holds section folders: use --export-all, or --core for a whole core", "",
+                MB_OK);
             return ExportLoad::Refused;
         case FolderKind::Section:
             break;
@@ -647,14 +714,7 @@ ExportLoad LoadExportSection(Model& m, Ui& ui, const ExportOptions& o, QImage& p
     }
     // What the user set wins over what the load computed; the view options
     // of the command line win over both. Nothing is written back.
-    SessionUse use;
-    if (o.noSession) {
-        use.kind = SessionUse::Kind::None;
-    } else if (!o.sessionPath.empty()) {
-        use.kind = SessionUse::Kind::Template;
-        use.templatePath = o.sessionPath;
-        use.templateText = o.sessionTemplate;
-    }
+    const SessionUse use = ExportSessionUse(o);
     std::vector<std::string> notes;
     const SectionSession applied = ApplySectionSession(m, read.folder, SessionDataHome(), use, notes);
     const bool sessionFailed = applied.state == SectionSession::State::Unreadable;

@@ -31,6 +31,7 @@ struct ExportOptions {
     std::string profileCsvPath;  // the profile table; empty: none
     std::string dataCsvPath;     // the data table of every point; empty: none
     std::string folder;
+    std::string coreFolder;  // --core: the core folder whose sections make the page
     int width = 1000;
     int height = 700;
     int dpi = 0;  // 0: 96 for PNG, 600 for PDF

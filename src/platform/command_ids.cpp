@@ -18,7 +18,7 @@ constexpr std::array kFileItems{
     MenuItemDef{IDM_READ_SECTION, "&Read Core Section", true},
     MenuItemDef{IDM_ADD_SECTION, "&Add Core Section", true},
     MenuItemDef{IDM_INSERT_SECTION, "&Insert Core Section", true},
-    MenuItemDef{IDM_READ_COMPLETE_CORE, "Read &Complete Core", true},
+    MenuItemDef{IDM_READ_COMPLETE_CORE, "Read &Complete Core"},
     MenuItemDef{IDM_READ_ELEMENT_DATA, "Read &Element Data", true},
     MenuItemDef{IDM_READ_PREVIOUS_DATA, "Read Previous &Data file", true},
     MenuItemDef{IDM_READ_BARTINGTON, "Read Bartington data", true},
@@ -72,10 +72,10 @@ constexpr std::array kRadiographItems{
 };
 
 constexpr std::array kElementDataItems{
-    MenuItemDef{IDM_SELECT, "&Select"},
-    MenuItemDef{IDM_DELETE_POINTS, "&Delete Points"},
-    MenuItemDef{IDM_SECTION_CORRECTION, "Section Correction"},
-    MenuItemDef{IDM_ADD_EXTERNAL_DATA, "Add External Data"},
+    MenuItemDef{IDM_SELECT, "&Select", true},
+    MenuItemDef{IDM_DELETE_POINTS, "&Delete Points", true},
+    MenuItemDef{IDM_SECTION_CORRECTION, "Section Correction", true},
+    MenuItemDef{IDM_ADD_EXTERNAL_DATA, "Add External Data", true},
 };
 
 constexpr std::array kDefineRegionItems{

@@ -102,6 +102,12 @@ inline constexpr int kMenuTopLevelCount = 11;
 // Dialog templates.
 inline constexpr int IDD_ABOUT = 220;
 inline constexpr int IDD_EXPAND = 223;
+// The section commands' two dialogs: choose the current section, and its
+// start depth correction.
+inline constexpr int IDD_SELECT_SECTION = 226;
+inline constexpr int IDD_SECTION_CORRECTION = 227;
+inline constexpr int IDC_SECTION_LIST = 1600;
+inline constexpr int IDC_SECTION_CORRECTION = 1601;
 
 // Controls. The depth edits are shared by every depth tool dialog.
 inline constexpr int IDC_TOP_DEPTH = 1476;

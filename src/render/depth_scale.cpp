@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "render/core_layout.h"
+
 namespace {
 
 // Ticks are numbered k = 0, 1, ... at i = first + k × spacing millimetres
@@ -44,6 +46,8 @@ struct TickWalk {
 int64_t EndOfData(Model& m) {
     const int n = std::clamp(m.display.nSections, 0, kMaxSections);
     if (n == 0) return 0;
+    // A core's scale runs to its bottom, over gaps too.
+    if (IsCoreView(m)) return int64_t(std::clamp(std::ceil(double(AxisLength(m))), 0.0, 1e15)) + 1;
     int64_t step = 0, boundary = 0;
     for (int k = 0; k < n; ++k) {
         if (k > 0) step = std::max(step + 1, boundary);
@@ -66,7 +70,7 @@ void DrawDepthScale(Model& m, DeviceContext& dc, const PageRender& r, int32_t x,
                     bool bLabels) {
     const DisplayState& d = m.display;
     if (d.fDisplaySpan == 0 || d.nTickSpacing == 0 || !std::isfinite(d.fDisplaySpan)) return;
-    const int64_t startDepth = m.pCurSection->nSectionStartDepth;
+    const int64_t startDepth = AxisStartDepth(m);
 
     const FontSpec oldFont = dc.SelectFont(
         MakePointFont(kFaceArial, m.defaults.nFontDepthValues, FW_BOLD, dc.GetDeviceCaps(LOGPIXELSY)));

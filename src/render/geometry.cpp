@@ -1,6 +1,9 @@
 #include "render/geometry.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include "render/core_layout.h"
 
 FontSpec MakeTitleFont(const DeviceContext& dc) {
     return MakePointFont(kFaceMsSansSerif, 11, FW_BOLD, dc.GetDeviceCaps(LOGPIXELSY));
@@ -41,10 +44,8 @@ bool ComputeSpan(Model& m) {
     d.fTotalLength = total;
     if (d.bExpanded)
         d.fDisplaySpan = d.fExpandBottom - d.fExpandTop;
-    else if (d.nCurSection >= 0 && d.nCurSection < kMaxSections)
-        d.fDisplaySpan = d.fSectionLength[d.nCurSection];
     else
-        d.fDisplaySpan = 0;
+        d.fDisplaySpan = AxisLength(m);
     return d.fDisplaySpan != 0;
 }
 
@@ -80,6 +81,36 @@ bool ComputePageGeometry(Model& m, DeviceContext& dc, const PageWindow& window, 
     return true;
 }
 
+namespace {
+
+// The widest of the sections' images at the scale of the core's axis: each
+// section's image spans its length on the axis.
+template <class Width>
+int32_t CoreColumnWidth(const Model& m, Width widthOver) {
+    const DisplayState& d = m.display;
+    if (d.fDisplaySpan == 0) return 0;
+    int32_t w = 0;
+    for (int s = 0; s < SectionsInUse(m); ++s) {
+        const double h = double(d.fSectionLength[std::size_t(s)]) * d.nAreaHeight / d.fDisplaySpan;
+        w = std::max(w, widthOver(m.pSectionStore[s], std::clamp(h, 0.0, 1e9)));
+    }
+    return w;
+}
+
+int32_t OpticalWidthOver(const OpticalImage& o, double h) {
+    const int64_t wi = int64_t(o.nLastCol) - o.nFirstCol;
+    const int64_t hi = int64_t(o.nLastRow) - o.nFirstRow;
+    return o.hBitmap.empty() || hi <= 0 ? 0 : int32_t(std::min<double>(double(wi) * h / double(hi), 1e9));
+}
+
+int32_t RadiographWidthOver(const RadiographImage& r, double h) {
+    return r.hBitmap.empty() || r.nHeight <= 0
+               ? 0
+               : int32_t(std::min<double>(double(r.nWidth) * h / r.nHeight, 1e9));
+}
+
+}  // namespace
+
 int32_t OpticalColumnWidth(const Model& m) {
     const DisplayState& d = m.display;
     const OpticalImage& o = *m.pCurOptical;
@@ -88,6 +119,9 @@ int32_t OpticalColumnWidth(const Model& m) {
     int32_t w = hi > 0 ? int32_t(wi * d.nAreaHeight / hi) : 0;
     if (d.bExpanded && d.fDisplaySpan != 0)
         w = RoundToInt(double(d.fSectionLength[d.nCurSection]) * w / d.fDisplaySpan);
+    if (IsCoreView(m))
+        w = CoreColumnWidth(m,
+                            [](const CoreSection& cs, double h) { return OpticalWidthOver(cs.optical, h); });
     const int32_t lo = d.nPageWidth / kMinColumnPerPage, hiW = d.nPageWidth / kMaxPhotoColumnPerPage;
     if (w < lo) w = lo;
     if (w > hiW) w = hiW;
@@ -100,6 +134,9 @@ int32_t RadiographColumnWidth(const Model& m) {
     int32_t w = rad.nHeight > 0 ? int32_t(int64_t(rad.nWidth) * d.nAreaHeight / rad.nHeight) : 0;
     if (d.bExpanded && d.fDisplaySpan != 0)
         w = RoundToInt(double(d.fSectionLength[d.nCurSection]) * w / d.fDisplaySpan);
+    if (IsCoreView(m))
+        w = CoreColumnWidth(
+            m, [](const CoreSection& cs, double h) { return RadiographWidthOver(cs.radiograph[0], h); });
     if (w < d.nPageWidth / kMinColumnPerPage) w = d.nPageWidth / kMinColumnPerPage;
     if (d.nRadiographWidth != 0) w = d.nRadiographWidth;
     return w;

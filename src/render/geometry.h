@@ -29,7 +29,9 @@ inline constexpr int32_t kMinorTickPerInch = 32;
 // The caller sets the expanded interval to the sheet's depths; the sheet
 // gives the core-area height of that interval at the scale, keeps the image
 // column widths of the one-sheet page and its plot ranges (taken over the
-// points nRangeFirst .. nRangeLast - 1), ticks the depth axis as that page
+// points nRangeFirst .. nRangeLast - 1 of a section, or on a core page over
+// the points within the page's interval fRangeTop .. fRangeBottom when
+// bRangeExpanded, all of them otherwise), ticks the depth axis as that page
 // does (bAllMajorTicks as it had them), and draws the information box,
 // titles and text fields only when bPageItems is set. nAreaHeight 0: no
 // sheet, the page as the display state gives it.
@@ -39,6 +41,9 @@ struct SheetSlice {
     int32_t nRadiographWidth = 0;
     int32_t nRangeFirst = 0;
     int32_t nRangeLast = 0;
+    bool bRangeExpanded = false;
+    float fRangeTop = 0;
+    float fRangeBottom = 0;
     bool bAllMajorTicks = false;
     bool bPageItems = true;
     bool Active() const { return nAreaHeight > 0; }
@@ -64,8 +69,8 @@ struct PageRender {
     int32_t nOriginY = 0;
     int32_t x0 = 0, y0 = 0, x1 = 0;
     SheetSlice sheet;  // the window's
-    // The page row of each displayed data point (from nFirstIncrement), the
-    // same for every plot column; empty until the plots are drawn.
+    // The page row of each displayed data point (those PlottedSections gives,
+    // in order), the same for every plot column; empty until the plots are drawn.
     std::vector<int32_t> plotRows;
 };
 

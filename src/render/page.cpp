@@ -1,8 +1,11 @@
 #include "render/page.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 
+#include "render/core_layout.h"
 #include "render/depth_scale.h"
 #include "render/plots.h"
 #include "render/regions.h"
@@ -161,7 +164,12 @@ void DrawMovedRadiograph(Model& m, DeviceContext& dc, const PageWindow& window) 
     const RadiographImage& rad = *m.pCurRadiograph;
     const Rect& mv = d.rcMovedRadiograph;
     const int32_t width = mv.right - mv.left;
-    const int32_t height = int32_t(d.nAreaHeight * rad.fRadiographHeightFrac);
+    int32_t height = int32_t(d.nAreaHeight * rad.fRadiographHeightFrac);
+    // On a core page the radiograph spans its own section's length.
+    if (IsCoreView(m) && d.fDisplaySpan != 0)
+        height = int32_t(std::clamp(double(rad.fRadiographHeightFrac) * d.nAreaHeight *
+                                        d.fSectionLength[std::size_t(d.nCurSection)] / d.fDisplaySpan,
+                                    0.0, 1e9));
     int32_t r0, rn;
     RadiographSourceRows(m, rad, r0, rn);
     if (d.nZoom > 1) dc.SetWindowOrg(0, PageScrollOrigin(m, window));
@@ -173,6 +181,127 @@ void DrawMovedRadiograph(Model& m, DeviceContext& dc, const PageWindow& window) 
     }
     DrawDataRegionMark(m, dc, mv, width);
 }
+
+namespace {
+
+// One section's image in a column of a core page: source rows r0 .. r0 + rn
+// spread over page rows top .. top + height (real numbers), cut to the core
+// area rows y0 .. y1 with the source rows cut in proportion.
+void BlitCoreImage(Model& m, DeviceContext& dc, const DisplayBitmap& bitmap, const HeapArray<uint8_t>& dib,
+                   int32_t imageW, int32_t imageH, int32_t x, int32_t w, double top, double height,
+                   int32_t sx, int32_t sw, int32_t r0, int32_t rn, int32_t y0, int32_t y1, uint32_t rop,
+                   ImageBlit* record, const std::function<bool()>& goOn, Rect* drawn = nullptr) {
+    if (!(height > 0) || rn <= 0 || w <= 0) return;
+    const double a = std::max(top, double(y0)), b = std::min(top + height, double(y1));
+    if (!(b > a)) return;
+    const double rowsPerPixel = double(rn) / height;
+    // Rows cut at the top start above the area (the header band is painted
+    // over them); at the bottom only whole rows that end inside it are taken,
+    // so nothing reaches into the information box.
+    int32_t sr0 = r0 + int32_t(std::floor((a - top) * rowsPerPixel));
+    const bool cutBelow = b < top + height;
+    int32_t sr1 = r0 + int32_t(cutBelow ? std::floor((b - top) * rowsPerPixel) : double(rn));
+    sr0 = std::clamp(sr0, r0, r0 + rn - 1);
+    sr1 = std::clamp(sr1, r0, r0 + rn);
+    if (sr1 <= sr0) return;
+    // The page rows of the source rows taken, so that the cut keeps the scale.
+    const int32_t ya = RoundToInt(top + (sr0 - r0) / rowsPerPixel);
+    const int32_t yb = RoundToInt(top + (sr1 - r0) / rowsPerPixel);
+    const Rect dst{x, std::max(ya, y0), x + w, std::min(yb, y1)};
+    if (dst.bottom <= dst.top) return;
+    BlitImage(m, dc, bitmap, dib, imageW, imageH, Rect{x, ya, x + w, yb}, sx, sr0, sw, sr1 - sr0, rop, record,
+              goOn);
+    if (drawn) *drawn = Rect{x, ya, x + w, yb};
+}
+
+struct CoreAxis {
+    double p = 0;    // pixels per mm
+    double top = 0;  // mm of the axis at the top of the core area
+    int32_t y0 = 0, y1 = 0;
+    double SectionTop(const Model& m, int s) const { return y0 + (SectionAxisOffset(m, s) - top) * p; }
+    double Pixels(double mm) const { return mm * p; }
+};
+
+CoreAxis AxisOf(const Model& m, int32_t y0, int32_t h) {
+    const DisplayState& d = m.display;
+    CoreAxis a;
+    a.p = d.fDisplaySpan != 0 ? double(h) / d.fDisplaySpan : 0;
+    a.top = d.bExpanded ? d.fExpandTop : 0.0;
+    a.y0 = y0;
+    a.y1 = y0 + h;
+    return a;
+}
+
+void DrawCoreOptical(Model& m, DeviceContext& dc, const CoreAxis& a, int s, int32_t x, int32_t w,
+                     const std::function<bool()>& goOn, ImageBlit* record) {
+    DisplayState& d = m.display;
+    OpticalImage& o = m.Section(s).optical;
+    const float ls = d.fSectionLength[std::size_t(s)];
+    if (o.nOpticalLength == 0) o.nOpticalLength = RoundToInt(ls);
+    o.rcOpticalArea = {x, a.y0, x + w, a.y1};
+    if (o.hBitmap.empty() && o.hDib.empty()) return;
+    const int32_t rows = o.nLastRow - o.nFirstRow;
+    const double top = a.SectionTop(m, s) + a.Pixels(o.nOpticalTop);
+    BlitCoreImage(m, dc, o.hBitmap, o.hDib, o.nWidth, o.nHeight, x, w, top, a.Pixels(o.nOpticalLength),
+                  o.nFirstCol, o.nLastCol, o.nFirstRow, rows, a.y0, a.y1, SRCCOPY, record, goOn,
+                  &o.rcOpticalDrawn);
+}
+
+void DrawCoreRadiograph(Model& m, DeviceContext& dc, const CoreAxis& a, int s, int32_t x, int32_t w,
+                        uint32_t rop, const std::function<bool()>& goOn, ImageBlit* record, bool mark) {
+    DisplayState& d = m.display;
+    CoreSection& cs = m.Section(s);
+    if (cs.nRadiographs < 1) return;
+    RadiographImage& rad = cs.radiograph[0];
+    if (rad.hBitmap.empty() && rad.hDib.empty()) return;
+    const double top = a.SectionTop(m, s) + d.nZoom * rad.nRadiographTop;
+    const double h = rad.fRadiographHeightFrac * a.Pixels(d.fSectionLength[std::size_t(s)]);
+    if (mark && !d.bDataRegionTool) {
+        rad.rcRadiographMark = {x, RoundToInt(top), x + w - 1, RoundToInt(top + h) - 1};
+        rad.rcRadiographFrame = rad.rcRadiographMark;
+    }
+    BlitCoreImage(m, dc, rad.hBitmap, rad.hDib, rad.nWidth, rad.nHeight, x, w, top, h, 0, rad.nWidth, 0,
+                  rad.nHeight, a.y0, a.y1, rop, record, goOn);
+}
+
+void DrawCoreColumns(Model& m, DeviceContext& dc, int32_t y0, int32_t h, int32_t& X, int32_t gap,
+                     bool showOptical, bool showRadiograph, int32_t wO, int32_t wR,
+                     const std::function<bool()>& goOn) {
+    DisplayState& d = m.display;
+    const CoreAxis a = AxisOf(m, y0, h);
+    const int n = SectionsInUse(m);
+    if (showOptical) {
+        for (int s = 0; s < n; ++s)
+            DrawCoreOptical(m, dc, a, s, X, wO, goOn, s == d.nCurSection ? &d.drawn.optical : nullptr);
+        X += wO + gap;
+        if (d.bOverlayOr || d.bOverlayAnd) {
+            const uint32_t rop = d.bPrinting ? SRCCOPY : d.bOverlayOr ? SRCPAINT : SRCAND;
+            for (int s = 0; s < n; ++s) {
+                DrawCoreOptical(m, dc, a, s, X, wO, goOn,
+                                s == d.nCurSection ? &d.drawn.overlayOptical : nullptr);
+                DrawCoreRadiograph(m, dc, a, s, X, wO, rop, goOn,
+                                   s == d.nCurSection ? &d.drawn.overlayRadiograph : nullptr, false);
+            }
+            X += wO + gap;
+        }
+    }
+    if (showRadiograph) {
+        for (int s = 0; s < n; ++s)
+            DrawCoreRadiograph(m, dc, a, s, X, wR, SRCCOPY, goOn,
+                               s == d.nCurSection ? &d.drawn.radiograph : nullptr, true);
+    }
+}
+
+// Whether any section in use holds a displayed image of the kind.
+bool AnySectionHas(const Model& m, bool optical) {
+    for (int s = 0; s < SectionsInUse(m); ++s) {
+        const CoreSection& cs = m.pSectionStore[s];
+        if (optical ? !cs.optical.hBitmap.empty() : !cs.radiograph[0].hBitmap.empty()) return true;
+    }
+    return false;
+}
+
+}  // namespace
 
 namespace {
 
@@ -192,8 +321,11 @@ void DrawPage(Model& m, DeviceContext& dc, const PageWindow& window) {
 
     // What this render draws is recorded afresh; a printed sheet keeps the screen's.
     if (!d.bPrinting) d.drawn = DrawnImages{};
-    const bool showOptical = !m.pCurOptical->hBitmap.empty() && m.misc.bShowOptical;
-    const bool showRadiograph = !m.pCurRadiograph->hBitmap.empty() && m.misc.bShowRadiograph;
+    const bool core = IsCoreView(m);
+    const bool showOptical =
+        (core ? AnySectionHas(m, true) : !m.pCurOptical->hBitmap.empty()) && m.misc.bShowOptical;
+    const bool showRadiograph =
+        (core ? AnySectionHas(m, false) : !m.pCurRadiograph->hBitmap.empty()) && m.misc.bShowRadiograph;
 
     PageRender r;
     r.sheet = window.sheet;
@@ -219,16 +351,44 @@ void DrawPage(Model& m, DeviceContext& dc, const PageWindow& window) {
     if (d.nTickSpacing == 0) d.nTickSpacing = 50;
     const int dpiX = dc.GetDeviceCaps(LOGPIXELSX);
 
-    for (int i = 0; i < kMaxHRegions; ++i)
-        if (cs.fHRegionBottom[std::size_t(i)] > 0) DrawRegion(m, dc, i, off, cs, true, s);
-    DrawHorizontalLines(m, dc, cs, off, sheet.Active());
+    // Every section's regions and lines, each at its place on the axis.
+    const int first = core ? 0 : s, end = core ? SectionsInUse(m) : s + 1;
+    for (int t = first; t < end; ++t) {
+        CoreSection& ts = m.Section(t);
+        // A start label typed far away still gives an offset within 32 bits.
+        const int32_t toff = int32_t(std::clamp<int64_t>(int64_t(off) + RoundToInt(SectionAxisOffset(m, t)),
+                                                         INT32_MIN / 2, INT32_MAX / 2));
+        for (int i = 0; i < kMaxHRegions; ++i)
+            if (ts.fHRegionBottom[std::size_t(i)] > 0) DrawRegion(m, dc, i, toff, ts, true, t);
+        DrawHorizontalLines(m, dc, ts, toff, sheet.Active());
+    }
     if (!GoOn(window)) return;
 
     const int32_t gap = dpiX / kImageGapPerInch;
     int32_t X = r.x0 + gap;
     Rect boxA, boxB;
     int32_t wO = 0;
-    if (showOptical) {
+    int n = 0;
+    if (core && (showOptical || showRadiograph)) {
+        wO = showOptical ? (sheet.Active() ? sheet.nOpticalWidth : OpticalColumnWidth(m)) : 0;
+        // While the radiograph contrast dialog is open the column is left out.
+        const bool radiographs = showRadiograph && !d.bRadContrastOpen;
+        const int32_t wR =
+            radiographs ? (sheet.Active() ? sheet.nRadiographWidth : RadiographColumnWidth(m)) : 0;
+        const int32_t opticalEnd = X + (showOptical ? wO + gap : 0);
+        DrawCoreColumns(m, dc, r.y0, d.nAreaHeight, X, gap, showOptical, radiographs, wO, wR,
+                        window.abortProc);
+        if (showOptical) boxA = {r.x0, r.y0 - d.nTextHeight, opticalEnd, r.y0};
+        if (radiographs) {
+            n = 1;
+            boxB = {X, r.y0 - d.nTextHeight, X + wR + gap, r.y0};
+            if (d.nCurRadiograph >= 0 && m.pCurSection->nRadiographs > 0 &&
+                !m.pCurRadiograph->hBitmap.empty())
+                DrawDataRegionMark(m, dc, m.pCurRadiograph->rcRadiographMark, wR);
+            X += wR + gap;
+        }
+        if (!GoOn(window)) return;
+    } else if (showOptical) {
         wO = sheet.Active() ? sheet.nOpticalWidth : OpticalColumnWidth(m);
         DrawOpticalImage(m, dc, s, X, r.y0, wO, d.nAreaHeight, window.abortProc);
         X += wO + gap;
@@ -240,8 +400,7 @@ void DrawPage(Model& m, DeviceContext& dc, const PageWindow& window) {
             if (!GoOn(window)) return;
         }
     }
-    int n = 0;
-    if (showRadiograph) {
+    if (!core && showRadiograph) {
         boxB.left = X;
         const int32_t wR = sheet.Active() ? sheet.nRadiographWidth : RadiographColumnWidth(m);
         Rect onPage;
@@ -273,7 +432,9 @@ void DrawPage(Model& m, DeviceContext& dc, const PageWindow& window) {
         dc.SelectFont(oldFont);
     }
 
-    const bool plots = d.nPlots >= 1 && cs.nPoints >= 1;
+    bool plots = d.nPlots >= 1 && cs.nPoints >= 1;
+    for (int t = 0; core && t < SectionsInUse(m); ++t)
+        plots = plots || (d.nPlots >= 1 && m.Section(t).nPoints >= 1);
     if (plots) DrawDepthScale(m, dc, r, r.x0, r.y0, d.nAreaHeight, true);
 
     const PenSpec oldPen = dc.SelectPen({PS_SOLID, 1, m.defaults.crAxis});
@@ -284,10 +445,12 @@ void DrawPage(Model& m, DeviceContext& dc, const PageWindow& window) {
         // The offsets scale with the column: a zoom, an overlay column or a
         // resize that changes its width needs them again.
         if (sheet.Active())
-            PreparePlotDataOver(m, sheet.nRangeFirst, sheet.nRangeLast);
+            PreparePlotDataOver(
+                m, PlottedSectionsOver(m, sheet.nRangeFirst, sheet.nRangeLast, sheet.bRangeExpanded,
+                                       sheet.fRangeTop, sheet.fRangeBottom));
         else if (d.bRecalcPlots || d.nPlotWidthPrepared != d.nPlotWidth)
             PreparePlotData(m);
-        DrawVerticalLines(m, dc, s);
+        for (int t = first; t < end; ++t) DrawVerticalLines(m, dc, t);
         r.plotRows = PlotPointRows(m, r.y0, d.nAreaHeight);
         for (int j = 0; j < d.nPlots && j < kMaxPlots; ++j) {
             const int32_t xj = d.nPlotLeft + j * d.nPlotWidth;
@@ -306,6 +469,7 @@ void DrawPage(Model& m, DeviceContext& dc, const PageWindow& window) {
     dc.LineTo(r.x1, r.y0);
     dc.SelectPen(oldPen);
 
+    DrawSectionBoundaries(m, dc, r.labelFont, r.x0, r.x1, r.y0, d.nAreaHeight);
     // A page's titles, text fields and information box belong to its first sheet.
     if (sheet.bPageItems) {
         if (m.misc.bShowCoreName && d.nMainTitleFontSize >= 1) DrawMainTitle(m, dc, 1);

@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <vector>
+
+#include "render/core_layout.h"
 
 namespace {
 
@@ -38,11 +42,9 @@ bool ValidColumn(const Model& m, int e) { return e >= 0 && e < m.display.nElemen
 
 int16_t* OffsetTable(Model& m) { return m.pWorkBuffer5M.data(); }
 
-void PreparePlot(Model& m, int p, int32_t rangeFirst, int32_t rangeLast) {
+void PreparePlot(Model& m, int p, const std::vector<PlotSectionPoints>& parts) {
     DisplayState& d = m.display;
     const DefaultsRecord& def = m.defaults;
-    CoreSection& cs = *m.pCurSection;
-    const int n = std::min(cs.nPoints, kMaxPoints);
     double* values = m.pPlotValues.data() + std::size_t(p) * kPlotValueStride;
     const bool manual = d.bPlotManualScale[std::size_t(p)] != 0;
 
@@ -60,34 +62,38 @@ void PreparePlot(Model& m, int p, int32_t rangeFirst, int32_t rangeLast) {
     const int normColumn = norm == 1 ? d.nIncElement : norm == 2 ? d.nCohElement : -1;
 
     constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
-    for (int k = 0; k < n; ++k) {
-        // A point taken out (validity below 0) is drawn as missing.
-        if (cs.ElementValue(0, k) < 0) {
-            values[k] = kMissing;
-            continue;
+    for (const PlotSectionPoints& part : parts) {
+        const CoreSection& cs = m.pSectionStore[part.section];
+        double* sv = values + part.g0;
+        for (int k = 0; k < part.nPoints; ++k) {
+            // A point taken out (validity below 0) is drawn as missing.
+            if (cs.ElementValue(0, k) < 0) {
+                sv[k] = kMissing;
+                continue;
+            }
+            double f = 1.0;
+            if (cs.fSectionFactor > 0) f = cs.fSectionFactor;
+            if (cs.fPlotFactor[std::size_t(p)] > 0) f = cs.fPlotFactor[std::size_t(p)];
+            const double t = cs.nCountTimeSec != 0 ? cs.nCountTimeSec : 10;
+            double v = haveElement ? cs.ElementValue(e, k) * f : 0;
+            const bool divisor = ratio && ValidColumn(m, dv);
+            double w = divisor ? cs.ElementValue(dv, k) * f : 0;
+            // A missing divisor leaves the ratio missing too, not the element alone.
+            if (divisor && std::isnan(w)) v = kMissing;
+            if (ValidColumn(m, normColumn) && cs.ElementValue(normColumn, k) > 0) {
+                v /= cs.ElementValue(normColumn, k);
+                w /= cs.ElementValue(normColumn, k);
+            }
+            if (ratio && w > 0) {
+                if (mode < 0 && v != 0 && v / w > 0)
+                    v = std::log(v / w);
+                else
+                    v = v / w;
+            } else if (cps) {
+                v /= t;
+            }
+            sv[k] = v;
         }
-        double f = 1.0;
-        if (cs.fSectionFactor > 0) f = cs.fSectionFactor;
-        if (cs.fPlotFactor[std::size_t(p)] > 0) f = cs.fPlotFactor[std::size_t(p)];
-        const double t = cs.nCountTimeSec != 0 ? cs.nCountTimeSec : 10;
-        double v = haveElement ? cs.ElementValue(e, k) * f : 0;
-        const bool divisor = ratio && ValidColumn(m, dv);
-        double w = divisor ? cs.ElementValue(dv, k) * f : 0;
-        // A missing divisor leaves the ratio missing too, not the element alone.
-        if (divisor && std::isnan(w)) v = kMissing;
-        if (ValidColumn(m, normColumn) && cs.ElementValue(normColumn, k) > 0) {
-            v /= cs.ElementValue(normColumn, k);
-            w /= cs.ElementValue(normColumn, k);
-        }
-        if (ratio && w > 0) {
-            if (mode < 0 && v != 0 && v / w > 0)
-                v = std::log(v / w);
-            else
-                v = v / w;
-        } else if (cps) {
-            v /= t;
-        }
-        values[k] = v;
     }
 
     if (!manual) {
@@ -98,22 +104,27 @@ void PreparePlot(Model& m, int p, int32_t rangeFirst, int32_t rangeLast) {
     double& ymax = d.dPlotYMax[std::size_t(p)];
     const int smooth = std::max(0, def.nPlotSmooth[std::size_t(p)]);
     const int half = smooth / 2;
-    for (int k = half; k < n - half; ++k) {
-        // The mean of the values present in the window; a missing point stays
-        // missing, so a gap keeps its length.
-        if (mode < 1 && smooth != 0 && !std::isnan(values[k])) {
-            double sum = 0;
-            int valid = 0;
-            for (int j = k - half; j <= k + half; ++j)
-                if (!std::isnan(values[j])) {
-                    sum += values[j];
-                    ++valid;
-                }
-            values[k] = sum / valid;
+    // Each section is smoothed within itself; the range is the sections' together.
+    for (const PlotSectionPoints& part : parts) {
+        double* sv = values + part.g0;
+        const int n = part.nPoints;
+        for (int k = half; k < n - half; ++k) {
+            // The mean of the values present in the window; a missing point stays
+            // missing, so a gap keeps its length.
+            if (mode < 1 && smooth != 0 && !std::isnan(sv[k])) {
+                double sum = 0;
+                int valid = 0;
+                for (int j = k - half; j <= k + half; ++j)
+                    if (!std::isnan(sv[j])) {
+                        sum += sv[j];
+                        ++valid;
+                    }
+                sv[k] = sum / valid;
+            }
+            if (k < part.first || k >= part.last || !std::isfinite(sv[k])) continue;
+            if (!manual && sv[k] > ymax) ymax = sv[k];
+            if (sv[k] < offset) offset = sv[k];
         }
-        if (k < rangeFirst || k >= rangeLast || !std::isfinite(values[k])) continue;
-        if (!manual && values[k] > ymax) ymax = values[k];
-        if (values[k] < offset) offset = values[k];
     }
 
     if (offset == kEmptyOffset || !(ymax > 0)) {
@@ -123,21 +134,69 @@ void PreparePlot(Model& m, int p, int32_t rangeFirst, int32_t rangeLast) {
     if (ymax == offset) return;
     const double s = d.nPlotWidth / (ymax - offset);
     int16_t* table = OffsetTable(m);
-    for (int k = 0; k < n; ++k) {
-        int32_t o;
-        if (!std::isfinite(values[k]))
-            o = kNoPlotPoint;
-        else if (values[k] > ymax)
-            o = d.nPlotWidth * kPlotFillNum / kPlotFillDen;
-        else if (values[k] <= offset)
-            o = 0;
-        else
-            o = RoundToInt((values[k] - offset) * s) * kPlotFillNum / kPlotFillDen;
-        table[p + kMaxPlots * k] = int16_t(o);
+    for (const PlotSectionPoints& part : parts) {
+        for (int k = 0; k < part.nPoints; ++k) {
+            const double v = values[part.g0 + k];
+            int32_t o;
+            if (!std::isfinite(v))
+                o = kNoPlotPoint;
+            else if (v > ymax)
+                o = d.nPlotWidth * kPlotFillNum / kPlotFillDen;
+            else if (v <= offset)
+                o = 0;
+            else
+                o = RoundToInt((v - offset) * s) * kPlotFillNum / kPlotFillDen;
+            table[p + kMaxPlots * (part.g0 + k)] = int16_t(o);
+        }
     }
 }
 
 }  // namespace
+
+std::vector<PlotSectionPoints> PlottedSections(const Model& m) {
+    const DisplayState& d = m.display;
+    return PlottedSectionsOver(m, d.nFirstIncrement, d.nLastIncrement, d.bExpanded != 0, d.fExpandTop,
+                               d.fExpandBottom);
+}
+
+std::vector<PlotSectionPoints> PlottedSectionsOver(const Model& m, int32_t first, int32_t last, bool expanded,
+                                                   double top, double bottom) {
+    const DisplayState& d = m.display;
+    std::vector<PlotSectionPoints> parts;
+    if (!IsCoreView(m)) {
+        PlotSectionPoints one;
+        one.section = std::clamp(d.nCurSection, 0, kMaxSections - 1);
+        one.nPoints = std::clamp(m.pCurSection->nPoints, 0, kMaxPoints);
+        one.first = std::clamp(first, 0, one.nPoints);
+        one.last = std::clamp(last, one.first, one.nPoints);
+        parts.push_back(one);
+        return parts;
+    }
+    int g = 0;
+    for (int s = 0; s < SectionsInUse(m); ++s) {
+        const CoreSection& cs = m.pSectionStore[s];
+        PlotSectionPoints part;
+        part.section = s;
+        part.nPoints = std::clamp(cs.nPoints, 0, kMaxPoints);
+        part.g0 = g;
+        part.axisOffset = SectionAxisOffset(m, s);
+        part.first = 0;
+        part.last = part.nPoints;
+        if (expanded) {
+            // The points whose depth on the axis lies in the interval.
+            while (part.first < part.nPoints &&
+                   part.axisOffset + cs.fPointDepth[std::size_t(part.first)] < top)
+                ++part.first;
+            part.last = part.first;
+            while (part.last < part.nPoints &&
+                   part.axisOffset + cs.fPointDepth[std::size_t(part.last)] < bottom)
+                ++part.last;
+        }
+        g += part.nPoints;
+        parts.push_back(part);
+    }
+    return parts;
+}
 
 void ComputeRadiographProfile(Model& m) {
     const DisplayState& d = m.display;
@@ -167,16 +226,14 @@ void ComputeRadiographProfile(Model& m) {
     }
 }
 
-void PreparePlotData(Model& m) {
-    PreparePlotDataOver(m, m.display.nFirstIncrement, m.display.nLastIncrement);
-}
+void PreparePlotData(Model& m) { PreparePlotDataOver(m, PlottedSections(m)); }
 
-void PreparePlotDataOver(Model& m, int32_t first, int32_t last) {
+void PreparePlotDataOver(Model& m, const std::vector<PlotSectionPoints>& ranges) {
     DisplayState& d = m.display;
     if (!d.bKeepRadiographMoved) d.bRadiographMoved = 0;
     d.bKeepRadiographMoved = 0;
     ComputeRadiographProfile(m);
-    for (int p = 0; p < d.nPlots && p < kMaxPlots; ++p) PreparePlot(m, p, first, last);
+    for (int p = 0; p < d.nPlots && p < kMaxPlots; ++p) PreparePlot(m, p, ranges);
     d.nPlotWidthPrepared = d.nPlotWidth;
     d.bRecalcPlots = 0;
 }
@@ -350,28 +407,34 @@ std::string PlotHeading(const Model& m, int p) {
     return text;
 }
 
+namespace {
+
+// The page row of point k of a plotted section: RoundToInt's floor(v + 0.5)
+// without a library call.
+int32_t PointRow(const PlotSectionPoints& part, const CoreSection& cs, int k, double top, double q,
+                 int32_t y0) {
+    const double v = (part.axisOffset + cs.fPointDepth[std::size_t(k)] - top) * q + 0.5;
+    int32_t row;
+    if (v > -1.0e9 && v < 1.0e9) {
+        const int64_t i = int64_t(v);
+        row = int32_t(i - (double(i) > v));
+    } else {
+        row = RoundToInt(v - 0.5);
+    }
+    return row + y0;
+}
+
+}  // namespace
+
 std::vector<int32_t> PlotPointRows(const Model& m, int32_t y0, int32_t h) {
     const DisplayState& d = m.display;
-    const CoreSection& cs = *m.pCurSection;
     std::vector<int32_t> rows;
     if (d.fDisplaySpan == 0) return rows;
     const double q = double(h) / d.fDisplaySpan;
     const double top = d.bExpanded ? d.fExpandTop : 0.0;
-    const int first = std::max(d.nFirstIncrement, 0);
-    const int last = std::min({d.nLastIncrement, cs.nPoints, kMaxPoints});
-    if (last <= first) return rows;
-    rows.resize(std::size_t(last - first));
-    for (int k = first; k < last; ++k) {
-        const double v = (cs.fPointDepth[std::size_t(k)] - top) * q + 0.5;
-        // RoundToInt's floor(v + 0.5) without a library call for a row on the page.
-        int32_t row;
-        if (v > -1.0e9 && v < 1.0e9) {
-            const int64_t i = int64_t(v);
-            row = int32_t(i - (double(i) > v));
-        } else {
-            row = RoundToInt(v - 0.5);
-        }
-        rows[std::size_t(k - first)] = row + y0;
+    for (const PlotSectionPoints& part : PlottedSections(m)) {
+        const CoreSection& cs = m.pSectionStore[part.section];
+        for (int k = part.first; k < part.last; ++k) rows.push_back(PointRow(part, cs, k, top, q, y0));
     }
     return rows;
 }
@@ -381,7 +444,6 @@ void DrawPlot(Model& m, DeviceContext& dc, const PageRender& r, int p, int32_t x
     const int e = m.defaults.nPlotElement[std::size_t(p)] - 1;
     const double lo = d.dPlotOffset[std::size_t(p)], hi = d.dPlotYMax[std::size_t(p)];
     if (e < 0 || hi <= lo || d.fDisplaySpan == 0) return;
-    const CoreSection& cs = *m.pCurSection;
     const double q = double(h) / d.fDisplaySpan;
     const double top = d.bExpanded ? d.fExpandTop : 0.0;
 
@@ -415,41 +477,55 @@ void DrawPlot(Model& m, DeviceContext& dc, const PageRender& r, int p, int32_t x
             dc.LineTo(runHi + 1, py);
         }
     };
-    const int first = std::max(d.nFirstIncrement, 0);
-    const int last = std::min({d.nLastIncrement, cs.nPoints, kMaxPoints});
+    const std::vector<PlotSectionPoints> parts = PlottedSections(m);
+    std::size_t count = 0;
+    for (const PlotSectionPoints& part : parts) count += std::size_t(part.last - part.first);
+    const PlotSectionPoints* head = nullptr;
+    for (const PlotSectionPoints& part : parts)
+        if (part.last > part.first) {
+            head = &part;
+            break;
+        }
     const bool rowsGiven =
-        last > first && r.plotRows.size() == std::size_t(last - first) &&
-        r.plotRows.front() == RoundToInt((cs.fPointDepth[std::size_t(first)] - top) * q) + y0;
+        head && r.plotRows.size() == count &&
+        r.plotRows.front() == PointRow(*head, m.pSectionStore[head->section], head->first, top, q, y0);
     // The rows the page computed for every column, or this column's own.
     const std::vector<int32_t> ownRows = rowsGiven ? std::vector<int32_t>() : PlotPointRows(m, y0, h);
     const std::vector<int32_t>& rows = rowsGiven ? r.plotRows : ownRows;
-    const int count = std::min(last - first, int(rows.size()));
-    for (int i = 0; i < count; ++i) {
-        const int k = first + i;
-        const int32_t y = rows[std::size_t(i)];
-        const int16_t o = offsetAt(k);
-        if (o == kNoPlotPoint) {
-            endRun(false);
-            px = -1;  // the curve breaks: the next point starts it again
-            continue;
-        }
-        const int32_t xp = x + o;
-        if (polyline && px >= 0 && y == py) {
-            if (!run) {
-                run = true;
-                runFrom = k - 1;
-                runLo = runHi = px;
+    std::size_t i = 0;
+    for (const PlotSectionPoints& part : parts) {
+        // Each section's curve starts afresh: a gap between sections stays open.
+        endRun(false);
+        px = -1;
+        for (int k = part.first; k < part.last && i < rows.size(); ++k, ++i) {
+            const int j = part.g0 + k;
+            const int32_t y = rows[i];
+            const int16_t o = offsetAt(j);
+            if (o == kNoPlotPoint) {
+                endRun(false);
+                px = -1;  // the curve breaks: the next point starts it again
+                continue;
             }
-            runLo = std::min(runLo, xp);
-            runHi = std::max(runHi, xp);
-            runTo = k;
+            const int32_t xp = x + o;
+            if (polyline && px >= 0 && y == py) {
+                if (!run) {
+                    run = true;
+                    runFrom = j - 1;
+                    runLo = runHi = px;
+                }
+                runLo = std::min(runLo, xp);
+                runHi = std::max(runHi, xp);
+                runTo = j;
+                px = xp;
+                continue;
+            }
+            endRun(true);
+            // Points on one pixel set it once.
+            if (!polyline && px == xp && py == y) continue;
+            DrawPlotPoint(m, dc, xp, y, px, py, p);
             px = xp;
-            continue;
+            py = y;
         }
-        endRun(true);
-        DrawPlotPoint(m, dc, xp, y, px, py, p);
-        px = xp;
-        py = y;
     }
     endRun(false);
     DrawValueScale(m, dc, lo, hi, d.nPlotWidth / (hi - lo), x, y0);

@@ -11,6 +11,25 @@
 #include "platform/device_context.h"
 #include "render/geometry.h"
 
+// The points one section gives the plots: the section, where its points
+// start in the plot values (the point index over the sections shown), the
+// millimetres from the top of the page's axis to its start, and the points
+// first .. last - 1 that the displayed span shows.
+struct PlotSectionPoints {
+    int section = 0;
+    int nPoints = 0;
+    int first = 0, last = 0;
+    int g0 = 0;
+    double axisOffset = 0;
+};
+// The current section alone, or every section of a core in order, with the
+// points the display state shows.
+std::vector<PlotSectionPoints> PlottedSections(const Model& m);
+// The same for the points first .. last - 1 of a section, or on a core page
+// for the points within top .. bottom on the axis when `expanded`.
+std::vector<PlotSectionPoints> PlottedSectionsOver(const Model& m, int32_t first, int32_t last, bool expanded,
+                                                   double top, double bottom);
+
 // Column 1 of the sections in use: per data point the sum of the radiograph
 // row that first passes it, over the columns strictly inside the data region.
 void ComputeRadiographProfile(Model& m);
@@ -18,9 +37,9 @@ void ComputeRadiographProfile(Model& m);
 // Profile, plot values, ranges and offsets for every plot; clears
 // bRadiographMoved and bRecalcPlots.
 void PreparePlotData(Model& m);
-// The same with the ranges taken over the points first .. last - 1 instead
-// of the displayed ones (a sheet of a page keeps the page's ranges).
-void PreparePlotDataOver(Model& m, int32_t first, int32_t last);
+// The same with the ranges taken over the points `ranges` give instead of
+// the displayed ones (a sheet of a page keeps the page's ranges).
+void PreparePlotDataOver(Model& m, const std::vector<PlotSectionPoints>& ranges);
 
 // The horizontal offset of plot p at point slot j, as PreparePlotData stored
 // it; kNoPlotPoint for a missing value (not drawn: the curve has a gap).

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "render/core_layout.h"
+
 namespace {
 
 // Rows of the information box are 4 pixels taller than the label font;
@@ -74,8 +76,17 @@ std::vector<std::array<std::string, 4>> InfoBlockCells(const Model& m) {
     std::vector<std::array<std::string, 4>> rows;
 
     std::snprintf(buf, sizeof buf, "Date: %02d/%02d/%d", cs.nDay, cs.nMonth, cs.nYear);
-    rows.push_back({"Core: " + Text(cs.szCoreNo), "Section: " + Text(cs.szSectionTitle),
-                    "User: " + Text(cs.szUser), buf + VersionSuffix(m.szTitle)});
+    std::string core = "Core: " + Text(cs.szCoreNo), section = "Section: " + Text(cs.szSectionTitle);
+    if (IsCoreView(m)) {
+        // The core as a whole, then which of its sections the details are of.
+        char range[96];
+        std::snprintf(range, sizeof range, " - %d sections, %.0f-%.0f mm", SectionsInUse(m), CoreTopDepth(m),
+                      CoreBottomDepth(m));
+        core += range;
+        std::snprintf(range, sizeof range, " (%d of %d)", m.display.nCurSection + 1, SectionsInUse(m));
+        section += range;
+    }
+    rows.push_back({core, section, "User: " + Text(cs.szUser), buf + VersionSuffix(m.szTitle)});
 
     const std::string camera = Text(cs.szCameraSignal);
     rows.push_back({"X-Ray tube: " + Text(cs.szTube) + " target",

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "app/core_loader.h"
 #include "app/data_plots.h"
 #include "app/document.h"
 #include "app/profile_command.h"
@@ -19,6 +20,7 @@
 #include "shell/main_window.h"
 #include "shell/page_view.h"
 #include "shell/save_image.h"
+#include "shell/section_dialogs.h"
 
 namespace {
 
@@ -53,6 +55,21 @@ void OpenRecent(MainWindow& w, int id) {
     QtDeviceContext dc(scratch);
     if (RunOpenRecentFolder(w.model(), w.ui(), w.printers(), dc, w.recentFolders(), id))
         w.OpenSectionSession();
+}
+
+void ReadCore(MainWindow& w, int) {
+    QImage scratch = w.page()->MakeScratchImage();
+    QtDeviceContext dc(scratch);
+    if (RunReadCompleteCore(w.model(), w.ui(), w.printers(), dc)) w.ForgetCoreSessions();
+}
+
+void SectionRead(MainWindow& w, int id) {
+    QImage scratch = w.page()->MakeScratchImage();
+    QtDeviceContext dc(scratch);
+    // The first section of a page is a section folder opened as such.
+    if (!RunSectionCommand(w.model(), w.ui(), dc, id)) return;
+    w.ForgetCoreSessions();
+    if (w.model().display.nSections == 1) w.OpenSectionSession();
 }
 
 void ReadTable(MainWindow& w, int id) { RunReadTableCommand(w.model(), w.ui(), id); }
@@ -96,6 +113,12 @@ constexpr std::array kCommands{
     CommandEntry{IDM_READ_RAW_MAXRES, Read},
     CommandEntry{IDM_OPEN_SECTION_FOLDER, OpenFolder},
     CommandEntry{IDM_EXPORT_PROFILE, ExportProfile},
+    CommandEntry{IDM_READ_COMPLETE_CORE, ReadCore},
+    CommandEntry{IDM_READ_SECTION, SectionRead},
+    CommandEntry{IDM_ADD_SECTION, SectionRead},
+    CommandEntry{IDM_INSERT_SECTION, SectionRead},
+    CommandEntry{IDM_SELECT, Dialog<SelectSectionDialog>},
+    CommandEntry{IDM_SECTION_CORRECTION, Dialog<SectionCorrectionDialog>},
     CommandEntry{IDM_SAVE_CSV, SaveCsv},
     CommandEntry{IDM_DELETE_POINTS, DeletePoints},
     CommandEntry{IDM_DATA_PLOTS, Dialog<DataPlotsDialog>},

@@ -78,6 +78,12 @@ constexpr HelpTopic kTopics[] = {
     {IDM_REVERT_SESSION, "sessions.html#revert"},
     {IDM_DISCARD_SESSION, "sessions.html#discard"},
     {IDM_UNDO, "sessions.html#undo"},
+    {IDM_READ_COMPLETE_CORE, "core.html#read"},
+    {IDM_READ_SECTION, "core.html#sections"},
+    {IDM_ADD_SECTION, "core.html#sections"},
+    {IDM_INSERT_SECTION, "core.html#sections"},
+    {IDM_SELECT, "core.html#select"},
+    {IDM_SECTION_CORRECTION, "core.html#correction"},
     {IDM_REDO, "sessions.html#undo"},
 };
 

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/core_loader.h"
 #include "app/data_plots.h"
 #include "app/document.h"
 #include "app/session_open.h"
@@ -30,6 +31,7 @@
 #include "platform/qt/qt_device_context.h"
 #include "platform/qt/qt_printing.h"
 #include "platform/qt/qt_text.h"
+#include "render/core_layout.h"
 #include "shell/commands.h"
 #include "shell/expand_dialog.h"
 #include "shell/menu_bar.h"
@@ -192,6 +194,26 @@ void MainWindow::ReapplySession() {
 }
 
 void MainWindow::FollowSection() {
+    ShowSectionMenus(m_, ui_);
+    // A core's sections keep the sessions they were read with: the window's
+    // session follows one section folder, and a core is many.
+    if (IsCoreView(m_)) {
+        if (store_.IsOpen() || !history_.Empty()) {
+            CloseSessionStore(store_);
+            history_.Clear();
+        }
+        // A section met for the first time is in the state its files and
+        // session gave: the next write is the user's next change.
+        const std::string& folder =
+            m_.sSectionFolder[std::size_t(std::clamp(m_.display.nCurSection, 0, kMaxSections - 1))];
+        if (!folder.empty() && !coreSessionText_.count(folder)) {
+            page_->PageImage();  // what the layout derives belongs to that state
+            coreSessionText_[folder] = CoreSectionSessionText(m_, SessionDataHome());
+        }
+        ShowSessionState();
+        return;
+    }
+    coreSessionText_.clear();
     if (!SectionLoaded(m_)) {
         if (store_.IsOpen() || !history_.Empty()) {
             CloseSessionStore(store_);
@@ -204,6 +226,15 @@ void MainWindow::FollowSection() {
 }
 
 void MainWindow::SessionCheckpoint(const char* name) {
+    // On a core page the current section's own work goes to its session; the
+    // page-wide parts are not kept, so the unsaved-changes question stays.
+    if (IsCoreView(m_) && SectionLoaded(m_)) {
+        page_->PageImage();
+        StoreCoreSectionWork(m_, SessionDataHome(),
+                             coreSessionText_[m_.sSectionFolder[std::size_t(
+                                 std::clamp(m_.display.nCurSection, 0, kMaxSections - 1))]]);
+        return;
+    }
     // A page without images is no state of the section (a read that cleared it and failed).
     if (!store_.IsOpen() || !SectionLoaded(m_)) return;
     // The layout fills in what it derives (the photograph's length at its

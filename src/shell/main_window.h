@@ -7,6 +7,7 @@
 #include <QMargins>
 #include <QPointer>
 #include <QTimer>
+#include <map>
 #include <memory>
 
 #include "app/main_window_port.h"
@@ -75,6 +76,12 @@ public:
     void SessionCheckpoint(const char* name = nullptr);
     // The section just read: reads and applies its session, starts its history.
     void OpenSectionSession();
+    // No image left (New, a failed read): no session. An image read into an
+    // empty page (the optical read): its folder's session. A core: none, and
+    // the section commands' menu state.
+    void FollowSection();
+    // The sections of a core were read anew: their sessions hold what was read.
+    void ForgetCoreSessions() { coreSessionText_.clear(); }
     // A photograph read into the section shown: the session wins over what
     // the read and its core details computed, as when the section was opened
     // with both images (the photograph's own fields included).
@@ -138,9 +145,6 @@ private:
     // stored size once the window manager has framed the window.
     void TrackFrame();
     int PageScrollPos() const;
-    // No image left (New, a failed read): no session. An image read into an
-    // empty page (the optical read): its folder's session.
-    void FollowSection();
     // Menu items, title bar and the unsaved-changes state after a checkpoint.
     void ShowSessionState();
     void QueueSessionCheckpoint();
@@ -172,5 +176,7 @@ private:
     int wheelRemainder_ = 0;  // a turn of less than a notch, kept for the next
     SessionStore store_;
     SessionHistory history_;
+    // On a core page: what each section folder's session was last given.
+    std::map<std::string, std::string> coreSessionText_;
     bool bCheckpointQueued_ = false;
 };

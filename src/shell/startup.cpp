@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <new>
 
+#include "app/core_loader.h"
 #include "app/document.h"
 #include "app/recent_folders.h"
 #include "model/settings.h"
@@ -114,8 +115,14 @@ int RunStartedProgram(Ui& startUi, Ui* prompter, const std::string& sectionFolde
 void LoadFolderIntoWindow(MainWindow& w, const std::string& folder) {
     QImage scratch = w.page()->MakeScratchImage();
     QtDeviceContext dc(scratch);
-    if (OpenRecordedFolder(w.model(), w.ui(), w.printers(), dc, w.recentFolders(), folder))
+    // A folder of section folders with no images of its own is a core.
+    if (IsCoreFolder(folder)) {
+        OpenCoreFolder(w.model(), w.ui(), w.printers(), dc, folder);
+        w.ForgetCoreSessions();
+        w.FollowSection();
+    } else if (OpenRecordedFolder(w.model(), w.ui(), w.printers(), dc, w.recentFolders(), folder)) {
         w.OpenSectionSession();
+    }
     w.ui().InvalidatePage();
 }
 

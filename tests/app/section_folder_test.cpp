@@ -132,7 +132,9 @@ TEST_F(SectionFolderTest, WhatIsNoSectionFolderIsRefusedBeforeAnythingChanges) {
         std::string path, message;
     } cases[] = {
         {dir.file("optical.tif"), "'" + dir.file("optical.tif") + "' is a file; give its section folder"},
-        {core.path(), "'" + core.path() + "' holds section folders: open one of them"},
+        {core.path(),
+         "'" + core.path() +
+             "' holds section folders: open one of them, or read them all with Read Complete Core"},
     };
     for (const auto& c : cases) {
         ui = FakeUi{};

@@ -293,6 +293,26 @@ std::vector<std::string> SectionsOf(const std::string& pdf) {
     return sections;
 }
 
+// With --cores every folder directly above section folders is one core,
+// whose page is the page --export --core writes.
+TEST_F(BatchTree, CoresGiveOnePagePerCore) {
+    const ProgramRun r = RunProgram(work.path(), {"--export-all", out.file("cores"), root.path(), "--cores"});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;  // core3's damaged radiograph
+    std::vector<std::string> pages;
+    for (const auto& e : fs::directory_iterator(out.file("cores"))) pages.push_back(e.path().filename());
+    std::sort(pages.begin(), pages.end());
+    const std::string rootPage = fs::path(root.path()).filename().string() + ".png";
+    std::vector<std::string> expected{"core1.png", "core3.png", rootPage};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(pages, expected) << r.out;
+
+    const ProgramRun one =
+        RunProgram(work.path(), {"--export", out.file("core1.png"), "--core", root.file("core1")});
+    EXPECT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(ReadBytes(out.file("core1.png")), ReadBytes(out.file("cores/core1.png")));
+    EXPECT_EQ(RunProgram(work.path(), {"--cores", root.path()}).status, 2);
+}
+
 TEST_F(BatchTree, CombinesThePagesInSectionOrder) {
     if (!HavePoppler()) VORDA_SKIP_MISSING("pdfinfo and pdftotext (poppler-utils) are not installed");
     const std::string combined = out.file("core.pdf");

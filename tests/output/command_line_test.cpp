@@ -287,8 +287,8 @@ TEST(CommandLine, ExportRefusesWhatIsNoSectionFolder) {
         std::string folder, err;
     } cases[] = {
         {"core/sec1/radiograph.tif", "'core/sec1/radiograph.tif' is a file; give its section folder"},
-        {"core", "'core' holds section folders: use --export-all"},
-        {"cruise", "'cruise' holds section folders: use --export-all"},
+        {"core", "'core' holds section folders: use --export-all, or --core for a whole core"},
+        {"cruise", "'cruise' holds section folders: use --export-all, or --core for a whole core"},
         {"nothing", "no folder 'nothing'"},
     };
     for (const auto& c : cases) {

@@ -43,7 +43,6 @@ TEST(MainMenuTest, StartStateAsTheResourceDefinesIt) {
     const std::set<int> greyedItems = {IDM_READ_SECTION,
                                        IDM_ADD_SECTION,
                                        IDM_INSERT_SECTION,
-                                       IDM_READ_COMPLETE_CORE,
                                        IDM_READ_ELEMENT_DATA,
                                        IDM_READ_PREVIOUS_DATA,
                                        IDM_READ_BARTINGTON,
@@ -58,7 +57,11 @@ TEST(MainMenuTest, StartStateAsTheResourceDefinesIt) {
                                        IDM_REVERT_SESSION,
                                        IDM_DISCARD_SESSION,
                                        IDM_UNDO,
-                                       IDM_REDO};
+                                       IDM_REDO,
+                                       IDM_SELECT,
+                                       IDM_DELETE_POINTS,
+                                       IDM_SECTION_CORRECTION,
+                                       IDM_ADD_EXTERNAL_DATA};
     std::set<int> checked;
     for (const TopMenuDef& top : menu)
         for (const MenuItemDef& item : top.items) {

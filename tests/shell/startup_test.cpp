@@ -281,7 +281,6 @@ TEST(StartupTest, MenuBarAsAtStart) {
         const std::set<std::string> greyedItems = {"Read Core Section",
                                                    "Add Core Section",
                                                    "Insert Core Section",
-                                                   "Read Complete Core",
                                                    "Read Element Data",
                                                    "Read Previous Data file",
                                                    "Read Bartington data",
@@ -297,7 +296,11 @@ TEST(StartupTest, MenuBarAsAtStart) {
                                                    "Revert to Saved Session",
                                                    "Discard Session…",
                                                    "Undo",
-                                                   "Redo"};
+                                                   "Redo",
+                                                   "Select",
+                                                   "Delete Points",
+                                                   "Section Correction",
+                                                   "Add External Data"};
         int items = 0;
         for (QAction* entry : top) {
             QMenu* menu = entry->menu();
