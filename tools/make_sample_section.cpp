@@ -41,6 +41,7 @@ const char kUsage[] =
     "  --no-radiograph     leave out radiograph.tif\n"
     "  --no-raw            leave out the raw file\n"
     "  --no-document       leave out document.txt\n"
+    "  --xrf               also xrf.csv: element counts (Fe, Ca, Ti, K) against depth\n"
     "  --help              this text\n";
 
 bool ParseNumber(const char* s, double lo, double hi, double& out) {
@@ -119,6 +120,8 @@ int main(int argc, char** argv) {
             o.writeRaw = false;
         } else if (a == "--no-document") {
             o.writeDocument = false;
+        } else if (a == "--xrf") {
+            o.writeXrf = true;
         } else if (a == "--demo-settings") {
             text(demo);
         } else if (!a.empty() && a[0] == '-') {

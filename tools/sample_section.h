@@ -55,6 +55,7 @@ struct Options {
     bool writeRadiograph = true;
     bool writeRaw = true;
     bool writeDocument = true;
+    bool writeXrf = false;     // xrf.csv: element counts against depth, as an XRF scanner writes them
     bool photo16 = false;      // 16-bit RGB photograph
     bool upright = false;      // photograph written with the core axis along the file rows
     bool offsetBinary = true;  // radiograph samples stored with the 0x8000 offset
@@ -538,6 +539,34 @@ inline std::string MakeDocument(const Options& o, const Geometry& g) {
     return d;
 }
 
+// An XRF scanner's table of the core: element counts per second at every
+// 2 mm, averaged over a 10 mm wide window across the centre line. Dark, dense
+// clay is rich in iron, titanium and potassium; light layers and shells in
+// calcium.
+inline std::string MakeXrfTable(const Core& core, const Options& o) {
+    std::string t = "# synthetic XRF scan, " + o.coreNo + " section " + o.section + "\n";
+    t += "Depth (mm),Fe,Ca,Ti,K\n";
+    char line[128];
+    for (int i = 0; 2.0 * i <= o.lengthMm; ++i) {
+        const double depth = 2.0 * i;
+        double light = 0, dense = 0;
+        for (int a = -2; a <= 2; ++a) {
+            const Material m = core.At(depth, 2.5 * a);
+            light += (m.r + m.g + m.b) / (3 * 255.0);
+            dense += m.density;
+        }
+        light /= 5, dense /= 5;
+        const double n = core.Noise(uint32_t(i), 0x5852);
+        const double fe = 5200 * (1.15 - light) * (0.9 + 0.1 * dense) * (1 + 0.04 * n);
+        const double ca = 9000 * light * light * (1 - 0.05 * n) + 300;
+        const double ti = 380 * (1.1 - light) * (1 + 0.08 * core.Noise(uint32_t(i), 0x5449));
+        const double k = 950 * dense * (1 + 0.06 * core.Noise(uint32_t(i), 0x4b));
+        std::snprintf(line, sizeof line, "%.1f,%.0f,%.0f,%.1f,%.0f\n", depth, fe, ca, ti, k);
+        t += line;
+    }
+    return t;
+}
+
 // Writes the section folder (which must exist). error names the file that
 // could not be written.
 inline bool WriteSection(const std::string& folder, const Options& o, std::string* error = nullptr) {
@@ -567,6 +596,10 @@ inline bool WriteSection(const std::string& folder, const Options& o, std::strin
     if (o.writeDocument) {
         const std::string doc = MakeDocument(o, g);
         if (!WriteFile(folder + "/document.txt", doc.data(), doc.size())) return fail("document.txt");
+    }
+    if (o.writeXrf) {
+        const std::string xrf = MakeXrfTable(core, o);
+        if (!WriteFile(folder + "/xrf.csv", xrf.data(), xrf.size())) return fail("xrf.csv");
     }
     return true;
 }
