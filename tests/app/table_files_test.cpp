@@ -169,3 +169,28 @@ TEST_F(TableFilesTest, AbsoluteDepthsAreShiftedToTheSection) {
 }
 
 }  // namespace
+
+// The sample section's XRF table, as the demonstration shows it: four element
+// columns after the profile, every point of the section given a value.
+TEST(SampleXrfTable, GivesFourElementColumnsOverTheWholeSection) {
+    auto m = NewClearedModel();
+    FakeUi ui;
+    MetricDc dc;
+    TempDir dir;
+    sample::Options options = sample::SmallOptions();
+    options.writeXrf = true;
+    std::string error;
+    ASSERT_TRUE(sample::WriteSection(dir.path(), options, &error)) << error;
+    ASSERT_EQ(LoadSectionFolder(*m, ui, dc, dir.path()), 1);
+    EXPECT_TRUE(ui.messages.empty());
+    ASSERT_EQ(m->display.nElementCount, 6);
+    const char* names[] = {"Fe", "Ca", "Ti", "K"};
+    const CoreSection& s = *m->pCurSection;
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_EQ(NameOf(*m, 2 + c), names[c]);
+        for (int k = 0; k < s.nPoints; ++k) {
+            const float v = s.ElementValue(2 + c, k);
+            ASSERT_TRUE(std::isfinite(v) && v > 0) << names[c] << " at point " << k;
+        }
+    }
+}
