@@ -6,9 +6,11 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "app/data_plots.h"
 #include "app/session.h"
 #include "app/session_store.h"
 #include "app/table_files.h"
@@ -89,6 +91,96 @@ std::string SectionName(const Model& m, int s) {
     return "Section " + (title.empty() ? std::to_string(s + 1) : title);
 }
 
+// A column of a section's tables: its name, and the file it came from.
+struct SectionColumn {
+    std::string name, source;
+};
+
+std::vector<SectionColumn> ReadColumns(const Model& m) {
+    std::vector<SectionColumn> out;
+    const int count = std::clamp(m.display.nElementCount, kFirstDataColumn, kMaxElements);
+    for (int e = kFirstDataColumn; e < count; ++e) {
+        const char* name = m.display.szElementName[e];
+        out.push_back(
+            {std::string(name, strnlen(name, kElementNameBytes)), m.display.sElementSource[std::size_t(e)]});
+    }
+    return out;
+}
+
+void MarkMissing(CoreSection& cs, int e) {
+    const int n = std::clamp(cs.nPoints, 0, kMaxPoints);
+    for (int k = 0; k < n; ++k) cs.ElementValue(e, k) = std::numeric_limits<float>::quiet_NaN();
+}
+
+// Section s read its table columns `own` into its columns 2, 3, ...; they
+// take the page's columns of the same name (the first not yet taken), and a
+// name the page lacks joins the end of its list. A page column the section
+// lacks is missing in it, and a column that joined is missing in the other
+// sections. Returns the columns that found no room; `grew` tells whether
+// the page's list grew.
+int JoinSectionColumns(Model& m, int s, const std::vector<SectionColumn>& own, bool& grew) {
+    DisplayState& d = m.display;
+    CoreSection& cs = m.Section(s);
+    const int n = std::clamp(cs.nPoints, 0, kMaxPoints);
+    std::vector<float> values(own.size() * std::size_t(n));
+    for (std::size_t c = 0; c < own.size(); ++c)
+        for (int k = 0; k < n; ++k)
+            values[c * std::size_t(n) + std::size_t(k)] = cs.ElementValue(kFirstDataColumn + int(c), k);
+    const int before = std::clamp(d.nElementCount, kFirstDataColumn, kMaxElements);
+    int count = before, leftOut = 0;
+    std::vector<int> target(own.size(), -1);
+    std::vector<bool> taken(std::size_t(kMaxElements), false);
+    for (std::size_t c = 0; c < own.size(); ++c) {
+        for (int e = kFirstDataColumn; e < count && target[c] < 0; ++e) {
+            const char* name = d.szElementName[e];
+            if (!taken[std::size_t(e)] &&
+                own[c].name == std::string_view(name, strnlen(name, kElementNameBytes)))
+                target[c] = e;
+        }
+        if (target[c] < 0 && count < kMaxElements) {
+            target[c] = count++;
+            SetText(d.szElementName[target[c]], own[c].name);
+            d.sElementSource[std::size_t(target[c])] = own[c].source;
+        }
+        if (target[c] < 0)
+            ++leftOut;
+        else
+            taken[std::size_t(target[c])] = true;
+    }
+    for (int e = kFirstDataColumn; e < count; ++e) MarkMissing(cs, e);
+    for (std::size_t c = 0; c < own.size(); ++c)
+        for (int k = 0; k < n && target[c] >= 0; ++k)
+            cs.ElementValue(target[c], k) = values[c * std::size_t(n) + std::size_t(k)];
+    for (int t = 0; t < std::clamp(d.nSections, 0, kMaxSections); ++t)
+        for (int e = before; e < count && t != s; ++e) MarkMissing(m.Section(t), e);
+    d.nElementCount = count;
+    grew = count > before;
+    return leftOut;
+}
+
+// The plot choices of the page, which a section read beside others keeps.
+struct PlotChoices {
+    decltype(DefaultsRecord::nPlotElement) element;
+    decltype(DefaultsRecord::nPlotDivisor) divisor;
+    decltype(DefaultsRecord::bPlotRatio) ratio;
+    decltype(DefaultsRecord::nPlotMode) mode;
+    decltype(DefaultsRecord::nPlotNorm) norm;
+    void Take(const DefaultsRecord& d) {
+        element = d.nPlotElement;
+        divisor = d.nPlotDivisor;
+        ratio = d.bPlotRatio;
+        mode = d.nPlotMode;
+        norm = d.nPlotNorm;
+    }
+    void Give(DefaultsRecord& d) const {
+        d.nPlotElement = element;
+        d.nPlotDivisor = divisor;
+        d.bPlotRatio = ratio;
+        d.nPlotMode = mode;
+        d.nPlotNorm = norm;
+    }
+};
+
 }  // namespace
 
 std::vector<CoreFolderEntry> FindCoreSections(const std::string& core) {
@@ -124,11 +216,17 @@ bool ReadSectionIntoSlot(Model& m, Ui& ui, DeviceContext& dc, const std::string&
     // The page-wide settings of the sections read before stay the page's.
     const DisplayState kept = m.display;
     const MiscDataBlock keptMisc = m.misc;
+    PlotChoices keptPlots;
+    keptPlots.Take(m.defaults);
 
     ReleaseSection(m, s);
     m.display.nSections = std::max(before, s + 1);
     SetCurrentSection(m, s);
+    // Beside other sections the section's tables go into its first columns;
+    // they join the page's columns by name once it is read.
+    if (others) m.display.nElementCount = std::min(m.display.nElementCount, kFirstDataColumn);
     read = ReadSectionFiles(m, ui, dc, folder);
+    const std::vector<SectionColumn> own = others ? ReadColumns(m) : std::vector<SectionColumn>{};
     if (read.bLoaded) {
         std::vector<std::string> lines;
         const SectionSession applied = ApplySectionSession(m, read.folder, dataHome, use, lines);
@@ -151,6 +249,15 @@ bool ReadSectionIntoSlot(Model& m, Ui& ui, DeviceContext& dc, const std::string&
         m.misc.fOpticalStepSize = readMisc.fOpticalStepSize;
         m.display.nSections = sections;
         m.display.fSectionLength[std::size_t(s)] = read.bLoaded ? length : 0;
+        keptPlots.Give(m.defaults);
+    }
+    if (others && read.bLoaded) {
+        bool grew = false;
+        const int leftOut = JoinSectionColumns(m, s, own, grew);
+        if (leftOut > 0) read.notes.push_back(ColumnsLeftOutMessage(leftOut));
+        // New columns: the plots take the core's columns afresh.
+        if (grew) AssignDefaultPlots(m);
+        m.display.bRecalcPlots = 1;
     }
     if (!read.bLoaded) {
         ReleaseSection(m, s);

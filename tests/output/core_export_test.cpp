@@ -2,8 +2,10 @@
 
 #include <QImage>
 #include <QPainter>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -163,6 +165,141 @@ TEST_F(CoreExport, ProfileCsvRunsOverTheCore) {
     EXPECT_EQ(RunExport({"--export", out.file("y.png"), "--core", empty.path()}), 1);
     testing::internal::GetCapturedStderr();
     EXPECT_FALSE(FileExists(out.file("y.png")));
+}
+
+// Fe in every section, Ca in the first and the last (the last has its
+// columns the other way round), Ti in the middle one alone: the values tell
+// the section and the depth within it.
+double TableValue(const std::string& column, int section, double depth) {
+    if (column == "Fe") return 100 + 40 * section + 0.2 * depth;
+    if (column == "Ca") return 300 - depth - 10 * section;
+    return 50 + depth;
+}
+
+// Each section's table joins the core's columns by name. The page draws a
+// curve over every section that has its column, on one value range over the
+// core, and leaves a gap over a section without it; --data-csv gives one
+// row per point over the core, each with the columns of all sections.
+TEST_F(CoreExport, EachSectionsTableJoinsTheCoresColumnsByName) {
+    const struct {
+        const char* folder;
+        int section;
+        std::vector<std::string> columns;
+    } tables[] = {{"a-first", 0, {"Fe", "Ca"}}, {"m-middle", 1, {"Fe", "Ti"}}, {"x-last", 2, {"Ca", "Fe"}}};
+    for (const auto& t : tables) {
+        std::ofstream f(core.file(t.folder) + "/xrf.csv");
+        f << "depth (mm)";
+        for (const std::string& c : t.columns) f << ',' << c;
+        f << '\n';
+        for (int r = 0; r <= 116; ++r) {
+            f << r;
+            for (const std::string& c : t.columns) f << ',' << TableValue(c, t.section, r);
+            f << '\n';
+        }
+    }
+    {
+        auto m = std::make_unique<Model>();
+        SetFirstRunSettings(*m);
+        m->defaults.bDisplayRadiographData = 1;
+        m->defaults.bCountsPerSecond = 0;
+        for (int p = 0; p < kMaxPlots; ++p)
+            m->defaults.crPlot[std::size_t(p)] = MakeColour(20 + 40 * p, 200, 30);
+        m->defaults.nChecksum = DefaultsChecksum(m->defaults);
+        ASSERT_EQ(WriteSettings(*m, work.path()), 1);
+    }
+    ScopedWorkingFolder cwd(work.path());
+    QImage page;
+    const std::unique_ptr<Model> m = Drawn(page);
+    const DisplayState& d = m->display;
+    ASSERT_EQ(d.nElementCount, 5);
+    const char* names[] = {"Fe", "Ca", "Ti"};
+    for (int c = 0; c < 3; ++c) EXPECT_STREQ(d.szElementName[2 + c], names[c]);
+    // The profile first, then the core's three columns.
+    ASSERT_EQ(d.nPlots, 4);
+    for (int p = 0; p < 4; ++p) EXPECT_EQ(m->defaults.nPlotElement[std::size_t(p)], p + 2);
+
+    // Per plot and section: the plot's pixels in the rows that section alone
+    // covers (not where a neighbour overlaps it), and their mean place across
+    // the column.
+    const int32_t y0 = d.rcPage.top + d.nAreaTop;
+    const double px = d.nAreaHeight / double(d.fDisplaySpan);
+    auto span = [&](int s, int& top, int& bottom) {
+        top = int(std::ceil(y0 + SectionAxisOffset(*m, s) * px)) + 2;
+        bottom = int(y0 + (SectionAxisOffset(*m, s) + d.fSectionLength[std::size_t(s)]) * px) - 2;
+    };
+    auto curve = [&](int p, int s, int& rows, double& meanX) {
+        const QRgb colour = ToQColor(m->defaults.crPlot[std::size_t(p)]).rgb() & 0xFFFFFF;
+        const int left = d.nPlotLeft + p * d.nPlotWidth;
+        int top = 0, bottom = 0, n = 0;
+        double sum = 0;
+        rows = 0;
+        span(s, top, bottom);
+        for (int y = top; y < bottom; ++y) {
+            bool shared = false;
+            for (int t = 0, a = 0, b = 0; t < 3; ++t) {
+                span(t, a, b);
+                shared = shared || (t != s && y >= a - 4 && y < b + 4);
+            }
+            if (shared) continue;
+            ++rows;
+            for (int x = left; x < left + d.nPlotWidth; ++x)
+                if ((page.pixel(x, y) & 0xFFFFFF) == colour) ++n, sum += x - left;
+        }
+        meanX = n > 0 ? sum / n / d.nPlotWidth : -1;
+        return n;
+    };
+    const bool has[3][3] = {{true, true, false}, {true, false, true}, {true, true, false}};
+    for (int c = 0; c < 3; ++c)
+        for (int s = 0; s < 3; ++s) {
+            SCOPED_TRACE(std::string(names[c]) + " in section " + std::to_string(s + 1));
+            int rows = 0;
+            double meanX = 0;
+            const int drawn = curve(c + 1, s, rows, meanX);
+            ASSERT_GT(rows, 20);
+            // A curve down the section passes (nearly) every row of it.
+            if (has[s][c])
+                EXPECT_GE(drawn, rows * 9 / 10);
+            else
+                EXPECT_EQ(drawn, 0);
+            // Fe rises from section to section over one range: low in the first, high in the last.
+            if (c == 0 && s == 0) {
+                EXPECT_LT(meanX, 0.3);
+            }
+            if (c == 0 && s == 2) {
+                EXPECT_GT(meanX, 0.7);
+            }
+        }
+
+    const std::string csv = out.file("data.csv");
+    ASSERT_EQ(RunExport({"--data-csv", csv, "--core", core.path()}), 0);
+    const std::vector<uint8_t> bytes = ReadBytes(csv);
+    std::stringstream in(std::string(bytes.begin(), bytes.end()));
+    std::string line;
+    ASSERT_TRUE(std::getline(in, line));
+    EXPECT_EQ(line.rfind("point,depth (mm),", 0), 0u) << line;
+    EXPECT_NE(line.find("Fe from xrf.csv,Ca from xrf.csv,Ti from xrf.csv"), std::string::npos) << line;
+    const double starts[] = {14, 164, 254};
+    int rows = 0;
+    while (std::getline(in, line)) {
+        SCOPED_TRACE(line);
+        std::vector<std::string> cells;
+        std::stringstream cellsIn(line);
+        for (std::string cell; std::getline(cellsIn, cell, ',');) cells.push_back(cell);
+        ASSERT_GE(cells.size(), 6u);
+        const int s = rows / 116, k = rows % 116;
+        ASSERT_LT(s, 3);
+        EXPECT_EQ(std::atoi(cells[0].c_str()), rows);
+        EXPECT_NEAR(std::atof(cells[1].c_str()), starts[s] + k, 1e-3);
+        for (int c = 0; c < 3; ++c) {
+            const std::string& cell = cells[std::size_t(3 + c)];
+            if (has[s][c])
+                EXPECT_NEAR(std::atof(cell.c_str()), TableValue(names[c], s, k), 1e-3) << names[c];
+            else
+                EXPECT_EQ(cell, "") << names[c];
+        }
+        ++rows;
+    }
+    EXPECT_EQ(rows, 3 * 116);
 }
 
 }  // namespace
