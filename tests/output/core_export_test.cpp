@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,11 +20,13 @@
 #include "model/settings.h"
 #include "output/page_export.h"
 #include "output/page_output.h"
+#include "pdf_tools.h"
 #include "platform/qt/qt_device_context.h"
 #include "platform/silent_ui.h"
 #include "render/core_layout.h"
 #include "run_export.h"
 #include "test_support.h"
+#include "tiff_pixels.h"
 
 namespace {
 
@@ -300,6 +304,78 @@ TEST_F(CoreExport, EachSectionsTableJoinsTheCoresColumnsByName) {
         ++rows;
     }
     EXPECT_EQ(rows, 3 * 116);
+}
+
+// The core page in the other formats: the SVG names every section and the
+// core, the TIFF holds the PNG's pixels, and a PDF at 1:1 goes on over as
+// many sheets as the core needs, their depths joining from the core's top
+// to its bottom.
+TEST_F(CoreExport, EveryFormatWritesTheWholeCore) {
+    ScopedWorkingFolder cwd(work.path());
+    const std::string png = out.file("core.png");
+    ASSERT_EQ(RunExport({"--export", png, "--core", core.path()}), 0);
+    const QImage pngImage = QImage(QString::fromStdString(png)).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(pngImage.isNull());
+    const struct {
+        const char* file;
+        std::vector<std::string> options;
+        std::function<void(const std::string&)> check;
+    } cases[] = {
+        {"core.svg",
+         {},
+         [](const std::string& path) {
+             const std::vector<uint8_t> bytes = ReadBytes(path);
+             const std::string svg(bytes.begin(), bytes.end());
+             for (const char* text : {"Section: 1", "Section: 2", "Section: 3", "Core: C12 - 3 sections"})
+                 EXPECT_NE(svg.find(text), std::string::npos) << text;
+         }},
+        {"core.tif",
+         {},
+         [&](const std::string& path) {
+             float dpi = 0;
+             const QImage tif = ReadRgbTiff(path, dpi);
+             ASSERT_FALSE(tif.isNull());
+             EXPECT_EQ(tif, pngImage);
+         }},
+        {"core.pdf",
+         {"--scale", "1:1"},
+         [](const std::string& path) {
+             if (!pdf_tools::HaveQpdf()) VORDA_SKIP_MISSING("qpdf is not installed");
+             EXPECT_TRUE(pdf_tools::QpdfChecks(path));
+             const std::vector<pdf_tools::OutlineEntry> outline = pdf_tools::Outline(path);
+             ASSERT_EQ(outline.size(), 1u);
+             EXPECT_EQ(outline[0].title, "C12 \u2013 3 sections");
+             const std::size_t sheets = outline[0].kids.size();
+             ASSERT_GE(sheets, 2u);
+             static const std::regex title("Depth ([0-9]+)\u2013([0-9]+) mm, sheet ([0-9]+) of ([0-9]+)");
+             int top = 0, bottom = 0;
+             for (std::size_t k = 0; k < sheets; ++k) {
+                 std::smatch m;
+                 const std::string& t = outline[0].kids[k].title;
+                 ASSERT_TRUE(std::regex_match(t, m, title)) << t;
+                 EXPECT_EQ(outline[0].kids[k].page, int(k) + 1);
+                 if (k == 0)
+                     top = std::stoi(m[1]);
+                 else
+                     EXPECT_EQ(std::stoi(m[1]), bottom) << "sheets join";
+                 bottom = std::stoi(m[2]);
+             }
+             // The core from the first section's start to the last one's end (254 + 116 mm).
+             EXPECT_EQ(top, 14);
+             EXPECT_EQ(bottom, 370);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = out.file(c.file);
+        std::vector<std::string> args = {"--export", path};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), {"--core", core.path()});
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(RunExport(args), 0);
+        testing::internal::GetCapturedStderr();
+        c.check(path);
+    }
 }
 
 }  // namespace
