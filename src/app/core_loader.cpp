@@ -460,35 +460,37 @@ bool SelectSection(Model& m, Ui& ui, int s) {
 
 namespace {
 
-// The section's own keys of the model's session, over the file's text (or
+// Whether a key is one of the page-wide settings a core page keeps in its
+// first section's session: not a section's own, and not the expanded
+// interval, which on a core page counts on the core's axis.
+bool IsCorePageKey(const std::string& key) {
+    return !IsSectionOwnKey(key) && key != "expandTop" && key != "expandBottom" && key != "expanded";
+}
+
+// The model's session keys that `take` accepts, over the file's text (or
 // the program's keys alone when the section has no readable session yet).
-std::string MergedSectionSession(const Model& m, const std::string& fileText) {
+template <typename Take>
+std::string MergedSession(const Model& m, const std::string& fileText, Take take) {
     nlohmann::ordered_json own = nlohmann::ordered_json::parse(SessionText(m), nullptr, false);
     nlohmann::ordered_json out = nlohmann::ordered_json::parse(fileText, nullptr, false);
     if (!own.is_object()) return {};
-    if (!out.is_object()) {
-        out = nlohmann::ordered_json::object();
-        // The format keys lead, as the session writer puts them.
-        for (auto it = own.begin(); it != own.end() && out.size() < 2; ++it) out[it.key()] = it.value();
-    }
-    for (auto it = own.begin(); it != own.end(); ++it)
-        if (IsSectionOwnKey(it.key())) out[it.key()] = it.value();
+    if (!out.is_object()) out = nlohmann::ordered_json::object();
+    // The format keys lead, as the session writer puts them.
+    auto it = own.begin();
+    for (int k = 0; it != own.end() && k < 2; ++it, ++k) out[it.key()] = it.value();
+    for (; it != own.end(); ++it)
+        if (take(it.key())) out[it.key()] = it.value();
     return out.dump(1, '\t', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
-}  // namespace
-
-std::string CoreSectionSessionText(const Model& m, const std::string& dataHome) {
-    const std::string& folder = m.sSectionFolder[std::size_t(m.display.nCurSection)];
-    if (folder.empty()) return {};
+std::string SessionFileText(const std::string& folder, const std::string& dataHome) {
     const SessionFileRead file = ReadSessionFile(SessionLocationFor(folder, dataHome).path);
-    return MergedSectionSession(m, file.kind == SessionFileRead::Kind::Read ? file.text : "");
+    return file.kind == SessionFileRead::Kind::Read ? file.text : std::string();
 }
 
-bool StoreCoreSectionWork(Model& m, const std::string& dataHome, std::string& lastText) {
-    const std::string& folder = m.sSectionFolder[std::size_t(m.display.nCurSection)];
-    if (folder.empty()) return false;
-    const std::string text = CoreSectionSessionText(m, dataHome);
+// Writes `text` to the session of `folder` unless it is `lastText` already.
+bool WriteCoreSession(const std::string& folder, const std::string& dataHome, const std::string& text,
+                      std::string& lastText) {
     if (text.empty()) return false;
     if (text == lastText) return true;
     SessionStore store;
@@ -496,6 +498,36 @@ bool StoreCoreSectionWork(Model& m, const std::string& dataHome, std::string& la
     if (!WriteSessionText(store, text)) return false;
     lastText = text;
     return true;
+}
+
+}  // namespace
+
+std::string CoreSectionSessionText(const Model& m, const std::string& dataHome) {
+    const std::string& folder = m.sSectionFolder[std::size_t(m.display.nCurSection)];
+    if (folder.empty()) return {};
+    // The first section's session keeps the page-wide settings too.
+    const bool first = m.display.nCurSection == 0;
+    return MergedSession(m, SessionFileText(folder, dataHome), [&](const std::string& key) {
+        return IsSectionOwnKey(key) || (first && IsCorePageKey(key));
+    });
+}
+
+std::string CorePageSessionText(const Model& m, const std::string& dataHome) {
+    const std::string& folder = m.sSectionFolder[0];
+    if (folder.empty()) return {};
+    return MergedSession(m, SessionFileText(folder, dataHome), IsCorePageKey);
+}
+
+bool StoreCorePageWork(const Model& m, const std::string& dataHome, std::string& lastText) {
+    // With the first section current its own work carries them.
+    if (m.display.nCurSection == 0) return true;
+    return WriteCoreSession(m.sSectionFolder[0], dataHome, CorePageSessionText(m, dataHome), lastText);
+}
+
+bool StoreCoreSectionWork(Model& m, const std::string& dataHome, std::string& lastText) {
+    const std::string& folder = m.sSectionFolder[std::size_t(m.display.nCurSection)];
+    if (folder.empty()) return false;
+    return WriteCoreSession(folder, dataHome, CoreSectionSessionText(m, dataHome), lastText);
 }
 
 bool SetSectionCorrection(Model& m, Ui& ui, float mm, const std::string& dataHome) {

@@ -99,8 +99,18 @@ std::string CorrectionText(const Model& m);
 bool ReadCorrectionText(const std::string& text, float& mm);
 
 // What StoreCoreSectionWork would write for the current section now; empty
-// when the section has no folder.
+// when the section has no folder. The first section's text holds the
+// page-wide settings too.
 std::string CoreSectionSessionText(const Model& m, const std::string& dataHome);
+// The page-wide settings of a core page (the titles, text fields, data
+// region, Y scales and plot choices: every key but the sections' own and the
+// expanded interval) over the first section's session file; empty when that
+// section has no folder.
+std::string CorePageSessionText(const Model& m, const std::string& dataHome);
+// Keeps them in the first section's session, leaving its other keys as they
+// are; `lastText` as for StoreCoreSectionWork. With the first section current
+// StoreCoreSectionWork writes them and this does nothing.
+bool StoreCorePageWork(const Model& m, const std::string& dataHome, std::string& lastText);
 // Keeps the current section's own work (IsSectionOwnKey) in its session,
 // leaving the file's other keys as they are: the page-wide parts the model
 // holds now may be another section's. `lastText` is what this section's file

@@ -210,10 +210,11 @@ void MainWindow::FollowSection() {
             page_->PageImage();  // what the layout derives belongs to that state
             coreSessionText_[folder] = CoreSectionSessionText(m_, SessionDataHome());
         }
+        if (corePageText_.empty()) corePageText_ = CorePageSessionText(m_, SessionDataHome());
         ShowSessionState();
         return;
     }
-    coreSessionText_.clear();
+    ForgetCoreSessions();
     if (!SectionLoaded(m_)) {
         if (store_.IsOpen() || !history_.Empty()) {
             CloseSessionStore(store_);
@@ -226,13 +227,15 @@ void MainWindow::FollowSection() {
 }
 
 void MainWindow::SessionCheckpoint(const char* name) {
-    // On a core page the current section's own work goes to its session; the
-    // page-wide parts are not kept, so the unsaved-changes question stays.
+    // On a core page the current section's own work goes to its session and
+    // the page-wide parts to the first section's. The unsaved-changes
+    // question stays: Save Data and Undo follow one section's session.
     if (IsCoreView(m_) && SectionLoaded(m_)) {
         page_->PageImage();
         StoreCoreSectionWork(m_, SessionDataHome(),
                              coreSessionText_[m_.sSectionFolder[std::size_t(
                                  std::clamp(m_.display.nCurSection, 0, kMaxSections - 1))]]);
+        StoreCorePageWork(m_, SessionDataHome(), corePageText_);
         return;
     }
     // A page without images is no state of the section (a read that cleared it and failed).

@@ -81,7 +81,10 @@ public:
     // the section commands' menu state.
     void FollowSection();
     // The sections of a core were read anew: their sessions hold what was read.
-    void ForgetCoreSessions() { coreSessionText_.clear(); }
+    void ForgetCoreSessions() {
+        coreSessionText_.clear();
+        corePageText_.clear();
+    }
     // A photograph read into the section shown: the session wins over what
     // the read and its core details computed, as when the section was opened
     // with both images (the photograph's own fields included).
@@ -178,5 +181,7 @@ private:
     SessionHistory history_;
     // On a core page: what each section folder's session was last given.
     std::map<std::string, std::string> coreSessionText_;
+    // What the first section's session was last given of a core page's page-wide settings.
+    std::string corePageText_;
     bool bCheckpointQueued_ = false;
 };
