@@ -32,6 +32,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The lines of a written text file.
+std::vector<std::string> Lines(const std::string& path) {
+    const std::vector<uint8_t> bytes = ReadBytes(path);
+    std::stringstream in(std::string(bytes.begin(), bytes.end()));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
 // A core of three small sections in folders whose names are in no order:
 // sections 1 and 2 have a gap of 34 mm between them, section 3 overlaps
 // section 2 by 26 mm. The settings plot the radiograph profile.
@@ -143,12 +152,11 @@ TEST_F(CoreExport, ProfileCsvRunsOverTheCore) {
     ScopedWorkingFolder cwd(work.path());
     const std::string csv = out.file("core.csv");
     ASSERT_EQ(RunExport({"--profile-csv", csv, "--core", core.path()}), 0);
-    const std::vector<uint8_t> bytes = ReadBytes(csv);
-    std::stringstream in(std::string(bytes.begin(), bytes.end()));
-    std::string line;
-    ASSERT_TRUE(std::getline(in, line));
+    const std::vector<std::string> lines = Lines(csv);
+    ASSERT_FALSE(lines.empty());
     std::vector<std::pair<int, double>> rows;
-    while (std::getline(in, line)) {
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
         const std::size_t c1 = line.find(','), c2 = line.find(',', c1 + 1);
         rows.push_back(
             {std::atoi(line.substr(0, c1).c_str()), std::atof(line.substr(c1 + 1, c2 - c1 - 1).c_str())});
@@ -276,15 +284,15 @@ TEST_F(CoreExport, EachSectionsTableJoinsTheCoresColumnsByName) {
 
     const std::string csv = out.file("data.csv");
     ASSERT_EQ(RunExport({"--data-csv", csv, "--core", core.path()}), 0);
-    const std::vector<uint8_t> bytes = ReadBytes(csv);
-    std::stringstream in(std::string(bytes.begin(), bytes.end()));
-    std::string line;
-    ASSERT_TRUE(std::getline(in, line));
-    EXPECT_EQ(line.rfind("point,depth (mm),", 0), 0u) << line;
-    EXPECT_NE(line.find("Fe from xrf.csv,Ca from xrf.csv,Ti from xrf.csv"), std::string::npos) << line;
+    const std::vector<std::string> lines = Lines(csv);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].rfind("point,depth (mm),", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find("Fe from xrf.csv,Ca from xrf.csv,Ti from xrf.csv"), std::string::npos)
+        << lines[0];
     const double starts[] = {14, 164, 254};
     int rows = 0;
-    while (std::getline(in, line)) {
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
         SCOPED_TRACE(line);
         std::vector<std::string> cells;
         std::stringstream cellsIn(line);
