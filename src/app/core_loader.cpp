@@ -524,6 +524,86 @@ bool StoreCorePageWork(const Model& m, const std::string& dataHome, std::string&
     return WriteCoreSession(m.sSectionFolder[0], dataHome, CorePageSessionText(m, dataHome), lastText);
 }
 
+namespace {
+
+// Keeps the current section (and its current radiograph) while the state
+// of the core's sections is taken or set one section after the other.
+class CurrentKept {
+public:
+    explicit CurrentKept(Model& m)
+        : m_(m), section_(m.display.nCurSection), radiograph_(m.display.nCurRadiograph) {}
+    ~CurrentKept() {
+        SetCurrentSection(m_, section_);
+        const int r = std::clamp(radiograph_, 0, kMaxRadiographs - 1);
+        m_.display.nCurRadiograph = radiograph_;
+        m_.pCurRadiograph = m_.pRadiograph[r];
+    }
+    CurrentKept(const CurrentKept&) = delete;
+    CurrentKept& operator=(const CurrentKept&) = delete;
+
+private:
+    Model& m_;
+    int section_, radiograph_;
+};
+
+}  // namespace
+
+std::string CoreStateText(Model& m) {
+    nlohmann::ordered_json state = nlohmann::ordered_json::object();
+    nlohmann::ordered_json sections = nlohmann::ordered_json::array();
+    {
+        const CurrentKept kept(m);
+        for (int s = 0; s < SectionsInUse(m); ++s) {
+            SetCurrentSection(m, s);
+            sections.push_back(
+                MergedSession(m, "", [](const std::string& key) { return IsSectionOwnKey(key); }));
+        }
+    }
+    state["sections"] = std::move(sections);
+    state["page"] = MergedSession(m, "", IsCorePageKey);
+    return state.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+bool ApplyCoreStateText(Model& m, std::string_view text) {
+    const nlohmann::json state = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+    if (!state.is_object() || !state.contains("sections") || !state["sections"].is_array() ||
+        !state.contains("page") || !state["page"].is_string())
+        return false;
+    const nlohmann::json& sections = state["sections"];
+    bool moved = false;
+    {
+        const CurrentKept kept(m);
+        const int n = int(std::min<std::size_t>(sections.size(), std::size_t(SectionsInUse(m))));
+        for (int s = 0; s < n; ++s) {
+            if (!sections[std::size_t(s)].is_string()) continue;
+            SetCurrentSection(m, s);
+            const float correction = m.pCurSection->fDepthCorrection;
+            ApplySessionText(m, sections[std::size_t(s)].get<std::string>());
+            moved = moved || m.pCurSection->fDepthCorrection != correction;
+        }
+    }
+    ApplySessionText(m, state["page"].get<std::string>());
+    // A correction undone or redone moves the section on the core's axis.
+    if (moved) FinishCoreLoad(m, m.display.nCurSection);
+    m.display.bRecalcPlots = 1;
+    return true;
+}
+
+std::string CoreStateChangeName(std::string_view before, std::string_view after) {
+    const nlohmann::json a = nlohmann::json::parse(before.begin(), before.end(), nullptr, false);
+    const nlohmann::json b = nlohmann::json::parse(after.begin(), after.end(), nullptr, false);
+    auto part = [](const nlohmann::json& j, const char* key, std::size_t i, bool listed) -> std::string {
+        if (!j.is_object() || !j.contains(key)) return {};
+        const nlohmann::json& v = j[key];
+        if (listed) return v.is_array() && i < v.size() && v[i].is_string() ? v[i].get<std::string>() : "";
+        return v.is_string() ? v.get<std::string>() : "";
+    };
+    std::string name = SessionChangeName(part(a, "page", 0, false), part(b, "page", 0, false));
+    for (std::size_t i = 0; name.empty() && i < std::size_t(kMaxSections); ++i)
+        name = SessionChangeName(part(a, "sections", i, true), part(b, "sections", i, true));
+    return name;
+}
+
 bool StoreCoreSectionWork(Model& m, const std::string& dataHome, std::string& lastText) {
     const std::string& folder = m.sSectionFolder[std::size_t(m.display.nCurSection)];
     if (folder.empty()) return false;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/document.h"
@@ -118,6 +119,16 @@ bool StoreCorePageWork(const Model& m, const std::string& dataHome, std::string&
 // unchanged. False when the file could not be written; the caller keeps
 // bChangesMade, so New and closing ask before the work goes.
 bool StoreCoreSectionWork(Model& m, const std::string& dataHome, std::string& lastText);
+
+// The state of a core page for Undo and Redo: every section's own work and
+// the page-wide settings in one text. The current section stays current.
+std::string CoreStateText(Model& m);
+// Sets every section and the page to a state CoreStateText gave (a section
+// beyond those in use is passed by); false for a text that is no such state.
+bool ApplyCoreStateText(Model& m, std::string_view text);
+// The name of the change from one core state to the next, as
+// SessionChangeName names it: the page's first, then the sections' in order.
+std::string CoreStateChangeName(std::string_view before, std::string_view after);
 
 // Menu state of the section commands: Add, Insert and Read once a section is
 // read (Add and Insert while the store has room), Select and Section

@@ -292,4 +292,35 @@ TEST_F(CoreTest, APagesSettingsAreKeptInTheFirstSectionsSession) {
     EXPECT_STREQ(m->Section(0).szSectionTitle, "1");
 }
 
+// A core state holds every section's own work and the page's: setting an
+// earlier one takes back the page's change and that of a section that is
+// not current, and leaves the current section current.
+TEST_F(CoreTest, ACoreStateTakesBackEverySectionAndThePage) {
+    Write({{"s1", "1", 12}, {"s2", "2", 132}, {"s3", "3", 252}});
+    CoreRead read;
+    ASSERT_EQ(Load(read), 3);
+    const std::string before = CoreStateText(*m), title = m->display.szMainTitle;
+    SetText(m->display.szMainTitle, "Lake");
+    m->Section(1).fHLineDepth[0] = 40;
+    m->Section(1).nHLineWidth[0] = 1;
+    ASSERT_TRUE(SelectSection(*m, ui, 2));
+    const std::string after = CoreStateText(*m);
+    EXPECT_EQ(m->display.nCurSection, 2);
+    EXPECT_EQ(CoreStateChangeName(before, after), "Main Title");
+    EXPECT_EQ(CoreStateChangeName(after, after), "");
+
+    ASSERT_TRUE(ApplyCoreStateText(*m, before));
+    EXPECT_EQ(m->display.szMainTitle, title);
+    EXPECT_FLOAT_EQ(m->Section(1).fHLineDepth[0], 0);
+    EXPECT_EQ(m->display.nCurSection, 2);
+    EXPECT_EQ(m->pCurSection, &m->Section(2));
+    EXPECT_EQ(m->pCurRadiograph, &m->Section(2).radiograph[0]);
+    ASSERT_TRUE(ApplyCoreStateText(*m, after));
+    EXPECT_STREQ(m->display.szMainTitle, "Lake");
+    EXPECT_FLOAT_EQ(m->Section(1).fHLineDepth[0], 40);
+    EXPECT_EQ(CoreStateText(*m), after);
+    for (const char* bad : {"", "{}", "[1]", "{\"sections\": 3, \"page\": \"\"}"})
+        EXPECT_FALSE(ApplyCoreStateText(*m, bad)) << bad;
+}
+
 }  // namespace
