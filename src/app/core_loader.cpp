@@ -6,9 +6,11 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "app/data_plots.h"
 #include "app/session.h"
 #include "app/session_store.h"
 #include "app/table_files.h"
@@ -89,6 +91,96 @@ std::string SectionName(const Model& m, int s) {
     return "Section " + (title.empty() ? std::to_string(s + 1) : title);
 }
 
+// A column of a section's tables: its name, and the file it came from.
+struct SectionColumn {
+    std::string name, source;
+};
+
+std::vector<SectionColumn> ReadColumns(const Model& m) {
+    std::vector<SectionColumn> out;
+    const int count = std::clamp(m.display.nElementCount, kFirstDataColumn, kMaxElements);
+    for (int e = kFirstDataColumn; e < count; ++e) {
+        const char* name = m.display.szElementName[e];
+        out.push_back(
+            {std::string(name, strnlen(name, kElementNameBytes)), m.display.sElementSource[std::size_t(e)]});
+    }
+    return out;
+}
+
+void MarkMissing(CoreSection& cs, int e) {
+    const int n = std::clamp(cs.nPoints, 0, kMaxPoints);
+    for (int k = 0; k < n; ++k) cs.ElementValue(e, k) = std::numeric_limits<float>::quiet_NaN();
+}
+
+// Section s read its table columns `own` into its columns 2, 3, ...; they
+// take the page's columns of the same name (the first not yet taken), and a
+// name the page lacks joins the end of its list. A page column the section
+// lacks is missing in it, and a column that joined is missing in the other
+// sections. Returns the columns that found no room; `grew` tells whether
+// the page's list grew.
+int JoinSectionColumns(Model& m, int s, const std::vector<SectionColumn>& own, bool& grew) {
+    DisplayState& d = m.display;
+    CoreSection& cs = m.Section(s);
+    const int n = std::clamp(cs.nPoints, 0, kMaxPoints);
+    std::vector<float> values(own.size() * std::size_t(n));
+    for (std::size_t c = 0; c < own.size(); ++c)
+        for (int k = 0; k < n; ++k)
+            values[c * std::size_t(n) + std::size_t(k)] = cs.ElementValue(kFirstDataColumn + int(c), k);
+    const int before = std::clamp(d.nElementCount, kFirstDataColumn, kMaxElements);
+    int count = before, leftOut = 0;
+    std::vector<int> target(own.size(), -1);
+    std::vector<bool> taken(std::size_t(kMaxElements), false);
+    for (std::size_t c = 0; c < own.size(); ++c) {
+        for (int e = kFirstDataColumn; e < count && target[c] < 0; ++e) {
+            const char* name = d.szElementName[e];
+            if (!taken[std::size_t(e)] &&
+                own[c].name == std::string_view(name, strnlen(name, kElementNameBytes)))
+                target[c] = e;
+        }
+        if (target[c] < 0 && count < kMaxElements) {
+            target[c] = count++;
+            SetText(d.szElementName[target[c]], own[c].name);
+            d.sElementSource[std::size_t(target[c])] = own[c].source;
+        }
+        if (target[c] < 0)
+            ++leftOut;
+        else
+            taken[std::size_t(target[c])] = true;
+    }
+    for (int e = kFirstDataColumn; e < count; ++e) MarkMissing(cs, e);
+    for (std::size_t c = 0; c < own.size(); ++c)
+        for (int k = 0; k < n && target[c] >= 0; ++k)
+            cs.ElementValue(target[c], k) = values[c * std::size_t(n) + std::size_t(k)];
+    for (int t = 0; t < std::clamp(d.nSections, 0, kMaxSections); ++t)
+        for (int e = before; e < count && t != s; ++e) MarkMissing(m.Section(t), e);
+    d.nElementCount = count;
+    grew = count > before;
+    return leftOut;
+}
+
+// The plot choices of the page, which a section read beside others keeps.
+struct PlotChoices {
+    decltype(DefaultsRecord::nPlotElement) element;
+    decltype(DefaultsRecord::nPlotDivisor) divisor;
+    decltype(DefaultsRecord::bPlotRatio) ratio;
+    decltype(DefaultsRecord::nPlotMode) mode;
+    decltype(DefaultsRecord::nPlotNorm) norm;
+    void Take(const DefaultsRecord& d) {
+        element = d.nPlotElement;
+        divisor = d.nPlotDivisor;
+        ratio = d.bPlotRatio;
+        mode = d.nPlotMode;
+        norm = d.nPlotNorm;
+    }
+    void Give(DefaultsRecord& d) const {
+        d.nPlotElement = element;
+        d.nPlotDivisor = divisor;
+        d.bPlotRatio = ratio;
+        d.nPlotMode = mode;
+        d.nPlotNorm = norm;
+    }
+};
+
 }  // namespace
 
 std::vector<CoreFolderEntry> FindCoreSections(const std::string& core) {
@@ -124,11 +216,17 @@ bool ReadSectionIntoSlot(Model& m, Ui& ui, DeviceContext& dc, const std::string&
     // The page-wide settings of the sections read before stay the page's.
     const DisplayState kept = m.display;
     const MiscDataBlock keptMisc = m.misc;
+    PlotChoices keptPlots;
+    keptPlots.Take(m.defaults);
 
     ReleaseSection(m, s);
     m.display.nSections = std::max(before, s + 1);
     SetCurrentSection(m, s);
+    // Beside other sections the section's tables go into its first columns;
+    // they join the page's columns by name once it is read.
+    if (others) m.display.nElementCount = std::min(m.display.nElementCount, kFirstDataColumn);
     read = ReadSectionFiles(m, ui, dc, folder);
+    const std::vector<SectionColumn> own = others ? ReadColumns(m) : std::vector<SectionColumn>{};
     if (read.bLoaded) {
         std::vector<std::string> lines;
         const SectionSession applied = ApplySectionSession(m, read.folder, dataHome, use, lines);
@@ -151,6 +249,15 @@ bool ReadSectionIntoSlot(Model& m, Ui& ui, DeviceContext& dc, const std::string&
         m.misc.fOpticalStepSize = readMisc.fOpticalStepSize;
         m.display.nSections = sections;
         m.display.fSectionLength[std::size_t(s)] = read.bLoaded ? length : 0;
+        keptPlots.Give(m.defaults);
+    }
+    if (others && read.bLoaded) {
+        bool grew = false;
+        const int leftOut = JoinSectionColumns(m, s, own, grew);
+        if (leftOut > 0) read.notes.push_back(ColumnsLeftOutMessage(leftOut));
+        // New columns: the plots take the core's columns afresh.
+        if (grew) AssignDefaultPlots(m);
+        m.display.bRecalcPlots = 1;
     }
     if (!read.bLoaded) {
         ReleaseSection(m, s);
@@ -353,35 +460,37 @@ bool SelectSection(Model& m, Ui& ui, int s) {
 
 namespace {
 
-// The section's own keys of the model's session, over the file's text (or
+// Whether a key is one of the page-wide settings a core page keeps in its
+// first section's session: not a section's own, and not the expanded
+// interval, which on a core page counts on the core's axis.
+bool IsCorePageKey(const std::string& key) {
+    return !IsSectionOwnKey(key) && key != "expandTop" && key != "expandBottom" && key != "expanded";
+}
+
+// The model's session keys that `take` accepts, over the file's text (or
 // the program's keys alone when the section has no readable session yet).
-std::string MergedSectionSession(const Model& m, const std::string& fileText) {
+template <typename Take>
+std::string MergedSession(const Model& m, const std::string& fileText, Take take) {
     nlohmann::ordered_json own = nlohmann::ordered_json::parse(SessionText(m), nullptr, false);
     nlohmann::ordered_json out = nlohmann::ordered_json::parse(fileText, nullptr, false);
     if (!own.is_object()) return {};
-    if (!out.is_object()) {
-        out = nlohmann::ordered_json::object();
-        // The format keys lead, as the session writer puts them.
-        for (auto it = own.begin(); it != own.end() && out.size() < 2; ++it) out[it.key()] = it.value();
-    }
-    for (auto it = own.begin(); it != own.end(); ++it)
-        if (IsSectionOwnKey(it.key())) out[it.key()] = it.value();
+    if (!out.is_object()) out = nlohmann::ordered_json::object();
+    // The format keys lead, as the session writer puts them.
+    auto it = own.begin();
+    for (int k = 0; it != own.end() && k < 2; ++it, ++k) out[it.key()] = it.value();
+    for (; it != own.end(); ++it)
+        if (take(it.key())) out[it.key()] = it.value();
     return out.dump(1, '\t', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
-}  // namespace
-
-std::string CoreSectionSessionText(const Model& m, const std::string& dataHome) {
-    const std::string& folder = m.sSectionFolder[std::size_t(m.display.nCurSection)];
-    if (folder.empty()) return {};
+std::string SessionFileText(const std::string& folder, const std::string& dataHome) {
     const SessionFileRead file = ReadSessionFile(SessionLocationFor(folder, dataHome).path);
-    return MergedSectionSession(m, file.kind == SessionFileRead::Kind::Read ? file.text : "");
+    return file.kind == SessionFileRead::Kind::Read ? file.text : std::string();
 }
 
-bool StoreCoreSectionWork(Model& m, const std::string& dataHome, std::string& lastText) {
-    const std::string& folder = m.sSectionFolder[std::size_t(m.display.nCurSection)];
-    if (folder.empty()) return false;
-    const std::string text = CoreSectionSessionText(m, dataHome);
+// Writes `text` to the session of `folder` unless it is `lastText` already.
+bool WriteCoreSession(const std::string& folder, const std::string& dataHome, const std::string& text,
+                      std::string& lastText) {
     if (text.empty()) return false;
     if (text == lastText) return true;
     SessionStore store;
@@ -389,6 +498,116 @@ bool StoreCoreSectionWork(Model& m, const std::string& dataHome, std::string& la
     if (!WriteSessionText(store, text)) return false;
     lastText = text;
     return true;
+}
+
+}  // namespace
+
+std::string CoreSectionSessionText(const Model& m, const std::string& dataHome) {
+    const std::string& folder = m.sSectionFolder[std::size_t(m.display.nCurSection)];
+    if (folder.empty()) return {};
+    // The first section's session keeps the page-wide settings too.
+    const bool first = m.display.nCurSection == 0;
+    return MergedSession(m, SessionFileText(folder, dataHome), [&](const std::string& key) {
+        return IsSectionOwnKey(key) || (first && IsCorePageKey(key));
+    });
+}
+
+std::string CorePageSessionText(const Model& m, const std::string& dataHome) {
+    const std::string& folder = m.sSectionFolder[0];
+    if (folder.empty()) return {};
+    return MergedSession(m, SessionFileText(folder, dataHome), IsCorePageKey);
+}
+
+bool StoreCorePageWork(const Model& m, const std::string& dataHome, std::string& lastText) {
+    // With the first section current its own work carries them.
+    if (m.display.nCurSection == 0) return true;
+    return WriteCoreSession(m.sSectionFolder[0], dataHome, CorePageSessionText(m, dataHome), lastText);
+}
+
+namespace {
+
+// Keeps the current section (and its current radiograph) while the state
+// of the core's sections is taken or set one section after the other.
+class CurrentKept {
+public:
+    explicit CurrentKept(Model& m)
+        : m_(m), section_(m.display.nCurSection), radiograph_(m.display.nCurRadiograph) {}
+    ~CurrentKept() {
+        SetCurrentSection(m_, section_);
+        const int r = std::clamp(radiograph_, 0, kMaxRadiographs - 1);
+        m_.display.nCurRadiograph = radiograph_;
+        m_.pCurRadiograph = m_.pRadiograph[r];
+    }
+    CurrentKept(const CurrentKept&) = delete;
+    CurrentKept& operator=(const CurrentKept&) = delete;
+
+private:
+    Model& m_;
+    int section_, radiograph_;
+};
+
+}  // namespace
+
+std::string CoreStateText(Model& m) {
+    nlohmann::ordered_json state = nlohmann::ordered_json::object();
+    nlohmann::ordered_json sections = nlohmann::ordered_json::array();
+    {
+        const CurrentKept kept(m);
+        for (int s = 0; s < SectionsInUse(m); ++s) {
+            SetCurrentSection(m, s);
+            sections.push_back(
+                MergedSession(m, "", [](const std::string& key) { return IsSectionOwnKey(key); }));
+        }
+    }
+    state["sections"] = std::move(sections);
+    state["page"] = MergedSession(m, "", IsCorePageKey);
+    return state.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+bool ApplyCoreStateText(Model& m, std::string_view text) {
+    const nlohmann::json state = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+    if (!state.is_object() || !state.contains("sections") || !state["sections"].is_array() ||
+        !state.contains("page") || !state["page"].is_string())
+        return false;
+    const nlohmann::json& sections = state["sections"];
+    bool moved = false;
+    {
+        const CurrentKept kept(m);
+        const int n = int(std::min<std::size_t>(sections.size(), std::size_t(SectionsInUse(m))));
+        for (int s = 0; s < n; ++s) {
+            if (!sections[std::size_t(s)].is_string()) continue;
+            SetCurrentSection(m, s);
+            const float correction = m.pCurSection->fDepthCorrection;
+            ApplySessionText(m, sections[std::size_t(s)].get<std::string>());
+            moved = moved || m.pCurSection->fDepthCorrection != correction;
+        }
+    }
+    ApplySessionText(m, state["page"].get<std::string>());
+    // A correction undone or redone moves the section on the core's axis.
+    if (moved) FinishCoreLoad(m, m.display.nCurSection);
+    m.display.bRecalcPlots = 1;
+    return true;
+}
+
+std::string CoreStateChangeName(std::string_view before, std::string_view after) {
+    const nlohmann::json a = nlohmann::json::parse(before.begin(), before.end(), nullptr, false);
+    const nlohmann::json b = nlohmann::json::parse(after.begin(), after.end(), nullptr, false);
+    auto part = [](const nlohmann::json& j, const char* key, std::size_t i, bool listed) -> std::string {
+        if (!j.is_object() || !j.contains(key)) return {};
+        const nlohmann::json& v = j[key];
+        if (listed) return v.is_array() && i < v.size() && v[i].is_string() ? v[i].get<std::string>() : "";
+        return v.is_string() ? v.get<std::string>() : "";
+    };
+    std::string name = SessionChangeName(part(a, "page", 0, false), part(b, "page", 0, false));
+    for (std::size_t i = 0; name.empty() && i < std::size_t(kMaxSections); ++i)
+        name = SessionChangeName(part(a, "sections", i, true), part(b, "sections", i, true));
+    return name;
+}
+
+bool StoreCoreSectionWork(Model& m, const std::string& dataHome, std::string& lastText) {
+    const std::string& folder = m.sSectionFolder[std::size_t(m.display.nCurSection)];
+    if (folder.empty()) return false;
+    return WriteCoreSession(folder, dataHome, CoreSectionSessionText(m, dataHome), lastText);
 }
 
 bool SetSectionCorrection(Model& m, Ui& ui, float mm, const std::string& dataHome) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/document.h"
@@ -99,8 +100,18 @@ std::string CorrectionText(const Model& m);
 bool ReadCorrectionText(const std::string& text, float& mm);
 
 // What StoreCoreSectionWork would write for the current section now; empty
-// when the section has no folder.
+// when the section has no folder. The first section's text holds the
+// page-wide settings too.
 std::string CoreSectionSessionText(const Model& m, const std::string& dataHome);
+// The page-wide settings of a core page (the titles, text fields, data
+// region, Y scales and plot choices: every key but the sections' own and the
+// expanded interval) over the first section's session file; empty when that
+// section has no folder.
+std::string CorePageSessionText(const Model& m, const std::string& dataHome);
+// Keeps them in the first section's session, leaving its other keys as they
+// are; `lastText` as for StoreCoreSectionWork. With the first section current
+// StoreCoreSectionWork writes them and this does nothing.
+bool StoreCorePageWork(const Model& m, const std::string& dataHome, std::string& lastText);
 // Keeps the current section's own work (IsSectionOwnKey) in its session,
 // leaving the file's other keys as they are: the page-wide parts the model
 // holds now may be another section's. `lastText` is what this section's file
@@ -108,6 +119,16 @@ std::string CoreSectionSessionText(const Model& m, const std::string& dataHome);
 // unchanged. False when the file could not be written; the caller keeps
 // bChangesMade, so New and closing ask before the work goes.
 bool StoreCoreSectionWork(Model& m, const std::string& dataHome, std::string& lastText);
+
+// The state of a core page for Undo and Redo: every section's own work and
+// the page-wide settings in one text. The current section stays current.
+std::string CoreStateText(Model& m);
+// Sets every section and the page to a state CoreStateText gave (a section
+// beyond those in use is passed by); false for a text that is no such state.
+bool ApplyCoreStateText(Model& m, std::string_view text);
+// The name of the change from one core state to the next, as
+// SessionChangeName names it: the page's first, then the sections' in order.
+std::string CoreStateChangeName(std::string_view before, std::string_view after);
 
 // Menu state of the section commands: Add, Insert and Read once a section is
 // read (Add and Insert while the store has room), Select and Section

@@ -4,13 +4,11 @@
 #include <cmath>
 
 #include "model/model.h"
+#include "render/core_layout.h"
 
 namespace {
 
 constexpr int kProfileColumnDivisor = 5;
-// The first element column a table fills (0 is the validity, 1 the profile).
-constexpr int kFirstDataColumn = 2;
-
 int PointCount(const Model& m) { return std::clamp(m.pCurSection->nPoints, 0, kMaxPoints); }
 
 }  // namespace
@@ -22,10 +20,15 @@ int32_t PlotColumnDivisorFor(int nPlots) {
 
 bool ColumnHasValues(const Model& m, int column) {
     if (column < 0 || column >= m.display.nElementCount || column >= kMaxElements) return false;
-    const CoreSection& cs = *m.pCurSection;
-    const int n = PointCount(m);
-    for (int k = 0; k < n; ++k)
-        if (std::isfinite(cs.ElementValue(column, k))) return true;
+    // On a core page a column has values when any of its sections gives some.
+    const bool core = IsCoreView(m);
+    const int sections = core ? SectionsInUse(m) : 1;
+    for (int s = 0; s < sections; ++s) {
+        const CoreSection& cs = core ? m.pSectionStore[s] : *m.pCurSection;
+        const int n = std::clamp(cs.nPoints, 0, kMaxPoints);
+        for (int k = 0; k < n; ++k)
+            if (std::isfinite(cs.ElementValue(column, k))) return true;
+    }
     return false;
 }
 

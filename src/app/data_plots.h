@@ -7,6 +7,10 @@
 
 struct Model;
 
+// The first element column a table fills: 0 is the validity, 1 the
+// radiograph profile.
+inline constexpr int kFirstDataColumn = 2;
+
 // The longest smoothing window a plot takes, in data points.
 inline constexpr int kMaxPlotSmooth = 501;
 

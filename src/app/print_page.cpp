@@ -11,6 +11,7 @@
 #include "platform/device_context.h"
 #include "platform/printing.h"
 #include "platform/ui.h"
+#include "render/core_layout.h"
 #include "render/page.h"
 
 namespace {
@@ -157,7 +158,8 @@ void SheetInterval(const SheetPlan& plan, int index, double& top, double& bottom
 std::string SheetFooterText(const Model& m, const SheetPlan& plan, int index) {
     double top, bottom;
     SheetInterval(plan, index, top, bottom);
-    const double start = m.pCurSection->nSectionStartDepth;
+    // The page's axis: the current section's, or on a core page the core's top.
+    const double start = AxisStartDepth(m);
     return "Depth " + FooterDepth(start + top) + "\u2013" + FooterDepth(start + bottom) + " mm, sheet " +
            std::to_string(index + 1) + " of " + std::to_string(plan.nSheets);
 }

@@ -272,6 +272,7 @@ constexpr std::string_view kSectionOwnKeys[] = {
     "opticalUpper",      "opticalEmphasis",
     "opticalTop",        "opticalLength",
     "radiographTop",     "radiographHeight",
+    "deletedFrom",       "deletedTo",
 };
 
 // Whether the model holds the image a field belongs to.

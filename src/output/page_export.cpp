@@ -38,6 +38,7 @@
 #include "platform/qt/qt_output_file.h"
 #include "platform/qt/qt_text.h"
 #include "platform/silent_ui.h"
+#include "render/core_layout.h"
 #include "render/text_boxes.h"
 
 static void InitExportResources() { Q_INIT_RESOURCE(resources); }
@@ -473,7 +474,9 @@ bool ParseExportArguments(int argc, char** argv, ExportOptions& o, std::string& 
 std::string PdfTitle(const Model& m) {
     const CoreSection& s = *m.pCurSection;
     const std::string core(s.szCoreNo, strnlen(s.szCoreNo, sizeof s.szCoreNo));
-    const std::string section(s.szSectionTitle, strnlen(s.szSectionTitle, sizeof s.szSectionTitle));
+    std::string section(s.szSectionTitle, strnlen(s.szSectionTitle, sizeof s.szSectionTitle));
+    // A core page shows every section.
+    if (IsCoreView(m)) section = std::to_string(SectionsInUse(m)) + " sections";
     if (core.empty() || section.empty()) return core + section;
     return core + " \u2013 " + section;
 }

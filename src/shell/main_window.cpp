@@ -198,7 +198,7 @@ void MainWindow::FollowSection() {
     // A core's sections keep the sessions they were read with: the window's
     // session follows one section folder, and a core is many.
     if (IsCoreView(m_)) {
-        if (store_.IsOpen() || !history_.Empty()) {
+        if (store_.IsOpen()) {
             CloseSessionStore(store_);
             history_.Clear();
         }
@@ -210,10 +210,18 @@ void MainWindow::FollowSection() {
             page_->PageImage();  // what the layout derives belongs to that state
             coreSessionText_[folder] = CoreSectionSessionText(m_, SessionDataHome());
         }
+        if (corePageText_.empty()) corePageText_ = CorePageSessionText(m_, SessionDataHome());
+        // The core as first drawn is where its history starts.
+        if (history_.Empty()) {
+            page_->PageImage();
+            history_.Reset(CoreStateText(m_));
+        }
         ShowSessionState();
         return;
     }
-    coreSessionText_.clear();
+    // Leaving a core page: its history is no section's.
+    if (!coreSessionText_.empty() && !store_.IsOpen()) history_.Clear();
+    ForgetCoreTexts();
     if (!SectionLoaded(m_)) {
         if (store_.IsOpen() || !history_.Empty()) {
             CloseSessionStore(store_);
@@ -226,13 +234,21 @@ void MainWindow::FollowSection() {
 }
 
 void MainWindow::SessionCheckpoint(const char* name) {
-    // On a core page the current section's own work goes to its session; the
-    // page-wide parts are not kept, so the unsaved-changes question stays.
+    // On a core page every section's own work goes to its session and the
+    // page-wide parts to the first section's; the history holds the whole
+    // page. The unsaved-changes question stays: Save Data follows one
+    // section's session.
     if (IsCoreView(m_) && SectionLoaded(m_)) {
         page_->PageImage();
-        StoreCoreSectionWork(m_, SessionDataHome(),
-                             coreSessionText_[m_.sSectionFolder[std::size_t(
-                                 std::clamp(m_.display.nCurSection, 0, kMaxSections - 1))]]);
+        StoreCoreWork();
+        const std::string text = CoreStateText(m_);
+        if (!history_.Empty() && text != history_.Current())
+            history_.Record(
+                text, name ? std::string(name) : [&] {
+                    std::string changed = CoreStateChangeName(history_.Current(), text);
+                    return changed.empty() ? std::string("Change") : changed;
+                }());
+        ShowSessionState();
         return;
     }
     // A page without images is no state of the section (a read that cleared it and failed).
@@ -253,6 +269,21 @@ void MainWindow::SessionCheckpoint(const char* name) {
         m_.display.bChangesMade = StoreSessionText(ui_, store_, text) ? 0 : 1;
     }
     ShowSessionState();
+}
+
+void MainWindow::StoreCoreWork() {
+    // An undone step may be another section's than the current one.
+    const int current = m_.display.nCurSection, radiograph = m_.display.nCurRadiograph;
+    for (int s = 0; s < SectionsInUse(m_); ++s) {
+        const std::string& folder = m_.sSectionFolder[std::size_t(s)];
+        if (folder.empty() || (s != current && !coreSessionText_.count(folder))) continue;
+        SetCurrentSection(m_, s);
+        StoreCoreSectionWork(m_, SessionDataHome(), coreSessionText_[folder]);
+    }
+    SetCurrentSection(m_, current);
+    m_.display.nCurRadiograph = radiograph;
+    m_.pCurRadiograph = m_.pRadiograph[std::clamp(radiograph, 0, kMaxRadiographs - 1)];
+    StoreCorePageWork(m_, SessionDataHome(), corePageText_);
 }
 
 void MainWindow::QueueSessionCheckpoint() {
@@ -300,6 +331,14 @@ void MainWindow::CloseToolForSessionChange() {
 }
 
 void MainWindow::ApplySessionState(const std::string& text) {
+    if (IsCoreView(m_)) {
+        ApplyCoreStateText(m_, text);
+        RedrawAfterSession(m_, ui_);
+        page_->PageImage();
+        history_.ReplaceCurrent(CoreStateText(m_));
+        SessionCheckpoint();
+        return;
+    }
     RestoreSessionText(m_, ui_, text);
     // An open Data Plots dialog shows the choices of the state reached.
     for (DataPlotsDialog* d : findChildren<DataPlotsDialog*>())

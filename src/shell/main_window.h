@@ -81,7 +81,12 @@ public:
     // the section commands' menu state.
     void FollowSection();
     // The sections of a core were read anew: their sessions hold what was read.
-    void ForgetCoreSessions() { coreSessionText_.clear(); }
+    // A core read or changed by a section command: its sessions are met
+    // afresh and its history starts over.
+    void ForgetCoreSessions() {
+        ForgetCoreTexts();
+        history_.Clear();
+    }
     // A photograph read into the section shown: the session wins over what
     // the read and its core details computed, as when the section was opened
     // with both images (the photograph's own fields included).
@@ -147,6 +152,8 @@ private:
     int PageScrollPos() const;
     // Menu items, title bar and the unsaved-changes state after a checkpoint.
     void ShowSessionState();
+    // Writes the work of the core sections met so far and of the page to their sessions.
+    void StoreCoreWork();
     void QueueSessionCheckpoint();
     // Closes the open tool dialog so that its controls do not show a state undone.
     void CloseToolForSessionChange();
@@ -177,6 +184,12 @@ private:
     SessionStore store_;
     SessionHistory history_;
     // On a core page: what each section folder's session was last given.
+    void ForgetCoreTexts() {
+        coreSessionText_.clear();
+        corePageText_.clear();
+    }
     std::map<std::string, std::string> coreSessionText_;
+    // What the first section's session was last given of a core page's page-wide settings.
+    std::string corePageText_;
     bool bCheckpointQueued_ = false;
 };

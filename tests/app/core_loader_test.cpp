@@ -10,6 +10,7 @@
 #include "../../tools/sample_section.h"
 #include "app/document.h"
 #include "app/session.h"
+#include "app/session_store.h"
 #include "app/view.h"
 #include "app_fakes.h"
 #include "interact/scale_readout.h"
@@ -246,6 +247,80 @@ TEST_F(CoreTest, SectionCommandsPlaceTheSectionRead) {
     EXPECT_EQ(RunSectionCommand(*m, ui, dc, IDM_INSERT_SECTION), 0);
     EXPECT_EQ(Titles(), (std::vector<std::string>{"1", "1", "3"}));
     EXPECT_EQ(m->display.nSections, 3);
+}
+
+// On a core page the page-wide settings go to the first section's session,
+// a section's own work to its own, whichever section is current; the
+// expanded interval, on the core's axis, goes to neither. Reading the core
+// again gives both back.
+TEST_F(CoreTest, APagesSettingsAreKeptInTheFirstSectionsSession) {
+    Write({{"s1", "1", 12}, {"s2", "2", 132}, {"s3", "3", 252}});
+    CoreRead read;
+    ASSERT_EQ(Load(read), 3);
+    SetText(m->display.szMainTitle, "Core C12 \u2013 Lake");
+    SetText(m->display.szTextField[1], "wet");
+    ASSERT_EQ(ApplyExpandInterval(*m, 50, 200), ExpandResult::Applied);
+    ASSERT_TRUE(SelectSection(*m, ui, 2));
+    SetText(m->pCurSection->szSectionTitle, "third");
+    std::string sectionText, pageText;
+    ASSERT_TRUE(StoreCoreSectionWork(*m, home.path(), sectionText));
+    ASSERT_TRUE(StoreCorePageWork(*m, home.path(), pageText));
+    auto session = [&](const char* folder) {
+        const SessionFileRead f = ReadSessionFile(SessionLocationFor(core.file(folder), home.path()).path);
+        EXPECT_EQ(f.kind, SessionFileRead::Kind::Read) << folder;
+        return f.text;
+    };
+    const std::string first = session("s1"), third = session("s3");
+    EXPECT_NE(first.find("Core C12 \u2013 Lake"), std::string::npos) << first;
+    EXPECT_NE(first.find("\"wet\""), std::string::npos) << first;
+    EXPECT_EQ(first.find("third"), std::string::npos) << first;
+    EXPECT_EQ(third.find("Lake"), std::string::npos) << third;
+    EXPECT_NE(third.find("third"), std::string::npos) << third;
+    for (const std::string* text : {&first, &third})
+        EXPECT_EQ(text->find("\"expand"), std::string::npos) << *text;
+    EXPECT_FALSE(FileExists(SessionLocationFor(core.file("s2"), home.path()).path));
+    // Unchanged work is not written again.
+    const std::string kept = pageText;
+    EXPECT_TRUE(StoreCorePageWork(*m, home.path(), pageText));
+    EXPECT_EQ(pageText, kept);
+
+    m = NewClearedModel();
+    ASSERT_EQ(Load(read), 3);
+    EXPECT_STREQ(m->display.szMainTitle, "Core C12 \u2013 Lake");
+    EXPECT_STREQ(m->display.szTextField[1], "wet");
+    EXPECT_STREQ(m->Section(2).szSectionTitle, "third");
+    EXPECT_STREQ(m->Section(0).szSectionTitle, "1");
+}
+
+// A core state holds every section's own work and the page's: setting an
+// earlier one takes back the page's change and that of a section that is
+// not current, and leaves the current section current.
+TEST_F(CoreTest, ACoreStateTakesBackEverySectionAndThePage) {
+    Write({{"s1", "1", 12}, {"s2", "2", 132}, {"s3", "3", 252}});
+    CoreRead read;
+    ASSERT_EQ(Load(read), 3);
+    const std::string before = CoreStateText(*m), title = m->display.szMainTitle;
+    SetText(m->display.szMainTitle, "Lake");
+    m->Section(1).fHLineDepth[0] = 40;
+    m->Section(1).nHLineWidth[0] = 1;
+    ASSERT_TRUE(SelectSection(*m, ui, 2));
+    const std::string after = CoreStateText(*m);
+    EXPECT_EQ(m->display.nCurSection, 2);
+    EXPECT_EQ(CoreStateChangeName(before, after), "Main Title");
+    EXPECT_EQ(CoreStateChangeName(after, after), "");
+
+    ASSERT_TRUE(ApplyCoreStateText(*m, before));
+    EXPECT_EQ(m->display.szMainTitle, title);
+    EXPECT_FLOAT_EQ(m->Section(1).fHLineDepth[0], 0);
+    EXPECT_EQ(m->display.nCurSection, 2);
+    EXPECT_EQ(m->pCurSection, &m->Section(2));
+    EXPECT_EQ(m->pCurRadiograph, &m->Section(2).radiograph[0]);
+    ASSERT_TRUE(ApplyCoreStateText(*m, after));
+    EXPECT_STREQ(m->display.szMainTitle, "Lake");
+    EXPECT_FLOAT_EQ(m->Section(1).fHLineDepth[0], 40);
+    EXPECT_EQ(CoreStateText(*m), after);
+    for (const char* bad : {"", "{}", "[1]", "{\"sections\": 3, \"page\": \"\"}"})
+        EXPECT_FALSE(ApplyCoreStateText(*m, bad)) << bad;
 }
 
 }  // namespace

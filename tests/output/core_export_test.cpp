@@ -2,9 +2,13 @@
 
 #include <QImage>
 #include <QPainter>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,15 +20,26 @@
 #include "model/settings.h"
 #include "output/page_export.h"
 #include "output/page_output.h"
+#include "pdf_tools.h"
 #include "platform/qt/qt_device_context.h"
 #include "platform/silent_ui.h"
 #include "render/core_layout.h"
 #include "run_export.h"
 #include "test_support.h"
+#include "tiff_pixels.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// The lines of a written text file.
+std::vector<std::string> Lines(const std::string& path) {
+    const std::vector<uint8_t> bytes = ReadBytes(path);
+    std::stringstream in(std::string(bytes.begin(), bytes.end()));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
 
 // A core of three small sections in folders whose names are in no order:
 // sections 1 and 2 have a gap of 34 mm between them, section 3 overlaps
@@ -137,12 +152,11 @@ TEST_F(CoreExport, ProfileCsvRunsOverTheCore) {
     ScopedWorkingFolder cwd(work.path());
     const std::string csv = out.file("core.csv");
     ASSERT_EQ(RunExport({"--profile-csv", csv, "--core", core.path()}), 0);
-    const std::vector<uint8_t> bytes = ReadBytes(csv);
-    std::stringstream in(std::string(bytes.begin(), bytes.end()));
-    std::string line;
-    ASSERT_TRUE(std::getline(in, line));
+    const std::vector<std::string> lines = Lines(csv);
+    ASSERT_FALSE(lines.empty());
     std::vector<std::pair<int, double>> rows;
-    while (std::getline(in, line)) {
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
         const std::size_t c1 = line.find(','), c2 = line.find(',', c1 + 1);
         rows.push_back(
             {std::atoi(line.substr(0, c1).c_str()), std::atof(line.substr(c1 + 1, c2 - c1 - 1).c_str())});
@@ -163,6 +177,213 @@ TEST_F(CoreExport, ProfileCsvRunsOverTheCore) {
     EXPECT_EQ(RunExport({"--export", out.file("y.png"), "--core", empty.path()}), 1);
     testing::internal::GetCapturedStderr();
     EXPECT_FALSE(FileExists(out.file("y.png")));
+}
+
+// Fe in every section, Ca in the first and the last (the last has its
+// columns the other way round), Ti in the middle one alone: the values tell
+// the section and the depth within it.
+double TableValue(const std::string& column, int section, double depth) {
+    if (column == "Fe") return 100 + 40 * section + 0.2 * depth;
+    if (column == "Ca") return 300 - depth - 10 * section;
+    return 50 + depth;
+}
+
+// Each section's table joins the core's columns by name. The page draws a
+// curve over every section that has its column, on one value range over the
+// core, and leaves a gap over a section without it; --data-csv gives one
+// row per point over the core, each with the columns of all sections.
+TEST_F(CoreExport, EachSectionsTableJoinsTheCoresColumnsByName) {
+    const struct {
+        const char* folder;
+        int section;
+        std::vector<std::string> columns;
+    } tables[] = {{"a-first", 0, {"Fe", "Ca"}}, {"m-middle", 1, {"Fe", "Ti"}}, {"x-last", 2, {"Ca", "Fe"}}};
+    for (const auto& t : tables) {
+        std::ofstream f(core.file(t.folder) + "/xrf.csv");
+        f << "depth (mm)";
+        for (const std::string& c : t.columns) f << ',' << c;
+        f << '\n';
+        for (int r = 0; r <= 116; ++r) {
+            f << r;
+            for (const std::string& c : t.columns) f << ',' << TableValue(c, t.section, r);
+            f << '\n';
+        }
+    }
+    {
+        auto m = std::make_unique<Model>();
+        SetFirstRunSettings(*m);
+        m->defaults.bDisplayRadiographData = 1;
+        m->defaults.bCountsPerSecond = 0;
+        for (int p = 0; p < kMaxPlots; ++p)
+            m->defaults.crPlot[std::size_t(p)] = MakeColour(20 + 40 * p, 200, 30);
+        m->defaults.nChecksum = DefaultsChecksum(m->defaults);
+        ASSERT_EQ(WriteSettings(*m, work.path()), 1);
+    }
+    ScopedWorkingFolder cwd(work.path());
+    QImage page;
+    const std::unique_ptr<Model> m = Drawn(page);
+    const DisplayState& d = m->display;
+    ASSERT_EQ(d.nElementCount, 5);
+    const char* names[] = {"Fe", "Ca", "Ti"};
+    for (int c = 0; c < 3; ++c) EXPECT_STREQ(d.szElementName[2 + c], names[c]);
+    // The profile first, then the core's three columns.
+    ASSERT_EQ(d.nPlots, 4);
+    for (int p = 0; p < 4; ++p) EXPECT_EQ(m->defaults.nPlotElement[std::size_t(p)], p + 2);
+
+    // Per plot and section: the plot's pixels in the rows that section alone
+    // covers (not where a neighbour overlaps it), and their mean place across
+    // the column.
+    const int32_t y0 = d.rcPage.top + d.nAreaTop;
+    const double px = d.nAreaHeight / double(d.fDisplaySpan);
+    auto span = [&](int s, int& top, int& bottom) {
+        top = int(std::ceil(y0 + SectionAxisOffset(*m, s) * px)) + 2;
+        bottom = int(y0 + (SectionAxisOffset(*m, s) + d.fSectionLength[std::size_t(s)]) * px) - 2;
+    };
+    auto curve = [&](int p, int s, int& rows, double& meanX) {
+        const QRgb colour = ToQColor(m->defaults.crPlot[std::size_t(p)]).rgb() & 0xFFFFFF;
+        const int left = d.nPlotLeft + p * d.nPlotWidth;
+        int top = 0, bottom = 0, n = 0;
+        double sum = 0;
+        rows = 0;
+        span(s, top, bottom);
+        for (int y = top; y < bottom; ++y) {
+            bool shared = false;
+            for (int t = 0, a = 0, b = 0; t < 3; ++t) {
+                span(t, a, b);
+                shared = shared || (t != s && y >= a - 4 && y < b + 4);
+            }
+            if (shared) continue;
+            ++rows;
+            for (int x = left; x < left + d.nPlotWidth; ++x)
+                if ((page.pixel(x, y) & 0xFFFFFF) == colour) ++n, sum += x - left;
+        }
+        meanX = n > 0 ? sum / n / d.nPlotWidth : -1;
+        return n;
+    };
+    const bool has[3][3] = {{true, true, false}, {true, false, true}, {true, true, false}};
+    for (int c = 0; c < 3; ++c)
+        for (int s = 0; s < 3; ++s) {
+            SCOPED_TRACE(std::string(names[c]) + " in section " + std::to_string(s + 1));
+            int rows = 0;
+            double meanX = 0;
+            const int drawn = curve(c + 1, s, rows, meanX);
+            ASSERT_GT(rows, 20);
+            // A curve down the section passes (nearly) every row of it.
+            if (has[s][c])
+                EXPECT_GE(drawn, rows * 9 / 10);
+            else
+                EXPECT_EQ(drawn, 0);
+            // Fe rises from section to section over one range: low in the first, high in the last.
+            if (c == 0 && s == 0) {
+                EXPECT_LT(meanX, 0.3);
+            }
+            if (c == 0 && s == 2) {
+                EXPECT_GT(meanX, 0.7);
+            }
+        }
+
+    const std::string csv = out.file("data.csv");
+    ASSERT_EQ(RunExport({"--data-csv", csv, "--core", core.path()}), 0);
+    const std::vector<std::string> lines = Lines(csv);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].rfind("point,depth (mm),", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find("Fe from xrf.csv,Ca from xrf.csv,Ti from xrf.csv"), std::string::npos)
+        << lines[0];
+    const double starts[] = {14, 164, 254};
+    int rows = 0;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        SCOPED_TRACE(line);
+        std::vector<std::string> cells;
+        std::stringstream cellsIn(line);
+        for (std::string cell; std::getline(cellsIn, cell, ',');) cells.push_back(cell);
+        ASSERT_GE(cells.size(), 6u);
+        const int s = rows / 116, k = rows % 116;
+        ASSERT_LT(s, 3);
+        EXPECT_EQ(std::atoi(cells[0].c_str()), rows);
+        EXPECT_NEAR(std::atof(cells[1].c_str()), starts[s] + k, 1e-3);
+        for (int c = 0; c < 3; ++c) {
+            const std::string& cell = cells[std::size_t(3 + c)];
+            if (has[s][c])
+                EXPECT_NEAR(std::atof(cell.c_str()), TableValue(names[c], s, k), 1e-3) << names[c];
+            else
+                EXPECT_EQ(cell, "") << names[c];
+        }
+        ++rows;
+    }
+    EXPECT_EQ(rows, 3 * 116);
+}
+
+// The core page in the other formats: the SVG names every section and the
+// core, the TIFF holds the PNG's pixels, and a PDF at 1:1 goes on over as
+// many sheets as the core needs, their depths joining from the core's top
+// to its bottom.
+TEST_F(CoreExport, EveryFormatWritesTheWholeCore) {
+    ScopedWorkingFolder cwd(work.path());
+    const std::string png = out.file("core.png");
+    ASSERT_EQ(RunExport({"--export", png, "--core", core.path()}), 0);
+    const QImage pngImage = QImage(QString::fromStdString(png)).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(pngImage.isNull());
+    const struct {
+        const char* file;
+        std::vector<std::string> options;
+        std::function<void(const std::string&)> check;
+    } cases[] = {
+        {"core.svg",
+         {},
+         [](const std::string& path) {
+             const std::vector<uint8_t> bytes = ReadBytes(path);
+             const std::string svg(bytes.begin(), bytes.end());
+             for (const char* text : {"Section: 1", "Section: 2", "Section: 3", "Core: C12 - 3 sections"})
+                 EXPECT_NE(svg.find(text), std::string::npos) << text;
+         }},
+        {"core.tif",
+         {},
+         [&](const std::string& path) {
+             float dpi = 0;
+             const QImage tif = ReadRgbTiff(path, dpi);
+             ASSERT_FALSE(tif.isNull());
+             EXPECT_EQ(tif, pngImage);
+         }},
+        {"core.pdf",
+         {"--scale", "1:1"},
+         [](const std::string& path) {
+             if (!pdf_tools::HaveQpdf()) VORDA_SKIP_MISSING("qpdf is not installed");
+             EXPECT_TRUE(pdf_tools::QpdfChecks(path));
+             const std::vector<pdf_tools::OutlineEntry> outline = pdf_tools::Outline(path);
+             ASSERT_EQ(outline.size(), 1u);
+             EXPECT_EQ(outline[0].title, "C12 \u2013 3 sections");
+             const std::size_t sheets = outline[0].kids.size();
+             ASSERT_GE(sheets, 2u);
+             static const std::regex title("Depth ([0-9]+)\u2013([0-9]+) mm, sheet ([0-9]+) of ([0-9]+)");
+             int top = 0, bottom = 0;
+             for (std::size_t k = 0; k < sheets; ++k) {
+                 std::smatch m;
+                 const std::string& t = outline[0].kids[k].title;
+                 ASSERT_TRUE(std::regex_match(t, m, title)) << t;
+                 EXPECT_EQ(outline[0].kids[k].page, int(k) + 1);
+                 if (k == 0)
+                     top = std::stoi(m[1]);
+                 else
+                     EXPECT_EQ(std::stoi(m[1]), bottom) << "sheets join";
+                 bottom = std::stoi(m[2]);
+             }
+             // The core from the first section's start to the last one's end (254 + 116 mm).
+             EXPECT_EQ(top, 14);
+             EXPECT_EQ(bottom, 370);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = out.file(c.file);
+        std::vector<std::string> args = {"--export", path};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), {"--core", core.path()});
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(RunExport(args), 0);
+        testing::internal::GetCapturedStderr();
+        c.check(path);
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "../../tools/sample_section.h"
@@ -94,6 +95,26 @@ TEST_F(CoreWindowTest, ReadCompleteCoreThenSelectAndCorrect) {
     QTRY_COMPARE(m->Section(2).fDepthCorrection, 25.0f);
     EXPECT_NEAR(SectionAxisOffset(*m, 2), 265, 1e-9);
     EXPECT_TRUE(fs::exists(dir.file("core/part-a/vorda-session.json")));
+
+    // Undo takes the correction back, on the page and in the section's
+    // session; Redo makes it again.
+    auto storedCorrection = [&] {
+        const std::vector<uint8_t> b = ReadBytes(dir.file("core/part-a/vorda-session.json"));
+        const nlohmann::json j = nlohmann::json::parse(b.begin(), b.end(), nullptr, false);
+        return j.is_object() && j.contains("sectionCorrection") ? j["sectionCorrection"].get<double>() : -1.0;
+    };
+    QTRY_COMPARE(w->qtUi().ActionOf(IDM_UNDO)->text(), QString("&Undo Section Correction"));
+    EXPECT_TRUE(Enabled(IDM_UNDO));
+    Command(IDM_UNDO);
+    QTRY_COMPARE(m->Section(2).fDepthCorrection, 0.0f);
+    EXPECT_NEAR(SectionAxisOffset(*m, 2), 240, 1e-9);
+    EXPECT_EQ(storedCorrection(), 0.0);
+    EXPECT_EQ(m->display.nCurSection, 2);
+    EXPECT_FLOAT_EQ(m->Section(2).fHLineDepth[0], 30);
+    QTRY_VERIFY(Enabled(IDM_REDO));
+    Command(IDM_REDO);
+    QTRY_COMPARE(m->Section(2).fDepthCorrection, 25.0f);
+    EXPECT_EQ(storedCorrection(), 25.0);
 
     // Read again, the section has its line and its correction.
     ui.folderAnswers = {dir.file("core")};

@@ -7,7 +7,6 @@
 #include "shell/save_image.h"
 
 #include <gtest/gtest.h>
-#include <tiffio.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -26,6 +25,7 @@
 #include <vector>
 
 #include "../output/program_run.h"
+#include "../output/tiff_pixels.h"
 #include "app/document.h"
 #include "app/session.h"
 #include "interact/qt/annotation_dialogs.h"
@@ -42,36 +42,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kTitle = "Upper part";
-
-// The pixels of an 8-bit RGB TIFF as RGB32, read back by libtiff; null when
-// it is no such TIFF.
-QImage ReadRgbTiff(const std::string& path, float& dpi) {
-    TIFF* tif = TIFFOpen(path.c_str(), "r");
-    if (!tif) return {};
-    uint32_t width = 0, height = 0;
-    uint16_t bits = 0, samples = 0;
-    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
-    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
-    dpi = 0;
-    TIFFGetField(tif, TIFFTAG_XRESOLUTION, &dpi);
-    QImage image;
-    if (bits == 8 && samples == 3 && width > 0 && height > 0 && width < 30000 && height < 30000) {
-        image = QImage(int(width), int(height), QImage::Format_RGB32);
-        std::vector<uint8_t> row(std::size_t(TIFFScanlineSize(tif)));
-        for (uint32_t y = 0; y < height; ++y) {
-            if (TIFFReadScanline(tif, row.data(), y, 0) != 1) {
-                image = QImage();
-                break;
-            }
-            for (uint32_t x = 0; x < width; ++x)
-                image.setPixel(int(x), int(y), qRgb(row[3 * x], row[3 * x + 1], row[3 * x + 2]));
-        }
-    }
-    TIFFClose(tif);
-    return image;
-}
 
 std::string Text(const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); }
 
