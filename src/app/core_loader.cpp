@@ -53,15 +53,6 @@ bool HoldsSectionImage(const std::string& folder) {
     return !f.radiographTif.empty() || !f.raw.empty() || !f.optical.empty();
 }
 
-std::string AbsoluteOf(const std::string& folder) {
-    std::error_code ec;
-    fs::path p = fs::absolute(folder, ec);
-    if (ec) return folder;
-    p = p.lexically_normal();
-    if (!p.has_filename() && p.has_relative_path()) p = p.parent_path();
-    return p.string();
-}
-
 // Whether a slot holds a section that was read.
 bool SlotRead(const Model& m, int s) {
     const CoreSection& cs = m.pSectionStore[s];
@@ -185,7 +176,7 @@ struct PlotChoices {
 
 std::vector<CoreFolderEntry> FindCoreSections(const std::string& core) {
     std::vector<CoreFolderEntry> out;
-    const std::string where = AbsoluteOf(core);
+    const std::string where = AbsoluteFolder(core);
     std::error_code ec;
     for (fs::directory_iterator it(where, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code fec;
@@ -297,7 +288,7 @@ int LoadCoreFolder(Model& m, Ui& ui, DeviceContext& dc, const std::string& core,
                    const std::string& dataHome, CoreRead& read) {
     NewDocument(m);
     read = CoreRead{};
-    read.folder = AbsoluteOf(core);
+    read.folder = AbsoluteFolder(core);
     const std::vector<CoreFolderEntry> entries = FindCoreSections(read.folder);
     int slot = 0;
     for (const CoreFolderEntry& e : entries) {

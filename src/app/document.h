@@ -99,6 +99,10 @@ struct SectionFolderRead {
     bool AnyRefused() const;
 };
 
+// The folder as an absolute path without a trailing '/', so that its name
+// (the file label, the recent list, the folder above it) is the last part.
+std::string AbsoluteFolder(const std::string& folder);
+
 // What a path given as a section folder is: a folder (with or without
 // images), nothing, a file, or a folder with no image of its own whose
 // subfolders (to two levels, hidden ones left out) hold section images.

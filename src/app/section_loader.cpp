@@ -62,17 +62,6 @@ std::string FindFirstRaw(const std::vector<fs::path>& files) {
     return {};
 }
 
-// The folder as an absolute path without a trailing '/', so that its name
-// (the file label, the recent list, the folder above it) is the last part.
-std::string AbsoluteFolder(const std::string& folder) {
-    std::error_code ec;
-    fs::path p = fs::absolute(folder, ec);
-    if (ec) return folder;
-    p = p.lexically_normal();
-    if (!p.has_filename() && p.has_relative_path()) p = p.parent_path();
-    return p.string();
-}
-
 // Lays the page out on the device as the window's last paint would have, so
 // the title is placed against the same layout as on screen.
 void LayOutPage(Model& m, DeviceContext& dc) {
@@ -286,6 +275,15 @@ std::string NoImageMessage(const std::string& where) {
 SectionFolderRead ReadSectionFiles(Model& m, Ui& ui, DeviceContext& dc, const std::string& folder) {
     FolderReadUi readUi(ui);
     return ReadFolderFiles(m, readUi, dc, AbsoluteFolder(folder));
+}
+
+std::string AbsoluteFolder(const std::string& folder) {
+    std::error_code ec;
+    fs::path p = fs::absolute(folder, ec);
+    if (ec) return folder;
+    p = p.lexically_normal();
+    if (!p.has_filename() && p.has_relative_path()) p = p.parent_path();
+    return p.string();
 }
 
 bool SectionFolderRead::AnyRefused() const {

@@ -13,6 +13,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <cstdlib>
+#include <optional>
 
 #include "app/colour_options.h"
 #include "app/data_plots.h"
@@ -30,18 +31,14 @@ namespace {
 
 struct DataPlotsWindowTest : MainWindowFixture {
     void SetUp() override {
-        oldDataHome = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
-        setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+        dataHome.emplace("XDG_DATA_HOME", data.path());
         options.lengthMm = 300;
         ASSERT_NO_FATAL_FAILURE(WriteSection());
         ASSERT_NO_FATAL_FAILURE(Reopen());
     }
     void TearDown() override {
         MainWindowFixture::TearDown();
-        if (oldDataHome.empty())
-            unsetenv("XDG_DATA_HOME");
-        else
-            setenv("XDG_DATA_HOME", oldDataHome.c_str(), 1);
+        dataHome.reset();
     }
     // A new model and window, as a new run of the program, with the section opened.
     void Reopen() {
@@ -70,7 +67,7 @@ struct DataPlotsWindowTest : MainWindowFixture {
     QAction* Action(int id) { return w->qtUi().ActionOf(id); }
 
     TempDir data;
-    std::string oldDataHome;
+    std::optional<ScopedEnv> dataHome;
     NoPrinters printers;
 };
 

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,8 +58,7 @@ bool HasTextElement(const QString& svg, const QString& text) {
 struct SaveImageTest : MainWindowFixture {
     void SetUp() override {
         // The session goes into the section folder; nothing into the user's data folder.
-        oldDataHome = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
-        setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+        dataHome.emplace("XDG_DATA_HOME", data.path());
         options.lengthMm = 200;
         ASSERT_NO_FATAL_FAILURE(WriteSection());
         ASSERT_NO_FATAL_FAILURE(MakeModel());
@@ -95,10 +95,7 @@ struct SaveImageTest : MainWindowFixture {
     }
     void TearDown() override {
         MainWindowFixture::TearDown();
-        if (oldDataHome.empty())
-            unsetenv("XDG_DATA_HOME");
-        else
-            setenv("XDG_DATA_HOME", oldDataHome.c_str(), 1);
+        dataHome.reset();
     }
 
     template <class D>
@@ -154,7 +151,7 @@ struct SaveImageTest : MainWindowFixture {
     }
 
     TempDir data, out, work;
-    std::string oldDataHome;
+    std::optional<ScopedEnv> dataHome;
     NoPrinters printers;
 };
 

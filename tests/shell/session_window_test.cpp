@@ -24,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -106,8 +107,7 @@ QImage ExportPageOf(const std::string& work, const std::string& folder, const st
 struct SessionWindowTest : MainWindowFixture {
     void SetUp() override {
         // Sessions of folders that cannot be written go here, never into the user's own data folder.
-        oldDataHome = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
-        setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+        dataHome.emplace("XDG_DATA_HOME", data.path());
         options.lengthMm = 300;
         ASSERT_NO_FATAL_FAILURE(WriteSection());
         ASSERT_NO_FATAL_FAILURE(Reopen());
@@ -115,10 +115,7 @@ struct SessionWindowTest : MainWindowFixture {
     void TearDown() override {
         otherWindow.reset();
         MainWindowFixture::TearDown();
-        if (oldDataHome.empty())
-            unsetenv("XDG_DATA_HOME");
-        else
-            setenv("XDG_DATA_HOME", oldDataHome.c_str(), 1);
+        dataHome.reset();
     }
 
     // A new model and window, as a new run of the program, with the section opened.
@@ -183,7 +180,7 @@ struct SessionWindowTest : MainWindowFixture {
     }
 
     TempDir data;
-    std::string oldDataHome;
+    std::optional<ScopedEnv> dataHome;
     NoPrinters printers;
     // A second window on the same section, answering through its own prompts.
     FakeUi otherUi;
