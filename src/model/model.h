@@ -531,6 +531,21 @@ struct PlotCurveStrokes {
     std::vector<PlotStroke> strokes;
 };
 
+// The page rows of the displayed data points as last computed (see
+// PlotPointRows) with all they follow from: the scale, the top of the span,
+// the area's top, each section's points shown, their offset on the axis and
+// their depths.
+struct PlotPointRowsKept {
+    bool valid = false;
+    double q = 0, top = 0;
+    int32_t y0 = 0;
+    int nParts = 0;
+    std::array<int32_t, kMaxSections> section{}, first{}, last{};
+    std::array<double, kMaxSections> axisOffset{};
+    std::vector<float> depths;
+    std::vector<int32_t> rows;
+};
+
 struct Model {
     Model();
     Model(const Model&) = delete;
@@ -554,6 +569,7 @@ struct Model {
     HeapArray<uint8_t> pReadBuffer;       // a file's head, or the whole file, for the readers; reused
     // Kept by the plot drawing between paints (render/plots.cpp).
     std::array<PlotCurveStrokes, kMaxPlots> plotCurves;
+    PlotPointRowsKept plotRows;
     // The full folder of the last image read; szLastFolder keeps the copy
     // cut to what defaults.def stores. See DetailsFolder.
     std::string sLastImageFolder;

@@ -432,9 +432,14 @@ std::vector<int32_t> PlotPointRows(const Model& m, int32_t y0, int32_t h) {
     if (d.fDisplaySpan == 0) return rows;
     const double q = double(h) / d.fDisplaySpan;
     const double top = d.bExpanded ? d.fExpandTop : 0.0;
-    for (const PlotSectionPoints& part : PlottedSections(m)) {
+    const std::vector<PlotSectionPoints> parts = PlottedSections(m);
+    std::size_t count = 0;
+    for (const PlotSectionPoints& part : parts) count += std::size_t(part.last - part.first);
+    rows.resize(count);
+    int32_t* out = rows.data();
+    for (const PlotSectionPoints& part : parts) {
         const CoreSection& cs = m.pSectionStore[part.section];
-        for (int k = part.first; k < part.last; ++k) rows.push_back(PointRow(part, cs, k, top, q, y0));
+        for (int k = part.first; k < part.last; ++k) *out++ = PointRow(part, cs, k, top, q, y0);
     }
     return rows;
 }
@@ -577,6 +582,58 @@ const std::vector<PlotStroke>& CurveStrokes(Model& m, int p, int32_t x,
 }
 
 }  // namespace
+
+const std::vector<int32_t>& KeptPlotPointRows(Model& m, int32_t y0, int32_t h) {
+    const DisplayState& d = m.display;
+    PlotPointRowsKept& kept = m.plotRows;
+    if (d.fDisplaySpan == 0) {
+        kept.valid = false;
+        kept.rows.clear();
+        return kept.rows;
+    }
+    const double q = double(h) / d.fDisplaySpan;
+    const double top = d.bExpanded ? d.fExpandTop : 0.0;
+    const std::vector<PlotSectionPoints> parts = PlottedSections(m);
+    const int nParts = int(std::min(parts.size(), std::size_t(kMaxSections)));
+    // Doubles and depths compare bit for bit: equal bits give equal rows.
+    const auto sameBits = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    bool same = kept.valid && sameBits(kept.q, q) && sameBits(kept.top, top) && kept.y0 == y0 &&
+                kept.nParts == nParts && parts.size() == std::size_t(nParts);
+    std::size_t count = 0;
+    for (int i = 0; same && i < nParts; ++i) {
+        const PlotSectionPoints& part = parts[std::size_t(i)];
+        same = kept.section[std::size_t(i)] == part.section && kept.first[std::size_t(i)] == part.first &&
+               kept.last[std::size_t(i)] == part.last &&
+               sameBits(kept.axisOffset[std::size_t(i)], part.axisOffset);
+        if (same && part.last > part.first) {
+            const std::size_t n = std::size_t(part.last - part.first);
+            same = count + n <= kept.depths.size() &&
+                   std::memcmp(kept.depths.data() + count,
+                               m.pSectionStore[part.section].fPointDepth.data() + part.first,
+                               n * sizeof(float)) == 0;
+            count += n;
+        }
+    }
+    if (same && count == kept.depths.size()) return kept.rows;
+
+    kept.valid = parts.size() == std::size_t(nParts);
+    kept.q = q;
+    kept.top = top;
+    kept.y0 = y0;
+    kept.nParts = nParts;
+    kept.depths.clear();
+    for (int i = 0; i < nParts; ++i) {
+        const PlotSectionPoints& part = parts[std::size_t(i)];
+        kept.section[std::size_t(i)] = part.section;
+        kept.first[std::size_t(i)] = part.first;
+        kept.last[std::size_t(i)] = part.last;
+        kept.axisOffset[std::size_t(i)] = part.axisOffset;
+        const float* depth = m.pSectionStore[part.section].fPointDepth.data();
+        kept.depths.insert(kept.depths.end(), depth + part.first, depth + std::max(part.first, part.last));
+    }
+    kept.rows = PlotPointRows(m, y0, h);
+    return kept.rows;
+}
 
 void DrawPlot(Model& m, DeviceContext& dc, const PageRender& r, int p, int32_t x, int32_t y0, int32_t h) {
     const DisplayState& d = m.display;

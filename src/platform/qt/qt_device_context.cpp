@@ -139,6 +139,30 @@ void ForEachSlantedRun(int32_t x0, int32_t y0, int32_t x1, int32_t y1, Run run) 
     }
 }
 
+// The pixels of a 32-bit image, written in place: no detach, since the
+// painter draws into this same buffer.
+struct PixelRows {
+    explicit PixelRows(const QImage& image)
+        : bits(const_cast<uchar*>(image.constBits())),
+          bpl(image.bytesPerLine()),
+          width(image.width()),
+          height(image.height()) {}
+    // Writes the pixels left..right x top..bottom (inclusive) that lie inside the image.
+    void Fill(int left, int top, int right, int bottom, uint32_t argb) const {
+        left = std::max(left, 0);
+        top = std::max(top, 0);
+        right = std::min(right, width - 1);
+        bottom = std::min(bottom, height - 1);
+        for (int y = top; y <= bottom && left <= right; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(bits + qsizetype(y) * bpl);
+            std::fill(row + left, row + right + 1, argb);
+        }
+    }
+    uchar* bits;
+    qsizetype bpl;
+    int width, height;
+};
+
 }  // namespace
 
 QString StandInFace(std::string_view face) {
@@ -404,21 +428,6 @@ bool QtDeviceContext::PlainImage(QPoint& shift, bool& whole) const {
     return true;
 }
 
-void QtDeviceContext::WriteRun(int left, int top, int right, int bottom, uint32_t argb) {
-    left = std::max(left, 0);
-    top = std::max(top, 0);
-    right = std::min(right, image_->width() - 1);
-    bottom = std::min(bottom, image_->height() - 1);
-    if (left > right || top > bottom) return;
-    // No detach: the painter draws into this same buffer.
-    const qsizetype bpl = image_->bytesPerLine();
-    uchar* bits = const_cast<uchar*>(image_->constBits());
-    for (int y = top; y <= bottom; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(bits + qsizetype(y) * bpl);
-        std::fill(row + left, row + right + 1, argb);
-    }
-}
-
 void QtDeviceContext::FillLineRun(const QRect& r, const QColor& colour) {
     QPoint shift;
     bool whole = false;
@@ -427,7 +436,7 @@ void QtDeviceContext::FillLineRun(const QRect& r, const QColor& colour) {
         return;
     }
     const QRect target = r.translated(shift);
-    WriteRun(target.left(), target.top(), target.right(), target.bottom(), colour.rgba());
+    PixelRows(*image_).Fill(target.left(), target.top(), target.right(), target.bottom(), colour.rgba());
 }
 
 void QtDeviceContext::SetPixel(int32_t x, int32_t y, uint32_t colour) {
@@ -441,6 +450,7 @@ void QtDeviceContext::DrawStrokes(const PlotStroke* strokes, std::size_t count, 
     QPoint shift;
     bool whole = false;
     const bool plain = PlainImage(shift, whole);
+    const PixelRows rows = plain ? PixelRows(*image_) : PixelRows(QImage());
     // A pixel goes straight in where the painter's fill of it would land on
     // exactly that pixel in that colour.
     const bool pixelsDirect = plain && whole && painter_->opacity() == 1.0;
@@ -451,7 +461,7 @@ void QtDeviceContext::DrawStrokes(const PlotStroke* strokes, std::size_t count, 
         const PlotStroke& s = strokes[i];
         if (s.pixel) {
             if (pixelsDirect)
-                WriteRun(s.x0 + shift.x(), s.y0 + shift.y(), s.x0 + shift.x(), s.y0 + shift.y(), pixelArgb);
+                rows.Fill(s.x0 + shift.x(), s.y0 + shift.y(), s.x0 + shift.x(), s.y0 + shift.y(), pixelArgb);
             else
                 SetPixel(s.x0, s.y0, colour);
             continue;
@@ -475,12 +485,12 @@ void QtDeviceContext::DrawStrokes(const PlotStroke* strokes, std::size_t count, 
             // The start pixel up to the one before the end.
             const int32_t sx = (dx > 0) - (dx < 0), sy = (dy > 0) - (dy < 0);
             const int32_t ex = s.x1 - sx, ey = s.y1 - sy;
-            WriteRun(std::min(s.x0, ex) + shift.x(), std::min(s.y0, ey) + shift.y(),
-                     std::max(s.x0, ex) + shift.x(), std::max(s.y0, ey) + shift.y(), lineArgb);
+            rows.Fill(std::min(s.x0, ex) + shift.x(), std::min(s.y0, ey) + shift.y(),
+                      std::max(s.x0, ex) + shift.x(), std::max(s.y0, ey) + shift.y(), lineArgb);
             continue;
         }
-        ForEachSlantedRun(s.x0, s.y0, s.x1, s.y1, [this, shift, lineArgb](int l, int t, int r, int b) {
-            WriteRun(l + shift.x(), t + shift.y(), r + shift.x(), b + shift.y(), lineArgb);
+        ForEachSlantedRun(s.x0, s.y0, s.x1, s.y1, [&rows, shift, lineArgb](int l, int t, int r, int b) {
+            rows.Fill(l + shift.x(), t + shift.y(), r + shift.x(), b + shift.y(), lineArgb);
         });
     }
 }

@@ -82,9 +82,6 @@ private:
     // other than SourceOver; `shift` takes page to image pixels (cut to whole
     // pixels; `whole` when the translation was whole pixels already).
     bool PlainImage(QPoint& shift, bool& whole) const;
-    // Writes the image pixels left..right x top..bottom (inclusive, image
-    // coordinates) that lie inside it.
-    void WriteRun(int left, int top, int right, int bottom, uint32_t argb);
     void ApplyFont();
     void DrawImage(const QRect& dst, const QImage& image, QRect src, uint32_t rop);
     void ComposeOnDevice(const QRect& dst, const QImage& image, const QRect& src, uint32_t rop);
