@@ -13,6 +13,7 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "model/text_encoding.h"
 
@@ -507,6 +508,44 @@ struct ElementTable {
 
 // Everything the program knows. Not copyable: the current-section pointers
 // point into it.
+// One stroke of a plot curve in page pixels: the line MoveTo(x0, y0),
+// LineTo(x1, y1), or when `pixel` the one pixel at x0, y0.
+struct PlotStroke {
+    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool pixel = false;
+};
+
+// The strokes of a plot's curve as last drawn, with all they follow from:
+// the mode, the column's left edge, the table slots of each section's points
+// shown, those points' page rows and offsets. A paint that finds all of them
+// unchanged draws the strokes again instead of walking the points.
+struct PlotCurveStrokes {
+    bool valid = false;
+    bool polyline = false;
+    int32_t x = 0;
+    int nParts = 0;
+    std::array<int32_t, kMaxSections> partSlot{};   // the first point's slot in the offset table
+    std::array<int32_t, kMaxSections> partCount{};  // the points shown
+    std::vector<int32_t> rows;
+    std::vector<int16_t> offsets;
+    std::vector<PlotStroke> strokes;
+};
+
+// The page rows of the displayed data points as last computed (see
+// PlotPointRows) with all they follow from: the scale, the top of the span,
+// the area's top, each section's points shown, their offset on the axis and
+// their depths.
+struct PlotPointRowsKept {
+    bool valid = false;
+    double q = 0, top = 0;
+    int32_t y0 = 0;
+    int nParts = 0;
+    std::array<int32_t, kMaxSections> section{}, first{}, last{};
+    std::array<double, kMaxSections> axisOffset{};
+    std::vector<float> depths;
+    std::vector<int32_t> rows;
+};
+
 struct Model {
     Model();
     Model(const Model&) = delete;
@@ -528,6 +567,9 @@ struct Model {
     HeapArray<int16_t> pWorkBuffer5M;     // plot offset table
     HeapArray<uint32_t> pWorkBuffer256K;  // histogram counters, one per sample value
     HeapArray<uint8_t> pReadBuffer;       // a file's head, or the whole file, for the readers; reused
+    // Kept by the plot drawing between paints (render/plots.cpp).
+    std::array<PlotCurveStrokes, kMaxPlots> plotCurves;
+    PlotPointRowsKept plotRows;
     // The full folder of the last image read; szLastFolder keeps the copy
     // cut to what defaults.def stores. See DetailsFolder.
     std::string sLastImageFolder;

@@ -22,3 +22,15 @@ FontSpec MakePointFont(std::string_view face, int points, int weight, int dpiY) 
     f.weight = weight;
     return f;
 }
+
+void DeviceContext::DrawStrokes(const PlotStroke* strokes, std::size_t count, uint32_t colour) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const PlotStroke& s = strokes[i];
+        if (s.pixel) {
+            SetPixel(s.x0, s.y0, colour);
+        } else {
+            MoveTo(s.x0, s.y0);
+            LineTo(s.x1, s.y1);
+        }
+    }
+}

@@ -4,6 +4,7 @@
 // with Qt onto images, printers and PDF pages; tests use a recording fake.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -127,6 +128,10 @@ public:
     virtual void MoveTo(int32_t x, int32_t y) = 0;
     virtual void LineTo(int32_t x, int32_t y) = 0;
     virtual void SetPixel(int32_t x, int32_t y, uint32_t colour) = 0;
+    // The strokes in order, each MoveTo(x0, y0) then LineTo(x1, y1), or
+    // SetPixel(x0, y0, colour) for a pixel. A target may draw them its own
+    // way when every pixel and the current position come out the same.
+    virtual void DrawStrokes(const PlotStroke* strokes, std::size_t count, uint32_t colour);
 
     // Stretches the source rectangle (sx, sy, sw, sh; rows from the top) into
     // (x, y, w, h) with SRCCOPY, SRCPAINT or SRCAND, nearest-pixel sampling.

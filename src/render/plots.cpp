@@ -432,11 +432,207 @@ std::vector<int32_t> PlotPointRows(const Model& m, int32_t y0, int32_t h) {
     if (d.fDisplaySpan == 0) return rows;
     const double q = double(h) / d.fDisplaySpan;
     const double top = d.bExpanded ? d.fExpandTop : 0.0;
-    for (const PlotSectionPoints& part : PlottedSections(m)) {
+    const std::vector<PlotSectionPoints> parts = PlottedSections(m);
+    std::size_t count = 0;
+    for (const PlotSectionPoints& part : parts) count += std::size_t(part.last - part.first);
+    rows.resize(count);
+    int32_t* out = rows.data();
+    for (const PlotSectionPoints& part : parts) {
         const CoreSection& cs = m.pSectionStore[part.section];
-        for (int k = part.first; k < part.last; ++k) rows.push_back(PointRow(part, cs, k, top, q, y0));
+        for (int k = part.first; k < part.last; ++k) *out++ = PointRow(part, cs, k, top, q, y0);
     }
     return rows;
+}
+
+namespace {
+
+// Turns a curve's points into its strokes, section by section. Points that
+// fall on the row of the one before draw one span. The segments of a
+// polyline along a row cover its lowest to its highest x: each holds its
+// start and leaves out its end, which the next segment starts from. Only the
+// last point of the run may be left out, when it alone is an end of the span
+// and no segment follows it.
+class CurveStrokeBuilder {
+public:
+    explicit CurveStrokeBuilder(PlotCurveStrokes& c) : c_(c), out_(c.strokes) {}
+
+    void Build() {
+        out_.clear();
+        const std::size_t total = std::min(c_.rows.size(), c_.offsets.size());
+        std::size_t i = 0;
+        for (int part = 0; part < c_.nParts; ++part) {
+            // Each section's curve starts afresh: a gap between sections stays open.
+            EndRun(false);
+            px_ = -1;
+            const std::size_t end =
+                std::min(total, i + std::size_t(std::max(c_.partCount[std::size_t(part)], 0)));
+            for (; i < end; ++i) Point(i);
+        }
+        EndRun(false);
+    }
+
+private:
+    void Point(std::size_t i) {
+        const int32_t y = c_.rows[i];
+        const int16_t o = c_.offsets[i];
+        if (o == kNoPlotPoint) {
+            EndRun(false);
+            px_ = -1;  // the curve breaks: the next point starts it again
+            return;
+        }
+        const int32_t xp = c_.x + o;
+        if (c_.polyline && px_ >= 0 && y == py_) {
+            if (!run_) {
+                run_ = true;
+                runFrom_ = i - 1;
+                runLo_ = runHi_ = px_;
+            }
+            runLo_ = std::min(runLo_, xp);
+            runHi_ = std::max(runHi_, xp);
+            runTo_ = i;
+            px_ = xp;
+            return;
+        }
+        EndRun(true);
+        // Points on one pixel set it once.
+        if (!c_.polyline && px_ == xp && py_ == y) return;
+        if (c_.polyline && px_ >= 0)
+            Line(px_, py_, xp, y);
+        else
+            out_.push_back(PlotStroke{xp, y, xp, y, true});
+        px_ = xp;
+        py_ = y;
+    }
+
+    void EndRun(bool followed) {
+        if (!run_) return;
+        run_ = false;
+        bool lastAlone = false;
+        if (!followed && runHi_ > runLo_ && (px_ == runHi_ || px_ == runLo_)) {
+            int same = 0;
+            for (std::size_t j = runFrom_; j <= runTo_; ++j) same += c_.x + c_.offsets[j] == px_;
+            lastAlone = same == 1;
+        }
+        if (lastAlone)
+            Line(px_ == runHi_ ? runLo_ : runHi_, py_, px_, py_);
+        else
+            Line(runLo_, py_, runHi_ + 1, py_);
+    }
+
+    void Line(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+        out_.push_back(PlotStroke{x0, y0, x1, y1, false});
+    }
+
+    PlotCurveStrokes& c_;
+    std::vector<PlotStroke>& out_;
+    int32_t px_ = -1, py_ = 0;
+    bool run_ = false;
+    std::size_t runFrom_ = 0, runTo_ = 0;  // the points of the run, the entering one included
+    int32_t runLo_ = 0, runHi_ = 0;
+};
+
+// True when plot p's offsets of the points shown are those the strokes were made from.
+bool SameOffsets(const Model& m, int p, const PlotCurveStrokes& c) {
+    const int16_t* table = m.pWorkBuffer5M.data() + p;
+    const int16_t* kept = c.offsets.data();
+    for (int part = 0; part < c.nParts; ++part) {
+        const int16_t* t = table + std::size_t(kMaxPlots) * std::size_t(c.partSlot[std::size_t(part)]);
+        const int n = c.partCount[std::size_t(part)];
+        int diff = 0;
+        for (int k = 0; k < n; ++k) diff |= t[std::size_t(kMaxPlots) * std::size_t(k)] ^ kept[k];
+        if (diff != 0) return false;
+        kept += n;
+    }
+    return true;
+}
+
+// Plot p's strokes for the points `parts` shows at `rows`, made again only
+// when what they follow from changed since the last paint.
+const std::vector<PlotStroke>& CurveStrokes(Model& m, int p, int32_t x,
+                                            const std::vector<PlotSectionPoints>& parts,
+                                            const std::vector<int32_t>& rows) {
+    PlotCurveStrokes& c = m.plotCurves[std::size_t(p)];
+    const bool polyline = m.defaults.bDisplayRadiographData != 0;
+    const int nParts = int(std::min(parts.size(), std::size_t(kMaxSections)));
+    bool same = c.valid && c.polyline == polyline && c.x == x && c.nParts == nParts;
+    for (int i = 0; same && i < nParts; ++i) {
+        const PlotSectionPoints& part = parts[std::size_t(i)];
+        same = c.partSlot[std::size_t(i)] == part.g0 + part.first &&
+               c.partCount[std::size_t(i)] == part.last - part.first;
+    }
+    same = same && c.rows == rows && SameOffsets(m, p, c);
+    if (same) return c.strokes;
+
+    c.valid = true;
+    c.polyline = polyline;
+    c.x = x;
+    c.nParts = nParts;
+    c.offsets.clear();
+    const int16_t* table = m.pWorkBuffer5M.data() + p;
+    for (int i = 0; i < nParts; ++i) {
+        const PlotSectionPoints& part = parts[std::size_t(i)];
+        c.partSlot[std::size_t(i)] = part.g0 + part.first;
+        c.partCount[std::size_t(i)] = part.last - part.first;
+        for (int k = part.first; k < part.last; ++k)
+            c.offsets.push_back(table[std::size_t(kMaxPlots) * std::size_t(part.g0 + k)]);
+    }
+    c.rows = rows;
+    CurveStrokeBuilder(c).Build();
+    return c.strokes;
+}
+
+}  // namespace
+
+const std::vector<int32_t>& KeptPlotPointRows(Model& m, int32_t y0, int32_t h) {
+    const DisplayState& d = m.display;
+    PlotPointRowsKept& kept = m.plotRows;
+    if (d.fDisplaySpan == 0) {
+        kept.valid = false;
+        kept.rows.clear();
+        return kept.rows;
+    }
+    const double q = double(h) / d.fDisplaySpan;
+    const double top = d.bExpanded ? d.fExpandTop : 0.0;
+    const std::vector<PlotSectionPoints> parts = PlottedSections(m);
+    const int nParts = int(std::min(parts.size(), std::size_t(kMaxSections)));
+    // Doubles and depths compare bit for bit: equal bits give equal rows.
+    const auto sameBits = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    bool same = kept.valid && sameBits(kept.q, q) && sameBits(kept.top, top) && kept.y0 == y0 &&
+                kept.nParts == nParts && parts.size() == std::size_t(nParts);
+    std::size_t count = 0;
+    for (int i = 0; same && i < nParts; ++i) {
+        const PlotSectionPoints& part = parts[std::size_t(i)];
+        same = kept.section[std::size_t(i)] == part.section && kept.first[std::size_t(i)] == part.first &&
+               kept.last[std::size_t(i)] == part.last &&
+               sameBits(kept.axisOffset[std::size_t(i)], part.axisOffset);
+        if (same && part.last > part.first) {
+            const std::size_t n = std::size_t(part.last - part.first);
+            same = count + n <= kept.depths.size() &&
+                   std::memcmp(kept.depths.data() + count,
+                               m.pSectionStore[part.section].fPointDepth.data() + part.first,
+                               n * sizeof(float)) == 0;
+            count += n;
+        }
+    }
+    if (same && count == kept.depths.size()) return kept.rows;
+
+    kept.valid = parts.size() == std::size_t(nParts);
+    kept.q = q;
+    kept.top = top;
+    kept.y0 = y0;
+    kept.nParts = nParts;
+    kept.depths.clear();
+    for (int i = 0; i < nParts; ++i) {
+        const PlotSectionPoints& part = parts[std::size_t(i)];
+        kept.section[std::size_t(i)] = part.section;
+        kept.first[std::size_t(i)] = part.first;
+        kept.last[std::size_t(i)] = part.last;
+        kept.axisOffset[std::size_t(i)] = part.axisOffset;
+        const float* depth = m.pSectionStore[part.section].fPointDepth.data();
+        kept.depths.insert(kept.depths.end(), depth + part.first, depth + std::max(part.first, part.last));
+    }
+    kept.rows = PlotPointRows(m, y0, h);
+    return kept.rows;
 }
 
 void DrawPlot(Model& m, DeviceContext& dc, const PageRender& r, int p, int32_t x, int32_t y0, int32_t h) {
@@ -448,35 +644,6 @@ void DrawPlot(Model& m, DeviceContext& dc, const PageRender& r, int p, int32_t x
     const double top = d.bExpanded ? d.fExpandTop : 0.0;
 
     const PenSpec oldPen = dc.SelectPen({PS_SOLID, 0, m.defaults.crPlot[std::size_t(p)]});
-    int32_t px = -1, py = 0;
-    // Points that fall on the row of the one before draw one span. The
-    // segments of a polyline along a row cover its lowest to its highest x:
-    // each holds its start and leaves out its end, which the next segment
-    // starts from. Only the last point of the run may be left out, when it
-    // alone is an end of the span and no segment follows it.
-    const bool polyline = m.defaults.bDisplayRadiographData != 0;
-    const int16_t* offsets = m.pWorkBuffer5M.data() + p;
-    auto offsetAt = [offsets](int k) { return offsets[std::size_t(kMaxPlots) * std::size_t(k)]; };
-    bool run = false;
-    int runFrom = 0, runTo = 0;  // the points of the run, the entering one included
-    int32_t runLo = 0, runHi = 0;
-    auto endRun = [&](bool followed) {
-        if (!run) return;
-        run = false;
-        bool lastAlone = false;
-        if (!followed && runHi > runLo && (px == runHi || px == runLo)) {
-            int same = 0;
-            for (int j = runFrom; j <= runTo; ++j) same += x + offsetAt(j) == px;
-            lastAlone = same == 1;
-        }
-        if (lastAlone) {
-            dc.MoveTo(px == runHi ? runLo : runHi, py);
-            dc.LineTo(px, py);
-        } else {
-            dc.MoveTo(runLo, py);
-            dc.LineTo(runHi + 1, py);
-        }
-    };
     const std::vector<PlotSectionPoints> parts = PlottedSections(m);
     std::size_t count = 0;
     for (const PlotSectionPoints& part : parts) count += std::size_t(part.last - part.first);
@@ -492,42 +659,8 @@ void DrawPlot(Model& m, DeviceContext& dc, const PageRender& r, int p, int32_t x
     // The rows the page computed for every column, or this column's own.
     const std::vector<int32_t> ownRows = rowsGiven ? std::vector<int32_t>() : PlotPointRows(m, y0, h);
     const std::vector<int32_t>& rows = rowsGiven ? r.plotRows : ownRows;
-    std::size_t i = 0;
-    for (const PlotSectionPoints& part : parts) {
-        // Each section's curve starts afresh: a gap between sections stays open.
-        endRun(false);
-        px = -1;
-        for (int k = part.first; k < part.last && i < rows.size(); ++k, ++i) {
-            const int j = part.g0 + k;
-            const int32_t y = rows[i];
-            const int16_t o = offsetAt(j);
-            if (o == kNoPlotPoint) {
-                endRun(false);
-                px = -1;  // the curve breaks: the next point starts it again
-                continue;
-            }
-            const int32_t xp = x + o;
-            if (polyline && px >= 0 && y == py) {
-                if (!run) {
-                    run = true;
-                    runFrom = j - 1;
-                    runLo = runHi = px;
-                }
-                runLo = std::min(runLo, xp);
-                runHi = std::max(runHi, xp);
-                runTo = j;
-                px = xp;
-                continue;
-            }
-            endRun(true);
-            // Points on one pixel set it once.
-            if (!polyline && px == xp && py == y) continue;
-            DrawPlotPoint(m, dc, xp, y, px, py, p);
-            px = xp;
-            py = y;
-        }
-    }
-    endRun(false);
+    const std::vector<PlotStroke>& strokes = CurveStrokes(m, p, x, parts, rows);
+    dc.DrawStrokes(strokes.data(), strokes.size(), m.defaults.crPlot[std::size_t(p)]);
     DrawValueScale(m, dc, lo, hi, d.nPlotWidth / (hi - lo), x, y0);
 
     const int mode = m.defaults.nPlotMode[std::size_t(p)];

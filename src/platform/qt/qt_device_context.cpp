@@ -95,6 +95,74 @@ QPainter::CompositionMode ModeOf(uint32_t rop) {
     return QPainter::CompositionMode_SourceOver;
 }
 
+// Calls run(left, top, right, bottom) for each run of pixels of the
+// one-pixel line from (x0, y0) up to, not including, (x1, y1) that is
+// neither horizontal nor vertical: stepping along the longer axis, the
+// pixels in a row along that axis form one run.
+template <class Run>
+void ForEachSlantedRun(int32_t x0, int32_t y0, int32_t x1, int32_t y1, Run run) {
+    const int64_t dx = int64_t(x1) - x0, dy = int64_t(y1) - y0;
+    const int64_t sx = (dx > 0) - (dx < 0), sy = (dy > 0) - (dy < 0);
+    const int64_t ax = std::abs(dx), ay = std::abs(dy);
+    const int64_t n = std::max(ax, ay);
+    const bool alongX = ax >= ay;
+    int64_t px = x0, py = y0, err = 0;
+    int64_t runX = px, runY = py, runLength = 0;
+    for (int64_t k = 0; k < n; ++k) {
+        if (runLength == 0) runX = px, runY = py;
+        ++runLength;
+        bool step = false;
+        if (alongX) {
+            px += sx;
+            err += 2 * ay;
+            if (err >= ax) {
+                py += sy;
+                err -= 2 * ax;
+                step = true;
+            }
+        } else {
+            py += sy;
+            err += 2 * ax;
+            if (err >= ay) {
+                px += sx;
+                err -= 2 * ay;
+                step = true;
+            }
+        }
+        if (step || k + 1 == n) {
+            const int64_t ex = alongX ? runX + (runLength - 1) * sx : runX;
+            const int64_t ey = alongX ? runY : runY + (runLength - 1) * sy;
+            run(int(std::min(runX, ex)), int(std::min(runY, ey)), int(std::max(runX, ex)),
+                int(std::max(runY, ey)));
+            runLength = 0;
+        }
+    }
+}
+
+// The pixels of a 32-bit image, written in place: no detach, since the
+// painter draws into this same buffer.
+struct PixelRows {
+    explicit PixelRows(const QImage& image)
+        : bits(const_cast<uchar*>(image.constBits())),
+          bpl(image.bytesPerLine()),
+          width(image.width()),
+          height(image.height()) {}
+    // Writes the pixels left..right x top..bottom (inclusive) that lie inside the image.
+    void Fill(int left, int top, int right, int bottom, uint32_t argb) const {
+        left = std::max(left, 0);
+        top = std::max(top, 0);
+        right = std::min(right, width - 1);
+        bottom = std::min(bottom, height - 1);
+        for (int y = top; y <= bottom && left <= right; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(bits + qsizetype(y) * bpl);
+            std::fill(row + left, row + right + 1, argb);
+        }
+    }
+    uchar* bits;
+    qsizetype bpl;
+    int width, height;
+};
+
 }  // namespace
 
 QString StandInFace(std::string_view face) {
@@ -335,78 +403,96 @@ void QtDeviceContext::LineTo(int32_t x, int32_t y) {
         painter_->drawLine(QPointF(x0 + half_, y0 + half_), QPointF(x + half_, y + half_));
         return;
     }
-    // Slanted one-pixel lines on an image: the pixels of the line from its
-    // start up to, not including, its end, stepping along the longer axis.
-    // Pixels in a row along that axis are filled as one run.
-    const int64_t ax = std::abs(int64_t(dx)), ay = std::abs(int64_t(dy));
-    const int64_t n = std::max(ax, ay);
-    const bool alongX = ax >= ay;
-    int64_t px = x0, py = y0, err = 0;
-    int64_t runX = px, runY = py, runLength = 0;
-    auto flush = [&] {
-        if (runLength == 0) return;
-        const int64_t ex = alongX ? runX + (runLength - 1) * sx : runX;
-        const int64_t ey = alongX ? runY : runY + (runLength - 1) * sy;
-        FillLineRun(QRect(QPoint(int(std::min(runX, ex)), int(std::min(runY, ey))),
-                          QPoint(int(std::max(runX, ex)), int(std::max(runY, ey)))),
-                    lineColour_);
-        runLength = 0;
-    };
-    for (int64_t k = 0; k < n; ++k) {
-        if (runLength == 0) runX = px, runY = py;
-        ++runLength;
-        if (alongX) {
-            px += sx;
-            err += 2 * ay;
-            if (err >= ax) {
-                py += sy;
-                err -= 2 * ax;
-                flush();
-            }
-        } else {
-            py += sy;
-            err += 2 * ax;
-            if (err >= ay) {
-                px += sx;
-                err -= 2 * ay;
-                flush();
-            }
-        }
-    }
-    flush();
+    // Slanted one-pixel lines on an image.
+    ForEachSlantedRun(x0, y0, x, y, [this](int l, int t, int r, int b) {
+        FillLineRun(QRect(QPoint(l, t), QPoint(r, b)), lineColour_);
+    });
 }
 
-void QtDeviceContext::FillLineRun(const QRect& r, const QColor& colour) {
+bool QtDeviceContext::PlainImage(QPoint& shift, bool& whole) const {
     // The pixels of a one-pixel line in a 32-bit image without clipping or
     // scaling are written as they are: the painter would write the same
     // opaque colour, at many times the cost for the short runs of a curve.
     const QImage::Format f = image_ ? image_->format() : QImage::Format_Invalid;
-    const bool plain = image_ && colour.alpha() == 255 &&
+    const bool plain = image_ &&
                        (f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 ||
                         f == QImage::Format_ARGB32_Premultiplied) &&
                        image_->devicePixelRatio() == 1.0 && !painter_->hasClipping() &&
                        painter_->compositionMode() == QPainter::CompositionMode_SourceOver &&
                        painter_->worldTransform().type() <= QTransform::TxTranslate &&
                        painter_->deviceTransform().type() <= QTransform::TxTranslate;
-    if (!plain) {
+    if (!plain) return false;
+    const QTransform& t = painter_->deviceTransform();
+    shift = QPoint(int(t.dx()), int(t.dy()));
+    whole = t.dx() == shift.x() && t.dy() == shift.y();
+    return true;
+}
+
+void QtDeviceContext::FillLineRun(const QRect& r, const QColor& colour) {
+    QPoint shift;
+    bool whole = false;
+    if (colour.alpha() != 255 || !PlainImage(shift, whole)) {
         painter_->fillRect(r, colour);
         return;
     }
-    const QTransform& t = painter_->deviceTransform();
-    const QRect target = r.translated(int(t.dx()), int(t.dy())).intersected(image_->rect());
-    if (target.isEmpty()) return;
-    const uint32_t argb = colour.rgba();
-    // No detach: the painter draws into this same buffer.
-    const int bpl = int(image_->bytesPerLine());
-    uchar* bits = const_cast<uchar*>(image_->constBits());
-    for (int y = target.top(); y <= target.bottom(); ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(bits + std::ptrdiff_t(y) * bpl);
-        std::fill(row + target.left(), row + target.right() + 1, argb);
-    }
+    const QRect target = r.translated(shift);
+    PixelRows(*image_).Fill(target.left(), target.top(), target.right(), target.bottom(), colour.rgba());
 }
 
 void QtDeviceContext::SetPixel(int32_t x, int32_t y, uint32_t colour) {
     painter_->fillRect(QRect(x, y, 1, 1), ToQColor(colour));
+}
+
+void QtDeviceContext::DrawStrokes(const PlotStroke* strokes, std::size_t count, uint32_t colour) {
+    // What LineTo and SetPixel would do stroke by stroke, with the state of
+    // the painter looked up once: on a plain image (see PlainImage) the runs
+    // of the lines and the pixels are written straight into it.
+    QPoint shift;
+    bool whole = false;
+    const bool plain = PlainImage(shift, whole);
+    const PixelRows rows = plain ? PixelRows(*image_) : PixelRows(QImage());
+    // A pixel goes straight in where the painter's fill of it would land on
+    // exactly that pixel in that colour.
+    const bool pixelsDirect = plain && whole && painter_->opacity() == 1.0;
+    const uint32_t pixelArgb = ToQColor(colour).rgba();
+    bool linesChecked = false, linesDirect = false;
+    uint32_t lineArgb = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const PlotStroke& s = strokes[i];
+        if (s.pixel) {
+            if (pixelsDirect)
+                rows.Fill(s.x0 + shift.x(), s.y0 + shift.y(), s.x0 + shift.x(), s.y0 + shift.y(), pixelArgb);
+            else
+                SetPixel(s.x0, s.y0, colour);
+            continue;
+        }
+        if (!linesChecked && (s.x1 != s.x0 || s.y1 != s.y0)) {
+            if (penDirty_) ApplyLinePen();
+            linesDirect = plain && pen_.width <= 1 && pen_.style == PS_SOLID && lineDashes_.isEmpty() &&
+                          lineColour_.alpha() == 255;
+            lineArgb = lineColour_.rgba();
+            linesChecked = true;
+        }
+        if (!linesDirect) {
+            MoveTo(s.x0, s.y0);
+            LineTo(s.x1, s.y1);
+            continue;
+        }
+        current_ = {s.x1, s.y1};
+        const int32_t dx = s.x1 - s.x0, dy = s.y1 - s.y0;
+        if (dx == 0 && dy == 0) continue;
+        if (dx == 0 || dy == 0) {
+            // The start pixel up to the one before the end.
+            const int32_t sx = (dx > 0) - (dx < 0), sy = (dy > 0) - (dy < 0);
+            const int32_t ex = s.x1 - sx, ey = s.y1 - sy;
+            rows.Fill(std::min(s.x0, ex) + shift.x(), std::min(s.y0, ey) + shift.y(),
+                      std::max(s.x0, ex) + shift.x(), std::max(s.y0, ey) + shift.y(), lineArgb);
+            continue;
+        }
+        ForEachSlantedRun(s.x0, s.y0, s.x1, s.y1, [&rows, shift, lineArgb](int l, int t, int r, int b) {
+            rows.Fill(l + shift.x(), t + shift.y(), r + shift.x(), b + shift.y(), lineArgb);
+        });
+    }
 }
 
 void QtDeviceContext::ComposeOnDevice(const QRect& dst, const QImage& image, const QRect& src, uint32_t rop) {

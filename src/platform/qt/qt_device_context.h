@@ -48,6 +48,7 @@ public:
     void MoveTo(int32_t x, int32_t y) override;
     void LineTo(int32_t x, int32_t y) override;
     void SetPixel(int32_t x, int32_t y, uint32_t colour) override;
+    void DrawStrokes(const PlotStroke* strokes, std::size_t count, uint32_t colour) override;
     void StretchBlt(int32_t x, int32_t y, int32_t w, int32_t h, const DisplayBitmap& src, int32_t sx,
                     int32_t sy, int32_t sw, int32_t sh, uint32_t rop) override;
     void StretchDIBits(int32_t x, int32_t y, int32_t w, int32_t h, const DibView& src, int32_t sx, int32_t sy,
@@ -76,6 +77,11 @@ private:
     void ApplyLinePen();
     // Fills the pixels of a run of a one-pixel line.
     void FillLineRun(const QRect& r, const QColor& colour);
+    // True when pixels may be written straight into the image: a 32-bit
+    // image, the painter without clipping, scaling or a composition mode
+    // other than SourceOver; `shift` takes page to image pixels (cut to whole
+    // pixels; `whole` when the translation was whole pixels already).
+    bool PlainImage(QPoint& shift, bool& whole) const;
     void ApplyFont();
     void DrawImage(const QRect& dst, const QImage& image, QRect src, uint32_t rop);
     void ComposeOnDevice(const QRect& dst, const QImage& image, const QRect& src, uint32_t rop);

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "test_support.h"
 
@@ -105,6 +106,73 @@ TEST(QtDeviceContext, LinesHoldTheStartAndLeaveOutTheEndInEveryDirection) {
                     EXPECT_EQ(Rgb(img, c.x0 + k * sx, c.y0 + k * sy), (k % 6) < 3 ? 0u : 0xFFFFFFu) << k;
             }
         }
+    }
+}
+
+// Strokes drawn at once come out as they do one MoveTo / LineTo / SetPixel
+// at a time: every pixel, and the current position they leave, on a plain
+// image, with the origin moved, on other 32-bit formats and where the
+// painter or the pen leaves the image to the painter.
+TEST(QtDeviceContext, StrokesAtOnceDrawWhatTheyDrawOneByOne) {
+    const std::vector<PlotStroke> strokes = {
+        {5, 5, 60, 5, false},      {60, 9, 5, 9, false},    {7, 3, 7, 70, false},
+        {3, 70, 3, 3, false},      {10, 10, 90, 13, false}, {90, 20, 8, 17, false},
+        {20, 5, 23, 90, false},    {40, 90, 37, 8, false},  {-20, 50, 130, 52, false},
+        {50, -10, 52, 130, false}, {30, 30, 30, 30, false}, {44, 44, 44, 44, true},
+        {70, 12, 70, 12, true},    {-3, 40, -3, 40, true},  {99, 99, 99, 99, true},
+        {61, 61, 62, 60, false},   {80, 80, 81, 80, false}};
+    const struct {
+        const char* name;
+        QImage::Format format;
+        int originX, originY;
+        bool clip;
+        PenSpec pen;
+    } setups[] = {
+        {"plain", QImage::Format_RGB32, 0, 0, false, {PS_SOLID, 0, MakeColour(200, 30, 40)}},
+        {"origin moved", QImage::Format_RGB32, 5, 17, false, {PS_SOLID, 1, MakeColour(200, 30, 40)}},
+        {"premultiplied",
+         QImage::Format_ARGB32_Premultiplied,
+         -4,
+         0,
+         false,
+         {PS_SOLID, 0, MakeColour(0, 90, 200)}},
+        {"clipped painter", QImage::Format_RGB32, 0, 3, true, {PS_SOLID, 0, MakeColour(200, 30, 40)}},
+        {"dotted pen", QImage::Format_RGB32, 0, 0, false, {PS_DOT, 1, MakeColour(200, 30, 40)}},
+        {"wide pen", QImage::Format_RGB32, 0, 0, false, {PS_SOLID, 3, MakeColour(200, 30, 40)}},
+    };
+    const uint32_t pixelColour = MakeColour(20, 180, 60);
+    for (const auto& c : setups) {
+        SCOPED_TRACE(c.name);
+        QImage images[2];
+        for (int once = 0; once < 2; ++once) {
+            QImage& img = images[once];
+            img = QImage(100, 100, c.format);
+            img.fill(QColor(255, 255, 255));
+            QPainter painter(&img);
+            if (c.clip) painter.setClipRect(QRect(0, 0, 100, 100));
+            QtDeviceContext dc(painter, img);
+            dc.SetWindowOrg(c.originX, c.originY);
+            // The pen is selected before a text, which leaves the painter's pen dirty.
+            dc.SelectPen(c.pen);
+            Rect rc{0, 0, 30, 12};
+            dc.DrawText("Fe", rc, DT_LEFT | DT_TOP | DT_SINGLELINE);
+            if (once)
+                dc.DrawStrokes(strokes.data(), strokes.size(), pixelColour);
+            else
+                dc.DeviceContext::DrawStrokes(strokes.data(), strokes.size(), pixelColour);
+            dc.LineTo(70, 95);  // from where the last line ended
+        }
+        EXPECT_EQ(images[0], images[1]);
+        int pen = 0, pixels = 0;
+        const QRgb penRgb =
+            qRgb(ColourRed(c.pen.colour), ColourGreen(c.pen.colour), ColourBlue(c.pen.colour));
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x) {
+                pen += images[1].pixel(x, y) == penRgb;
+                pixels += images[1].pixel(x, y) == qRgb(20, 180, 60);
+            }
+        EXPECT_GT(pen, 200);
+        EXPECT_GE(pixels, 1);
     }
 }
 
