@@ -1,5 +1,6 @@
 #include "input/tiff_library.h"
 
+#include <libdeflate.h>
 #include <tiffio.h>
 
 #include <algorithm>
@@ -10,6 +11,8 @@
 #include <new>
 #include <system_error>
 #include <thread>
+
+#include "input/strip_codecs.h"
 
 namespace {
 
@@ -90,6 +93,7 @@ LibraryTiff::LibraryTiff(FileBytes& file, std::string name) : file_(file), name_
 
 LibraryTiff::~LibraryTiff() {
     if (tif_) TIFFClose(tif_);
+    if (inflater_) libdeflate_free_decompressor(inflater_);
 }
 
 bool LibraryTiff::Open() {
@@ -144,6 +148,10 @@ bool LibraryTiff::Open() {
     TIFFGetFieldDefaulted(tif_, TIFFTAG_PLANARCONFIG, &planar_);
     TIFFGetFieldDefaulted(tif_, TIFFTAG_COMPRESSION, &compression_);
     TIFFGetFieldDefaulted(tif_, TIFFTAG_INKSET, &inkSet_);
+    TIFFGetFieldDefaulted(tif_, TIFFTAG_FILLORDER, &fillOrder_);
+    if (compression_ == COMPRESSION_LZW || compression_ == COMPRESSION_ADOBE_DEFLATE ||
+        compression_ == COMPRESSION_DEFLATE)
+        TIFFGetFieldDefaulted(tif_, TIFFTAG_PREDICTOR, &predictor_);
     if (!TIFFGetField(tif_, TIFFTAG_PHOTOMETRIC, &photometric_)) photometric_ = PHOTOMETRIC_MINISBLACK;
     tiled_ = TIFFIsTiled(tif_);
     return true;
@@ -507,21 +515,29 @@ bool LibraryTiff::StartWorkers() {
     if (triedWorkers_) return parallel_;
     triedWorkers_ = true;
     const uint32_t strips = rowsPerStrip_ ? (length + rowsPerStrip_ - 1) / rowsPerStrip_ : 0;
-    if (banded_ || floating || compression_ == COMPRESSION_NONE || samples_ != 1 || strips < 2 ||
+    if (banded_ || floating || compression_ == COMPRESSION_NONE || samples_ != 1 || strips < 1 ||
         stripBytes_ == 0 || stripBytes_ > kMaxParallelStrip)
         return false;
+    const bool deflate = compression_ == COMPRESSION_ADOBE_DEFLATE || compression_ == COMPRESSION_DEFLATE;
+    // Our decoders serve even one thread; libtiff's strips are worth
+    // threads only when there are two.
+    const bool own = ownDecoders && (deflate || compression_ == COMPRESSION_LZW) &&
+                     (predictor_ == PREDICTOR_NONE || predictor_ == PREDICTOR_HORIZONTAL) &&
+                     fillOrder_ == FILLORDER_MSB2LSB;
     const unsigned count =
         std::min({std::max(1u, std::thread::hardware_concurrency()), kMaxDecodeThreads, strips});
-    if (count < 2) return false;
+    if (count < 2 && !own) return false;
     try {
         for (unsigned k = 0; k < count; ++k) {
             auto w = std::make_unique<LibraryTiff>(file_, name_);
             if (!w->Open() || w->width != width || w->length != length || w->bits_ != bits_ ||
-                w->samples_ != samples_ || w->compression_ != compression_)
+                w->samples_ != samples_ || w->compression_ != compression_ || w->predictor_ != predictor_)
                 return false;
             w->rowsPerStrip_ = rowsPerStrip_;
             w->stripBytes_ = stripBytes_;
-            w->chunk_.resize(stripBytes_);
+            w->chunk_.resize(stripBytes_ + kLzwSlack);
+            w->own_ = own;
+            if (own && deflate && !(w->inflater_ = libdeflate_alloc_decompressor())) return false;
             workers_.push_back(std::move(w));
         }
     } catch (const std::bad_alloc&) {
@@ -532,6 +548,30 @@ bool LibraryTiff::StartWorkers() {
     return true;
 }
 
+// Decodes strip `strip` (`bytes` bytes) into chunk_ from its file bytes.
+// False when the strip is damaged; declined when it is left to libtiff.
+bool LibraryTiff::DecodeOwnStrip(uint32_t strip, std::size_t bytes, bool& declined) {
+    declined = false;
+    int err = 0;
+    const uint64_t offset = TIFFGetStrileOffsetWithErr(tif_, strip, &err);
+    const uint64_t count = err ? 0 : TIFFGetStrileByteCountWithErr(tif_, strip, &err);
+    if (err || count == 0 || offset > file_.size || count > file_.size - offset) return false;
+    // libtiff refuses a strip of more than a megabyte whose bytes exceed
+    // ten times what a full strip decodes to.
+    if (count > (uint64_t(1) << 20) && (count - 4096) / 10 > stripBytes_) return false;
+    try {
+        if (raw_.size() < count) raw_.resize(std::size_t(count));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (!file_.ReadInto(offset, std::size_t(count), raw_.data())) return false;
+    const StripResult r =
+        inflater_ ? DecodeDeflateStrip(inflater_, raw_.data(), std::size_t(count), chunk_.data(), bytes)
+                  : DecodeLzwStrip(raw_.data(), std::size_t(count), chunk_.data(), bytes);
+    declined = r == StripResult::Declined;
+    return r != StripResult::Damaged;
+}
+
 // Decodes one strip and puts its rows that lie in [first, first + n) into
 // out as grey rows.
 bool LibraryTiff::DecodeStripRows(uint32_t strip, uint32_t first, uint32_t n, uint8_t* out) {
@@ -539,9 +579,19 @@ bool LibraryTiff::DecodeStripRows(uint32_t strip, uint32_t first, uint32_t n, ui
     const uint32_t rows = std::min(rowsPerStrip_, length - y0);
     const std::size_t inRow = std::size_t(width) * (bits_ / 8);
     const tmsize_t want = tmsize_t(std::size_t(rows) * inRow);
-    if (TIFFReadEncodedStrip(tif_, strip, chunk_.data(), want) != want || failed || corrupt) return false;
     const uint32_t from = std::max(y0, first), to = std::min(y0 + rows, first + n);
     const std::size_t outRow = 2 * std::size_t(width);
+    if (own_) {
+        bool declined = false;
+        if (!DecodeOwnStrip(strip, std::size_t(want), declined)) return false;
+        if (!declined) {
+            GreyRowsFromStrip(chunk_.data() + std::size_t(from - y0) * inRow, width, to - from, bits_,
+                              bigEndian_, predictor_ == PREDICTOR_HORIZONTAL,
+                              out + std::size_t(from - first) * outRow, outRow);
+            return true;
+        }
+    }
+    if (TIFFReadEncodedStrip(tif_, strip, chunk_.data(), want) != want || failed || corrupt) return false;
     for (uint32_t y = from; y < to; ++y) {
         const uint8_t* in = chunk_.data() + std::size_t(y - y0) * inRow;
         uint8_t* o = out + std::size_t(y - first) * outRow;

@@ -11,6 +11,7 @@
 #include "input/file_bytes.h"
 
 struct tiff;
+struct libdeflate_decompressor;
 
 class LibraryTiff {
 public:
@@ -54,6 +55,11 @@ public:
     std::string Explanation() const;
     std::string reason;
 
+    // Whether LZW and Deflate strips of one grey sample may be decoded by
+    // the decoders of strip_codecs.h (libtiff decodes what they decline);
+    // set before the first row is read.
+    bool ownDecoders = true;
+
     // Reported by libtiff's handlers.
     bool failed = false;
     bool corrupt = false;
@@ -62,6 +68,7 @@ private:
     bool NextRow();
     bool StartWorkers();
     bool DecodeStripRows(uint32_t strip, uint32_t first, uint32_t n, uint8_t* out);
+    bool DecodeOwnStrip(uint32_t strip, std::size_t bytes, bool& declined);
     bool LoadBand(uint32_t band);
     std::string Describe() const;
 
@@ -70,7 +77,7 @@ private:
     tiff* tif_ = nullptr;
     uint64_t position_ = 0;
     uint16_t samples_ = 1, bits_ = 0, format_ = 1, photometric_ = 1, compression_ = 1, planar_ = 1;
-    uint16_t inkSet_ = 1;
+    uint16_t inkSet_ = 1, predictor_ = 1, fillOrder_ = 1;
     bool tiled_ = false, bigEndian_ = false, bigTiff_ = false;
     const uint16_t* colourMap_[3] = {nullptr, nullptr, nullptr};
     bool eightBitMap_ = false;
@@ -88,6 +95,10 @@ private:
     uint32_t rowsPerStrip_ = 0;
     std::size_t stripBytes_ = 0;
     bool parallel_ = false, triedWorkers_ = false;
+    // Strips decoded by our own decoders: their file bytes, read whole.
+    bool own_ = false;
+    libdeflate_decompressor* inflater_ = nullptr;
+    std::vector<uint8_t> raw_;
     std::vector<std::unique_ptr<LibraryTiff>> workers_;
 
     friend struct LibraryTiffAccess;
