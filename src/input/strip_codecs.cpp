@@ -172,7 +172,7 @@ void GreyRowsFromStrip(const uint8_t* in, uint32_t width, uint32_t rows, unsigne
             continue;
         }
         if (!differenced && !bigEndian && std::endian::native == std::endian::little) {
-            std::memcpy(out, in, inRow);
+            if (out != in) std::memcpy(out, in, inRow);
             continue;
         }
         uint16_t sum = 0;

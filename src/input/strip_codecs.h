@@ -30,6 +30,7 @@ StripResult DecodeDeflateStrip(libdeflate_decompressor* d, const uint8_t* in, st
 // Undoes horizontal differencing (predictor 2) of one sample per pixel and
 // converts the rows to 16-bit little-endian grey (8-bit samples times 257):
 // `rows` rows of `width` samples of 8 or 16 bits (16-bit ones big-endian
-// when bigEndian) from in to out, outStride bytes apart.
+// when bigEndian) from in to out, outStride bytes apart; 16-bit rows may be
+// converted in place (out == in, outStride the row's bytes).
 void GreyRowsFromStrip(const uint8_t* in, uint32_t width, uint32_t rows, unsigned bits, bool bigEndian,
                        bool differenced, uint8_t* out, std::size_t outStride);

@@ -3,9 +3,12 @@
 // libtiff's messages kept from stderr and its allocations bounded.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "input/file_bytes.h"
@@ -47,6 +50,11 @@ public:
     // apart. Compressed strips are decoded on several threads, each with a
     // libtiff handle of its own, when there are enough of them.
     bool GreyRows(uint32_t n, uint8_t* out);
+    // The same, where the rows may instead be left in a buffer of the
+    // reader's own: `rows` then points at them, valid until the next call.
+    // The rows after them are decoded meanwhile, maybe into out: the caller
+    // keeps out, unused, until it asks for those rows or reads no more.
+    bool GreyRows(uint32_t n, uint8_t* out, const uint8_t*& rows);
     // Decodes the rows not yet read, so that damage anywhere refuses the file.
     bool ReadRemainingRows();
 
@@ -68,7 +76,10 @@ private:
     bool NextRow();
     bool StartWorkers();
     bool DecodeStripRows(uint32_t strip, uint32_t first, uint32_t n, uint8_t* out);
-    bool DecodeOwnStrip(uint32_t strip, std::size_t bytes, bool& declined);
+    bool DecodeOwnStrip(uint32_t strip, std::size_t bytes, uint8_t* to, bool& declined);
+    bool DecodeRows(uint32_t first, uint32_t n, uint8_t* out, bool behind);
+    bool WaitAhead();
+    bool GreyRows(uint32_t n, uint8_t* out, const uint8_t*& rows, bool lend);
     bool LoadBand(uint32_t band);
     std::string Describe() const;
 
@@ -100,6 +111,17 @@ private:
     libdeflate_decompressor* inflater_ = nullptr;
     std::vector<uint8_t> raw_;
     std::vector<std::unique_ptr<LibraryTiff>> workers_;
+    std::atomic<uint32_t> nextStrip_{0};
+    std::atomic<bool> badStrip_{false};
+    // The rows after those last asked for, decoded by the workers while the
+    // caller works on these: rows [aheadFirst_, aheadFirst_ + aheadRows_).
+    std::vector<uint8_t> ahead_;
+    uint8_t* aheadInto_ = nullptr;
+    uint32_t aheadFirst_ = 0, aheadRows_ = 0;
+    std::vector<std::thread> aheadThreads_;
+    // The calling thread's share of decoding the rows ahead, done when it
+    // asks for them.
+    std::function<void(LibraryTiff*)> help_;
 
     friend struct LibraryTiffAccess;
 };

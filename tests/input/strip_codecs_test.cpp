@@ -150,6 +150,35 @@ TEST(StripCodecs, EveryLayoutDecodesAsLibtiffDoes) {
     }
 }
 
+// A radiograph of several bands of rows, whose strips straddle the bands,
+// reads through the whole reader as the same image uncompressed does.
+TEST(StripCodecs, RadiographOfManyBandsReadsAsUncompressed) {
+    TempDir dir;
+    auto m = std::make_unique<Model>();
+    AllocateModel(*m);
+    auto read = [&](const Layout& l) {
+        const std::string path = dir.file("bands.tif");
+        WriteTiff(path, l, Samples(l));
+        FreeImages(*m);
+        ClearModel(*m);
+        FakeUi ui;
+        EXPECT_EQ(ReadTiffPath(*m, ui, ImageKind::Radiograph, path), 1);
+        EXPECT_TRUE(ui.messages.empty());
+        const RadiographImage& r = *m->pCurRadiograph;
+        std::vector<uint16_t> v(r.pSamples.data(), r.pSamples.data() + r.pSamples.size());
+        v.push_back(uint16_t(r.nMaxValue));
+        return v;
+    };
+    const std::vector<uint16_t> plain = read({COMPRESSION_NONE, 1, 4500, 1000, 4500, 16, false});
+    ASSERT_EQ(plain.size(), 4500u * 1000 + 1);
+    for (const Layout& l :
+         {Layout{kLzw, 2, 3, 1000, 4500, 16, false}, Layout{kZip, 1, 3, 1000, 4500, 16, false},
+          Layout{kZip, 2, 5, 1000, 4500, 16, true}}) {
+        SCOPED_TRACE(testing::Message() << "compression " << l.compression << " predictor " << l.predictor);
+        EXPECT_TRUE(read(l) == plain);
+    }
+}
+
 // TIFF's LZW codes, 9 bits each, most significant bit first.
 std::vector<uint8_t> Codes(std::initializer_list<uint32_t> codes) {
     std::vector<uint8_t> b;
