@@ -1,15 +1,19 @@
 #include "input/tiff_library.h"
 
+#include <libdeflate.h>
 #include <tiffio.h>
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
 #include <new>
 #include <system_error>
 #include <thread>
+
+#include "input/strip_codecs.h"
 
 namespace {
 
@@ -59,6 +63,15 @@ int OnWarning(TIFF*, void* user, const char* module, const char*, va_list) {
     return 1;
 }
 
+// The processors this process may run on.
+unsigned Processors() {
+#ifdef __linux__
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return unsigned(CPU_COUNT(&set));
+#endif
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 std::string Megabytes(uint64_t bytes) { return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MB"; }
 
 }  // namespace
@@ -89,7 +102,12 @@ struct LibraryTiffAccess {
 LibraryTiff::LibraryTiff(FileBytes& file, std::string name) : file_(file), name_(std::move(name)) {}
 
 LibraryTiff::~LibraryTiff() {
+    // Rows decoded ahead that nobody asked for are abandoned.
+    badStrip_ = true;
+    help_ = nullptr;
+    WaitAhead();
     if (tif_) TIFFClose(tif_);
+    if (inflater_) libdeflate_free_decompressor(inflater_);
 }
 
 bool LibraryTiff::Open() {
@@ -144,6 +162,10 @@ bool LibraryTiff::Open() {
     TIFFGetFieldDefaulted(tif_, TIFFTAG_PLANARCONFIG, &planar_);
     TIFFGetFieldDefaulted(tif_, TIFFTAG_COMPRESSION, &compression_);
     TIFFGetFieldDefaulted(tif_, TIFFTAG_INKSET, &inkSet_);
+    TIFFGetFieldDefaulted(tif_, TIFFTAG_FILLORDER, &fillOrder_);
+    if (compression_ == COMPRESSION_LZW || compression_ == COMPRESSION_ADOBE_DEFLATE ||
+        compression_ == COMPRESSION_DEFLATE)
+        TIFFGetFieldDefaulted(tif_, TIFFTAG_PREDICTOR, &predictor_);
     if (!TIFFGetField(tif_, TIFFTAG_PHOTOMETRIC, &photometric_)) photometric_ = PHOTOMETRIC_MINISBLACK;
     tiled_ = TIFFIsTiled(tif_);
     return true;
@@ -507,21 +529,28 @@ bool LibraryTiff::StartWorkers() {
     if (triedWorkers_) return parallel_;
     triedWorkers_ = true;
     const uint32_t strips = rowsPerStrip_ ? (length + rowsPerStrip_ - 1) / rowsPerStrip_ : 0;
-    if (banded_ || floating || compression_ == COMPRESSION_NONE || samples_ != 1 || strips < 2 ||
+    if (banded_ || floating || compression_ == COMPRESSION_NONE || samples_ != 1 || strips < 1 ||
         stripBytes_ == 0 || stripBytes_ > kMaxParallelStrip)
         return false;
-    const unsigned count =
-        std::min({std::max(1u, std::thread::hardware_concurrency()), kMaxDecodeThreads, strips});
-    if (count < 2) return false;
+    const bool deflate = compression_ == COMPRESSION_ADOBE_DEFLATE || compression_ == COMPRESSION_DEFLATE;
+    // Our decoders serve even one thread; libtiff's strips are worth
+    // threads only when there are two.
+    const bool own = ownDecoders && (deflate || compression_ == COMPRESSION_LZW) &&
+                     (predictor_ == PREDICTOR_NONE || predictor_ == PREDICTOR_HORIZONTAL) &&
+                     fillOrder_ == FILLORDER_MSB2LSB;
+    const unsigned count = std::min({Processors(), kMaxDecodeThreads, strips});
+    if (count < 2 && !own) return false;
     try {
         for (unsigned k = 0; k < count; ++k) {
             auto w = std::make_unique<LibraryTiff>(file_, name_);
             if (!w->Open() || w->width != width || w->length != length || w->bits_ != bits_ ||
-                w->samples_ != samples_ || w->compression_ != compression_)
+                w->samples_ != samples_ || w->compression_ != compression_ || w->predictor_ != predictor_)
                 return false;
             w->rowsPerStrip_ = rowsPerStrip_;
             w->stripBytes_ = stripBytes_;
-            w->chunk_.resize(stripBytes_);
+            w->chunk_.resize(stripBytes_ + kLzwSlack);
+            w->own_ = own;
+            if (own && deflate && !(w->inflater_ = libdeflate_alloc_decompressor())) return false;
             workers_.push_back(std::move(w));
         }
     } catch (const std::bad_alloc&) {
@@ -532,6 +561,30 @@ bool LibraryTiff::StartWorkers() {
     return true;
 }
 
+// Decodes strip `strip` (`bytes` bytes) into `to` from its file bytes.
+// False when the strip is damaged; declined when it is left to libtiff.
+bool LibraryTiff::DecodeOwnStrip(uint32_t strip, std::size_t bytes, uint8_t* to, bool& declined) {
+    declined = false;
+    int err = 0;
+    const uint64_t offset = TIFFGetStrileOffsetWithErr(tif_, strip, &err);
+    const uint64_t count = err ? 0 : TIFFGetStrileByteCountWithErr(tif_, strip, &err);
+    if (err || count == 0 || offset > file_.size || count > file_.size - offset) return false;
+    // libtiff refuses a strip of more than a megabyte whose bytes exceed
+    // ten times what a full strip decodes to.
+    if (count > (uint64_t(1) << 20) && (count - 4096) / 10 > stripBytes_) return false;
+    try {
+        if (raw_.size() < count) raw_.resize(std::size_t(count));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (!file_.ReadInto(offset, std::size_t(count), raw_.data())) return false;
+    const StripResult r = inflater_
+                              ? DecodeDeflateStrip(inflater_, raw_.data(), std::size_t(count), to, bytes)
+                              : DecodeLzwStrip(raw_.data(), std::size_t(count), to, bytes);
+    declined = r == StripResult::Declined;
+    return r != StripResult::Damaged;
+}
+
 // Decodes one strip and puts its rows that lie in [first, first + n) into
 // out as grey rows.
 bool LibraryTiff::DecodeStripRows(uint32_t strip, uint32_t first, uint32_t n, uint8_t* out) {
@@ -539,9 +592,26 @@ bool LibraryTiff::DecodeStripRows(uint32_t strip, uint32_t first, uint32_t n, ui
     const uint32_t rows = std::min(rowsPerStrip_, length - y0);
     const std::size_t inRow = std::size_t(width) * (bits_ / 8);
     const tmsize_t want = tmsize_t(std::size_t(rows) * inRow);
-    if (TIFFReadEncodedStrip(tif_, strip, chunk_.data(), want) != want || failed || corrupt) return false;
     const uint32_t from = std::max(y0, first), to = std::min(y0 + rows, first + n);
     const std::size_t outRow = 2 * std::size_t(width);
+    if (own_) {
+        // A Deflate strip of little-endian 16-bit rows, all of them asked
+        // for, decodes in place (our LZW decoder writes past its end).
+        uint8_t* direct = nullptr;
+        if (inflater_ && bits_ == 16 && !bigEndian_ && std::endian::native == std::endian::little &&
+            from == y0 && to == y0 + rows)
+            direct = out + std::size_t(y0 - first) * outRow;
+        uint8_t* const decoded = direct ? direct : chunk_.data();
+        bool declined = false;
+        if (!DecodeOwnStrip(strip, std::size_t(want), decoded, declined)) return false;
+        if (!declined) {
+            GreyRowsFromStrip(decoded + std::size_t(from - y0) * inRow, width, to - from, bits_, bigEndian_,
+                              predictor_ == PREDICTOR_HORIZONTAL, out + std::size_t(from - first) * outRow,
+                              outRow);
+            return true;
+        }
+    }
+    if (TIFFReadEncodedStrip(tif_, strip, chunk_.data(), want) != want || failed || corrupt) return false;
     for (uint32_t y = from; y < to; ++y) {
         const uint8_t* in = chunk_.data() + std::size_t(y - y0) * inRow;
         uint8_t* o = out + std::size_t(y - first) * outRow;
@@ -559,8 +629,56 @@ bool LibraryTiff::DecodeStripRows(uint32_t strip, uint32_t first, uint32_t n, ui
     return true;
 }
 
+// Decodes rows [first, first + n) into out on the workers: with the
+// calling thread as one of them, or else (behind) on threads of their own
+// that WaitAhead joins.
+bool LibraryTiff::DecodeRows(uint32_t first, uint32_t n, uint8_t* out, bool behind) {
+    const uint32_t last = (first + n - 1) / rowsPerStrip_;
+    nextStrip_ = first / rowsPerStrip_;
+    badStrip_ = false;
+    auto work = [this, first, n, out, last](LibraryTiff* w) {
+        for (uint32_t s = nextStrip_++; s <= last && !badStrip_; s = nextStrip_++)
+            if (!w->DecodeStripRows(s, first, n, out)) badStrip_ = true;
+    };
+    // A thread that cannot be started leaves its strips to the others.
+    for (std::size_t k = 1; k < workers_.size(); ++k) {
+        try {
+            aheadThreads_.emplace_back(work, workers_[k].get());
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    if (behind) {
+        help_ = work;
+        return true;
+    }
+    work(workers_[0].get());
+    return WaitAhead();
+}
+
+// Joins the threads DecodeRows left running; whether their strips decoded.
+bool LibraryTiff::WaitAhead() {
+    if (help_) {
+        help_(workers_[0].get());
+        help_ = nullptr;
+    }
+    for (std::thread& t : aheadThreads_) t.join();
+    aheadThreads_.clear();
+    return !badStrip_;
+}
+
 bool LibraryTiff::GreyRows(uint32_t n, uint8_t* out) {
+    const uint8_t* rows = out;
+    return GreyRows(n, out, rows, false);
+}
+
+bool LibraryTiff::GreyRows(uint32_t n, uint8_t* out, const uint8_t*& rows) {
+    return GreyRows(n, out, rows, true);
+}
+
+bool LibraryTiff::GreyRows(uint32_t n, uint8_t* out, const uint8_t*& rows, bool lend) {
     const std::size_t rowBytes = 2 * std::size_t(width);
+    rows = out;
     if (!StartWorkers()) {
         for (uint32_t k = 0; k < n; ++k)
             if (!NextGreyRow(out + k * rowBytes)) return false;
@@ -572,29 +690,32 @@ bool LibraryTiff::GreyRows(uint32_t n, uint8_t* out) {
         return false;
     }
     const uint32_t first = row_;
-    const uint32_t last = (first + n - 1) / rowsPerStrip_;
-    std::atomic<uint32_t> next{first / rowsPerStrip_};
-    std::atomic<bool> bad{false};
-    auto work = [&](LibraryTiff* w) {
-        for (uint32_t s = next++; s <= last && !bad; s = next++)
-            if (!w->DecodeStripRows(s, first, n, out)) bad = true;
-    };
-    // The calling thread is one of the decoders; a thread that cannot be
-    // started leaves its strips to the others.
-    std::vector<std::thread> threads;
-    for (std::size_t k = 1; k < workers_.size(); ++k) {
-        try {
-            threads.emplace_back(work, workers_[k].get());
-        } catch (const std::system_error&) {
-            break;
-        }
-    }
-    work(workers_[0].get());
-    for (std::thread& t : threads) t.join();
-    if (bad) {
+    const bool ahead = help_ && aheadFirst_ == first && aheadRows_ == n &&
+                       (aheadInto_ == ahead_.data() || aheadInto_ == out);
+    bool ok = WaitAhead();
+    if (!ahead)
+        ok = DecodeRows(first, n, out, false);
+    else if (ok)
+        rows = aheadInto_;
+    if (!ok) {
         reason = "its image data is damaged or cut short";
         return false;
     }
     row_ = first + n;
+    // Rows are asked for in runs of one length: the next run is decoded,
+    // into whichever of out and ahead_ the caller is not reading, while the
+    // caller turns this one.
+    aheadFirst_ = row_;
+    aheadRows_ = std::min(n, length - row_);
+    if (aheadRows_ == 0 || !lend) return true;
+    if (rows == out) {
+        try {
+            if (ahead_.size() < aheadRows_ * rowBytes) ahead_.resize(aheadRows_ * rowBytes);
+        } catch (const std::bad_alloc&) {
+            return true;
+        }
+    }
+    aheadInto_ = rows == out ? ahead_.data() : out;
+    DecodeRows(aheadFirst_, aheadRows_, aheadInto_, true);
     return true;
 }

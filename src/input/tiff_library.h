@@ -3,14 +3,18 @@
 // libtiff's messages kept from stderr and its allocations bounded.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "input/file_bytes.h"
 
 struct tiff;
+struct libdeflate_decompressor;
 
 class LibraryTiff {
 public:
@@ -46,6 +50,11 @@ public:
     // apart. Compressed strips are decoded on several threads, each with a
     // libtiff handle of its own, when there are enough of them.
     bool GreyRows(uint32_t n, uint8_t* out);
+    // The same, where the rows may instead be left in a buffer of the
+    // reader's own: `rows` then points at them, valid until the next call.
+    // The rows after them are decoded meanwhile, maybe into out: the caller
+    // keeps out, unused, until it asks for those rows or reads no more.
+    bool GreyRows(uint32_t n, uint8_t* out, const uint8_t*& rows);
     // Decodes the rows not yet read, so that damage anywhere refuses the file.
     bool ReadRemainingRows();
 
@@ -53,6 +62,11 @@ public:
     // line of a refusal.
     std::string Explanation() const;
     std::string reason;
+
+    // Whether LZW and Deflate strips of one grey sample may be decoded by
+    // the decoders of strip_codecs.h (libtiff decodes what they decline);
+    // set before the first row is read.
+    bool ownDecoders = true;
 
     // Reported by libtiff's handlers.
     bool failed = false;
@@ -62,6 +76,10 @@ private:
     bool NextRow();
     bool StartWorkers();
     bool DecodeStripRows(uint32_t strip, uint32_t first, uint32_t n, uint8_t* out);
+    bool DecodeOwnStrip(uint32_t strip, std::size_t bytes, uint8_t* to, bool& declined);
+    bool DecodeRows(uint32_t first, uint32_t n, uint8_t* out, bool behind);
+    bool WaitAhead();
+    bool GreyRows(uint32_t n, uint8_t* out, const uint8_t*& rows, bool lend);
     bool LoadBand(uint32_t band);
     std::string Describe() const;
 
@@ -70,7 +88,7 @@ private:
     tiff* tif_ = nullptr;
     uint64_t position_ = 0;
     uint16_t samples_ = 1, bits_ = 0, format_ = 1, photometric_ = 1, compression_ = 1, planar_ = 1;
-    uint16_t inkSet_ = 1;
+    uint16_t inkSet_ = 1, predictor_ = 1, fillOrder_ = 1;
     bool tiled_ = false, bigEndian_ = false, bigTiff_ = false;
     const uint16_t* colourMap_[3] = {nullptr, nullptr, nullptr};
     bool eightBitMap_ = false;
@@ -88,7 +106,22 @@ private:
     uint32_t rowsPerStrip_ = 0;
     std::size_t stripBytes_ = 0;
     bool parallel_ = false, triedWorkers_ = false;
+    // Strips decoded by our own decoders: their file bytes, read whole.
+    bool own_ = false;
+    libdeflate_decompressor* inflater_ = nullptr;
+    std::vector<uint8_t> raw_;
     std::vector<std::unique_ptr<LibraryTiff>> workers_;
+    std::atomic<uint32_t> nextStrip_{0};
+    std::atomic<bool> badStrip_{false};
+    // The rows after those last asked for, decoded by the workers while the
+    // caller works on these: rows [aheadFirst_, aheadFirst_ + aheadRows_).
+    std::vector<uint8_t> ahead_;
+    uint8_t* aheadInto_ = nullptr;
+    uint32_t aheadFirst_ = 0, aheadRows_ = 0;
+    std::vector<std::thread> aheadThreads_;
+    // The calling thread's share of decoding the rows ahead, done when it
+    // asks for them.
+    std::function<void(LibraryTiff*)> help_;
 
     friend struct LibraryTiffAccess;
 };

@@ -353,15 +353,17 @@ const char* TurnRows(RadiographImage& r, Fill fill, bool offsetBinary, int32_t& 
     uint16_t lo = 0xFFFF, hi = 0, flip = 0;
     for (uint64_t r0 = 0; r0 < width; r0 += bandRows) {
         const std::size_t n = std::size_t(std::min<uint64_t>(bandRows, width - r0));
-        if (const char* message = fill(r0, n, band.data())) return message;
+        // The filler puts the rows into band, or points `rows` at rows of its own.
+        const uint8_t* rows = band.data();
+        if (const char* message = fill(r0, n, band.data(), rows)) return message;
         if (r0 == 0 && offsetBinary) {
             uint16_t firstLo = 0, firstHi = 0;
-            SampleRange(band.data(), std::size_t(height), firstLo, firstHi);
+            SampleRange(rows, std::size_t(height), firstLo, firstHi);
             flip = firstLo > 32768 ? 0x8000 : 0;
         }
         uint16_t bandLo = 0, bandHi = 0;
-        TurnSamples(band.data(), int32_t(n), r.nHeight, std::size_t(width), flip, r.pSamples.data() + r0,
-                    bandLo, bandHi);
+        TurnSamples(rows, int32_t(n), r.nHeight, std::size_t(width), flip, r.pSamples.data() + r0, bandLo,
+                    bandHi);
         lo = std::min(lo, bandLo);
         hi = std::max(hi, bandHi);
     }
@@ -383,7 +385,7 @@ const char* TurnRadiograph(FileBytes& f, uint32_t stripOffset, RadiographImage& 
     const uint64_t available = stripOffset <= f.size ? f.size - stripOffset : 0;
     if (width * height > available / 2) return kReadError;
     const uint64_t rowBytes = 2 * height;
-    auto fill = [&](uint64_t r0, std::size_t n, uint8_t* band) -> const char* {
+    auto fill = [&](uint64_t r0, std::size_t n, uint8_t* band, const uint8_t*&) -> const char* {
         return f.ReadInto(stripOffset + r0 * rowBytes, n * std::size_t(rowBytes), band) ? nullptr
                                                                                         : kReadError;
     };
@@ -700,8 +702,13 @@ const char* ReadRows(Model& m, Ui& ui, ImageKind kind, Source& t, const char* de
         m.misc.nLinesPerColumn = 1;
         r.nWidth = int32_t(t.length);
         r.nHeight = int32_t(t.width);
-        auto fill = [&](uint64_t, std::size_t n, uint8_t* band) -> const char* {
-            return t.GreyRows(uint32_t(n), band) ? nullptr : kLibraryFailed;
+        auto fill = [&](uint64_t, std::size_t n, uint8_t* band, const uint8_t*& rows) -> const char* {
+            bool ok = false;
+            if constexpr (requires { t.GreyRows(uint32_t(n), band, rows); })
+                ok = t.GreyRows(uint32_t(n), band, rows);
+            else
+                ok = t.GreyRows(uint32_t(n), band);
+            return ok ? nullptr : kLibraryFailed;
         };
         int32_t minSample = 0;
         // Widened 8-bit and scaled float samples are no offset-binary 16-bit ones.
