@@ -25,6 +25,16 @@ void AppendShortest(std::string& out, T v) {
     out.append(buf, r.ptr);
 }
 
+// A plotted value: computed in double from the float columns, so written with
+// the float's precision (346.6, not 346.6000061035156) while it fits one.
+void AppendPlotted(std::string& out, double v) {
+    const float f = static_cast<float>(v);
+    if (std::isfinite(f))
+        AppendShortest(out, f);
+    else
+        AppendShortest(out, v);
+}
+
 void AppendFixed(std::string& out, double v, int decimals) {
     char buf[64];
     const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
@@ -195,7 +205,7 @@ std::string FormatDataCsv(const DataCsvTable& t) {
         }
         for (double v : r.dPlots) {
             out += ',';
-            AppendShortest(out, v);
+            AppendPlotted(out, v);
         }
         for (const DataPlotColumn& c : t.plots) {
             out += ',';
