@@ -117,8 +117,9 @@ TEST(DataCsvExport, EveryPointHoldsTheTableInterpolatedAndThePlottedValues) {
             const double want = Interpolated(c, depth);
             EXPECT_NEAR(std::strtod(cell.c_str(), nullptr), want, 1e-4 * std::fabs(want))
                 << c << " " << depth;
-            // A plot of the column alone, unsmoothed, draws the value itself.
-            EXPECT_EQ(std::strtof(plotted.c_str(), nullptr), std::strtof(cell.c_str(), nullptr)) << depth;
+            // A plot of the column alone, unsmoothed, draws the value itself,
+            // and writes it as the column does.
+            EXPECT_EQ(plotted, cell) << depth;
             ++checked;
         }
     }
