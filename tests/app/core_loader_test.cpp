@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "../../tools/sample_section.h"
 #include "app/document.h"
+#include "app/print_page.h"
 #include "app/session.h"
 #include "app/session_store.h"
 #include "app/view.h"
@@ -16,6 +19,7 @@
 #include "interact/scale_readout.h"
 #include "metric_dc.h"
 #include "platform/command_ids.h"
+#include "platform/fake/fake_printing.h"
 #include "platform/fake/fake_ui.h"
 #include "render/core_layout.h"
 #include "render/geometry.h"
@@ -324,3 +328,29 @@ TEST_F(CoreTest, ACoreStateTakesBackEverySectionAndThePage) {
 }
 
 }  // namespace
+
+// Printing a core prints its page: one landscape sheet that holds every
+// section's images and the core's information box.
+TEST_F(CoreTest, PrintingACorePrintsTheCorePageOnOneSheet) {
+    ASSERT_EQ(PrepareStartState(*m, ui, home.path()), 1);  // the window's first-run state
+    Write({{"a", "1", 12}, {"b", "2", 132}, {"c", "3", 252}});
+    CoreRead read;
+    ASSERT_EQ(Load(read), 3);
+    FakePrintSystem printers;
+    struct NoProgress : PrintProgressPort {
+        void EnableMainWindow(bool) override {}
+        void ShowProgressDialog(std::function<void()>) override {}
+        void DestroyProgressDialog() override {}
+        void ProcessEvents() override {}
+    } progress;
+    PageWindow screen;
+    screen.rcClient = {0, 0, 1000, 700};
+    PrintPage(*m, ui, printers, progress, screen, false);
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(std::count(printers.log.begin(), printers.log.end(), "StartPage"), 1);
+    ASSERT_EQ(printers.pageTexts.size(), 1u);
+    const std::vector<std::string>& texts = printers.pageTexts[0];
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Core: C12 - 3 sections, 14-370 mm"), texts.end());
+    // A photograph and a radiograph of each of the three sections.
+    EXPECT_GE(printers.lastPageBlits, 6u);
+}
