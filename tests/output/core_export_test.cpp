@@ -66,7 +66,8 @@ protected:
         ASSERT_EQ(WriteSettings(*m, work.path()), 1);
     }
     // The core as the export reads it, drawn on a page of the export's size.
-    std::unique_ptr<Model> Drawn(QImage& page, double expandTop = 0, double expandBottom = 0) {
+    std::unique_ptr<Model> Drawn(QImage& page, double expandTop = 0, double expandBottom = 0,
+                                 const std::string& folder = {}) {
         auto m = std::make_unique<Model>();
         SilentUi ui;
         EXPECT_TRUE(PrepareExportModel(*m, ui));
@@ -75,17 +76,23 @@ protected:
         {
             QtDeviceContext dc(page);
             CoreRead read;
-            EXPECT_EQ(LoadCoreFolder(*m, ui, dc, core.path(), SessionUse{}, SessionDataHome(), read), 3);
+            EXPECT_EQ(LoadCoreFolder(*m, ui, dc, folder.empty() ? core.path() : folder, SessionUse{},
+                                     SessionDataHome(), read),
+                      3);
         }
         if (expandBottom > expandTop) {
             EXPECT_EQ(ApplyExpandInterval(*m, expandTop, expandBottom), ExpandResult::Applied);
         }
-        m->display.bRecalcPlots = 1;
+        Redraw(*m, page);
+        return m;
+    }
+    static void Redraw(Model& m, QImage& page) {
+        page.fill(Qt::white);
+        m.display.bRecalcPlots = 1;
         QPainter painter(&page);
         PageOutputFrame frame;
         frame.rcPage = Rect{0, 0, 1000, 700};
-        EXPECT_TRUE(DrawPageOutput(*m, painter, page, frame));
-        return m;
+        EXPECT_TRUE(DrawPageOutput(m, painter, page, frame));
     }
     TempDir core, work, out;
 };
@@ -128,6 +135,114 @@ TEST_F(CoreExport, EachSectionSitsAtItsDepthOnTheCorePage) {
     const QImage written(QString::fromStdString(png));
     ASSERT_FALSE(written.isNull());
     EXPECT_EQ(written.convertToFormat(QImage::Format_RGB32), page);
+}
+
+// A small section whose photograph is one colour and whose radiograph holds
+// one count throughout but for bands of its first and last eight rows, which
+// hold the same extremes in every section so that each section's automatic
+// grey limits are the same.
+void WriteSolidSection(const std::string& folder, const std::string& section, double top, QRgb colour,
+                       uint16_t counts) {
+    fs::create_directories(folder);
+    sample::Options o = sample::SmallOptions();
+    o.section = section;
+    o.coreTopMm = top;
+    ASSERT_TRUE(sample::WriteSection(folder, o));
+    const sample::Geometry g = sample::MakeGeometry(o);
+    std::vector<uint8_t> rgb(std::size_t(g.opticalAlong) * std::size_t(g.opticalAcross) * 3);
+    for (std::size_t i = 0; i < rgb.size(); i += 3)
+        rgb[i] = uint8_t(qRed(colour)), rgb[i + 1] = uint8_t(qGreen(colour)),
+        rgb[i + 2] = uint8_t(qBlue(colour));
+    const std::vector<uint8_t> optical =
+        sample::MakeTiff(g.opticalAlong, g.opticalAcross, 8, 3, rgb, o.opticalPxPerMm);
+    ASSERT_TRUE(sample::WriteFile(folder + "/optical.tif", optical.data(), optical.size()));
+    std::vector<uint16_t> flat(std::size_t(g.radAlong) * std::size_t(g.radAcross), counts);
+    for (std::size_t i = 0; i < 8 * std::size_t(g.radAcross); ++i)
+        flat[i] = 1000, flat[flat.size() - 1 - i] = 31000;
+    const std::vector<uint8_t> radiograph = sample::MakeRadiographTiff(flat, o, g);
+    ASSERT_TRUE(sample::WriteFile(folder + "/radiograph.tif", radiograph.data(), radiograph.size()));
+}
+
+// Red, green and blue sections, listed out of their depth order, with a gap
+// of 44 mm after the first and the last two meeting: the photograph and the
+// radiograph columns show them top to bottom in depth order, the gap shows
+// the background, a dividing line marks each later section's start, and the
+// depth scale runs from the first start to the last end.
+TEST_F(CoreExport, SolidSectionsStackInDepthOrder) {
+    const struct {
+        const char* folder;
+        const char* section;
+        double top;
+        QRgb colour;
+        uint16_t counts;
+    } sections[] = {{"a-top", "1", 12, qRgb(255, 0, 0), 6000},
+                    {"c-middle", "2", 172, qRgb(0, 255, 0), 14000},
+                    {"b-bottom", "3", 288, qRgb(0, 0, 255), 24000}};
+    TempDir solid;
+    for (const auto& s : sections)
+        ASSERT_NO_FATAL_FAILURE(
+            WriteSolidSection(solid.file(s.folder), s.section, s.top, s.colour, s.counts));
+    {
+        // Axis and dividers in a colour none of the sections has.
+        auto settings = std::make_unique<Model>();
+        SetFirstRunSettings(*settings);
+        settings->defaults.bDisplayRadiographData = 1;
+        settings->defaults.crAxis = MakeColour(255, 0, 255);
+        settings->defaults.nChecksum = DefaultsChecksum(settings->defaults);
+        ASSERT_EQ(WriteSettings(*settings, work.path()), 1);
+    }
+    ScopedWorkingFolder cwd(work.path());
+    QImage page;
+    const std::unique_ptr<Model> m = Drawn(page, 0, 0, solid.path());
+    DisplayState& d = m->display;
+    ASSERT_EQ(d.bSectionDividers, 1);
+    EXPECT_EQ(AxisStartDepth(*m), 14);
+    EXPECT_NEAR(CoreBottomDepth(*m), 406, 1e-3);
+    EXPECT_NEAR(d.fDisplaySpan, 406 - 14, 1e-3);
+    const uint32_t background = page.pixel(d.rcPage.right - 2, d.rcPage.top + d.nAreaTop + 10) & 0xFFFFFF;
+    const int32_t y0 = d.rcPage.top + d.nAreaTop;
+    const double p = d.nAreaHeight / double(d.fDisplaySpan);
+    auto rowOf = [&](int s, double frac) {
+        return int(y0 + (SectionAxisOffset(*m, s) + frac * d.fSectionLength[std::size_t(s)]) * p);
+    };
+    const Rect& photo = m->Section(0).optical.rcOpticalDrawn;
+    const Rect& rad = m->Section(0).radiograph[0].rcRadiographMark;
+    const int xPhoto = (photo.left + photo.right) / 2, xRad = (rad.left + rad.right) / 2;
+    ASSERT_GT(photo.right - photo.left, 4);
+    ASSERT_GT(rad.right - rad.left, 4);
+    int lastGrey = -1;
+    for (int s = 0; s < 3; ++s) {
+        SCOPED_TRACE(s);
+        for (double frac : {0.1, 0.5, 0.9}) {
+            const int y = rowOf(s, frac);
+            EXPECT_EQ(page.pixel(xPhoto, y) & 0xFFFFFF, sections[s].colour & 0xFFFFFF) << y;
+            const QRgb g = page.pixel(xRad, y);
+            EXPECT_TRUE(qRed(g) == qGreen(g) && qGreen(g) == qBlue(g)) << std::hex << g;
+            if (frac == 0.5) {
+                // More counts through each lower section: its grey is lighter.
+                EXPECT_GT(qRed(g), lastGrey) << y;
+                lastGrey = qRed(g);
+            }
+        }
+    }
+    const int gapTop = rowOf(0, 1.0) + 2, gapBottom = rowOf(1, 0.0) - 1;
+    ASSERT_GT(gapBottom - gapTop, 10);
+    for (int y = gapTop; y < gapBottom; ++y) {
+        EXPECT_EQ(page.pixel(xPhoto, y) & 0xFFFFFF, background) << y;
+        EXPECT_EQ(page.pixel(xRad, y) & 0xFFFFFF, background) << y;
+    }
+
+    // The dividing lines at the starts of sections 2 and 3 go with the box.
+    auto lineDots = [&](int s) {
+        const int y = int(std::lround(y0 + SectionAxisOffset(*m, s) * p));
+        int n = 0;
+        for (int x = 0; x < page.width(); ++x) n += (page.pixel(x, y) & 0xFFFFFF) == 0xFF00FF;
+        return n;
+    };
+    const int with[2] = {lineDots(1), lineDots(2)};
+    d.bSectionDividers = 0;
+    Redraw(*m, page);
+    for (int s = 1; s < 3; ++s) EXPECT_GT(with[s - 1] - lineDots(s), (rad.right - rad.left)) << s;
 }
 
 // An interval expanded across a gap: the images are cut at the core area,

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -13,12 +14,19 @@
 #include <string>
 
 #include "../../tools/sample_section.h"
+#include "../output/program_run.h"
 #include "app/core_loader.h"
+#include "model/settings.h"
 #include "platform/command_ids.h"
+#include "platform/qt/qt_text.h"
 #include "render/core_layout.h"
+#include "render/geometry.h"
+#include "render/regions.h"
 #include "shell/page_view.h"
+#include "shell/resources.h"
 #include "shell/section_dialogs.h"
 #include "shell/startup.h"
+#include "tone/contrast.h"
 #include "window_fixture.h"
 
 namespace {
@@ -40,6 +48,33 @@ struct CoreWindowTest : MainWindowFixture {
         w->SetPrinters(&printers);
     }
     bool Enabled(int id) { return w->qtUi().ActionOf(id)->isEnabled(); }
+    // Reads the core through Read Complete Core, as the program's title at
+    // start-up, and waits for the page.
+    void ReadCore() {
+        SetText(m->szTitle, FromQString(LoadResourceString(IDS_TITLE)));
+        ui.folderAnswers = {dir.file("core")};
+        Command(IDM_READ_COMPLETE_CORE);
+        QTRY_VERIFY(ui.folderAnswers.empty());
+        ASSERT_EQ(m->display.nSections, 3);
+        QTRY_VERIFY(w->page()->HasPainted());
+    }
+    QImage Shown() {
+        Settle();
+        w->page()->Invalidate();
+        return Page().copy();
+    }
+    // The page rows section s alone covers, within a pixel of its ends.
+    std::pair<int, int> Rows(int s) {
+        const DisplayState& d = m->display;
+        const double p = d.nAreaHeight / double(d.fDisplaySpan), y0 = d.rcPage.top + d.nAreaTop;
+        return {int(y0 + SectionAxisOffset(*m, s) * p) + 2,
+                int(y0 + (SectionAxisOffset(*m, s) + d.fSectionLength[std::size_t(s)]) * p) - 1};
+    }
+    static bool SameRows(const QImage& a, const QImage& b, std::pair<int, int> rows) {
+        for (int y = rows.first; y < rows.second; ++y)
+            if (a.copy(0, y, a.width(), 1) != b.copy(0, y, b.width(), 1)) return false;
+        return true;
+    }
     NoPrinters printers;
 };
 
@@ -136,6 +171,89 @@ TEST_F(CoreWindowTest, ACoreFolderGivenToTheWindowOpensTheCore) {
     EXPECT_EQ(m->display.nSections, 3);
     EXPECT_EQ(std::string(m->Section(1).szSectionTitle), "2");
     EXPECT_TRUE(Enabled(IDM_SELECT));
+}
+
+// The window's core page is the page the export writes of that core at the window's size.
+TEST_F(CoreWindowTest, TheWindowsCorePageIsTheExportedOne) {
+    ASSERT_NO_FATAL_FAILURE(ReadCore());
+    const QImage shown = Shown();
+    TempDir work, data;
+    {
+        auto settings = std::make_unique<Model>();
+        SetFirstRunSettings(*settings);
+        settings->defaults.nChecksum = DefaultsChecksum(settings->defaults);
+        ASSERT_EQ(WriteSettings(*settings, work.path()), 1);
+    }
+    const ProgramOutput r = RunWithoutDisplay(
+        work.path(),
+        {"--export", "core.png", "--size",
+         std::to_string(shown.width()) + "x" + std::to_string(shown.height()), "--core", dir.file("core")},
+        [&] { ::setenv("XDG_DATA_HOME", data.path().c_str(), 1); });
+    ASSERT_EQ(r.status, 0) << r.err;
+    const QImage png(QString::fromStdString(work.file("core.png")));
+    ASSERT_EQ(png.size(), shown.size());
+    EXPECT_TRUE(png.convertToFormat(QImage::Format_RGB32) == shown.convertToFormat(QImage::Format_RGB32));
+}
+
+// New grey limits for the second section's radiograph, made current with
+// Select, change its rows of the page and no other section's.
+TEST_F(CoreWindowTest, AContrastChangeOnOneSectionRedrawsThatSectionAlone) {
+    ASSERT_NO_FATAL_FAILURE(ReadCore());
+    ASSERT_TRUE(SelectSection(*m, ui, 1));
+    Settle();
+    const QImage before = Shown();
+    // The limits as the contrast dialog edits them, applied as it closes.
+    ASSERT_EQ(m->pCurRadiograph, &m->Section(1).radiograph[0]);
+    ContrastRegion& e = m->pCurRadiograph->rgRegion[0];
+    e.nLower += (e.nUpper - e.nLower) / 3;
+    m->pCurRadiograph->bAutoLimits[0] = 0;
+    CloseRadiographContrast(*m, ui);
+    const QImage after = Shown();
+    EXPECT_FALSE(SameRows(before, after, Rows(1)));
+    EXPECT_TRUE(SameRows(before, after, Rows(0)));
+    EXPECT_TRUE(SameRows(before, after, Rows(2)));
+}
+
+// A text field and a hatched region placed on the third section are where
+// they were after the window is closed and the core read again in a new one.
+TEST_F(CoreWindowTest, AnnotationsOnASectionComeBackWithTheCore) {
+    ASSERT_NO_FATAL_FAILURE(ReadCore());
+    ASSERT_TRUE(SelectSection(*m, ui, 2));
+    Settle();
+    const QImage plain = Shown();
+    CoreSection& cs = m->Section(2);
+    cs.fHRegionTop[0] = 30;
+    cs.fHRegionBottom[0] = 50;
+    cs.nHRegionPattern[0] = kPatternHorizontalHatch;
+    const std::pair<int, int> third = Rows(2);
+    const int fieldY = (third.first + third.second) / 2 + 20;
+    SetText(m->display.szTextField[0], "Tephra");
+    m->display.rcTextField[0] = {PageXToUnits(*m, m->display.nPlotLeft + 10), PageYToUnits(*m, fieldY), 0, 0};
+    Command(IDM_ZOOM_100);
+    const QImage placed = Shown();
+    const Rect field = m->display.rcTextField[0];
+    const std::pair<int, int> band = {Rows(2).first + 1, fieldY - 4};
+    ASSERT_FALSE(SameRows(plain, placed, band));
+    ASSERT_FALSE(SameRows(plain, placed, {fieldY, UnitsToPageY(*m, field.bottom)}));
+
+    w.reset();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_NO_FATAL_FAILURE(MakeModel());
+    ASSERT_NO_FATAL_FAILURE(ShowWindow(1000, 700));
+    w->SetPrinters(&printers);
+    ASSERT_NO_FATAL_FAILURE(ReadCore());
+    EXPECT_FLOAT_EQ(m->Section(2).fHRegionTop[0], 30);
+    EXPECT_FLOAT_EQ(m->Section(2).fHRegionBottom[0], 50);
+    EXPECT_EQ(m->Section(2).nHRegionPattern[0], kPatternHorizontalHatch);
+    EXPECT_FLOAT_EQ(m->Section(1).fHRegionBottom[0], 0);
+    EXPECT_STREQ(m->display.szTextField[0], "Tephra");
+    EXPECT_EQ(m->display.rcTextField[0].left, field.left);
+    EXPECT_EQ(m->display.rcTextField[0].top, field.top);
+    // With the same section current (its radiograph column is framed).
+    ASSERT_TRUE(SelectSection(*m, ui, 2));
+    const QImage reopened = Shown();
+    EXPECT_TRUE(SameRows(placed, reopened, band));
+    EXPECT_TRUE(SameRows(placed, reopened, {fieldY, UnitsToPageY(*m, field.bottom)}));
 }
 
 }  // namespace
