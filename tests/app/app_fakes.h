@@ -1,10 +1,12 @@
 // Fakes of the main window and the printer list for the app tests.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/main_window_port.h"
+#include "app/print_page.h"
 #include "platform/printing.h"
 
 class FakeWindow : public MainWindowPort {
@@ -41,4 +43,13 @@ class FakePrinters : public PrinterList {
 public:
     std::vector<std::string> PrinterNames() override { return names; }
     std::vector<std::string> names;
+};
+
+// A print job's main window and progress dialog that take every call and show
+// nothing.
+struct SilentPrintProgress : PrintProgressPort {
+    void EnableMainWindow(bool) override {}
+    void ShowProgressDialog(std::function<void()>) override {}
+    void DestroyProgressDialog() override {}
+    void ProcessEvents() override {}
 };

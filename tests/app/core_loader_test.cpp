@@ -337,12 +337,7 @@ TEST_F(CoreTest, PrintingACorePrintsTheCorePageOnOneSheet) {
     CoreRead read;
     ASSERT_EQ(Load(read), 3);
     FakePrintSystem printers;
-    struct NoProgress : PrintProgressPort {
-        void EnableMainWindow(bool) override {}
-        void ShowProgressDialog(std::function<void()>) override {}
-        void DestroyProgressDialog() override {}
-        void ProcessEvents() override {}
-    } progress;
+    SilentPrintProgress progress;
     PageWindow screen;
     screen.rcClient = {0, 0, 1000, 700};
     PrintPage(*m, ui, printers, progress, screen, false);

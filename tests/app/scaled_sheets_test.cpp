@@ -8,6 +8,7 @@
 
 #include "../render/render_fixture.h"
 #include "app/print_page.h"
+#include "app_fakes.h"
 #include "platform/fake/fake_printing.h"
 #include "platform/fake/fake_ui.h"
 #include "render/geometry.h"
@@ -172,12 +173,7 @@ TEST(ScaledSheets, PrintingAtAScaleGivesEverySheetAsAPageOfOneJob) {
     FakeUi ui;
     FakePrintSystem printers;
     printers.dialogScale = 2;
-    struct NoProgress : PrintProgressPort {
-        void EnableMainWindow(bool) override {}
-        void ShowProgressDialog(std::function<void()>) override {}
-        void DestroyProgressDialog() override {}
-        void ProcessEvents() override {}
-    } progress;
+    SilentPrintProgress progress;
     PageWindow screen;
     screen.rcClient = {0, 0, 1000, 700};
     PrintPage(*m, ui, printers, progress, screen, false);
