@@ -11,6 +11,7 @@
 #include <QTest>
 #include <filesystem>
 #include <functional>
+#include <map>
 
 #include "model/settings.h"
 #include "platform/command_ids.h"
@@ -57,6 +58,30 @@ TEST(HelpTest, ContextIdsOpenTheirManualPage) {
 
     fs::remove(dir.file("docs/manual/menus.html"));
     EXPECT_EQ(HelpUrlForContext(folder, IDM_ZOOM_400).fileName().toStdString(), "index.html");
+}
+
+// Every topic the program opens is a page of the shipped manual with the
+// anchor it names, so F1 on no command lands on a missing page or section.
+TEST(HelpTest, EveryTopicIsAPageAndAnAnchorOfTheManual) {
+    const QString folder = QString::fromStdString(SourceDir() + "/docs/manual");
+    std::map<std::string, std::string> pages;
+    int topics = 0;
+    for (int id = 1; id < 10000; ++id) {
+        const QUrl url = HelpUrlForContext(folder, id);
+        const std::string file = url.fileName().toStdString();
+        if (file == "index.html" && url.fragment().isEmpty()) continue;
+        ++topics;
+        if (!pages.count(file)) {
+            const std::vector<uint8_t> bytes = ReadBytes(url.toLocalFile().toStdString());
+            pages[file] = std::string(bytes.begin(), bytes.end());
+        }
+        ASSERT_FALSE(pages[file].empty()) << id << " " << file;
+        const std::string wanted = "id=\"" + url.fragment().toStdString() + "\"";
+        EXPECT_NE(pages[file].find(wanted), std::string::npos)
+            << id << " " << file << "#" << url.fragment().toStdString();
+    }
+    EXPECT_GT(topics, 50);
+    EXPECT_EQ(HelpUrlForContext(folder, IDM_READ_COMPLETE_CORE).fileName().toStdString(), "core.html");
 }
 
 TEST(HelpTest, ManualFoundInTheBuildTreeAndTheInstalledPrefix) {
