@@ -330,19 +330,27 @@ void MainWindow::CloseToolForSessionChange() {
     m_.display.bChangesMade = StoreSessionText(ui_, store_, text) ? 0 : 1;
 }
 
+void MainWindow::ShowStateInOpenDialogs() {
+    // An open Data Plots or Y scale dialog shows the values of the state
+    // reached, so that its next Apply does not bring the undone ones back.
+    for (DataPlotsDialog* d : findChildren<DataPlotsDialog*>())
+        if (!d->IsClosing()) d->ShowSlot(d->Combo(IDC_PLOT_SLOT)->currentIndex());
+    for (YScaleDialog* d : findChildren<YScaleDialog*>())
+        if (!d->IsClosing()) d->ShowPlot();
+}
+
 void MainWindow::ApplySessionState(const std::string& text) {
     if (IsCoreView(m_)) {
         ApplyCoreStateText(m_, text);
         RedrawAfterSession(m_, ui_);
+        ShowStateInOpenDialogs();
         page_->PageImage();
         history_.ReplaceCurrent(CoreStateText(m_));
         SessionCheckpoint();
         return;
     }
     RestoreSessionText(m_, ui_, text);
-    // An open Data Plots dialog shows the choices of the state reached.
-    for (DataPlotsDialog* d : findChildren<DataPlotsDialog*>())
-        if (!d->IsClosing()) d->ShowSlot(d->Combo(IDC_PLOT_SLOT)->currentIndex());
+    ShowStateInOpenDialogs();
     page_->PageImage();
     // The state reached stands for the step even if the model writes it
     // back a little differently: no step is recorded for the difference.

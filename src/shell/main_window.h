@@ -157,6 +157,8 @@ private:
     void QueueSessionCheckpoint();
     // Closes the open tool dialog so that its controls do not show a state undone.
     void CloseToolForSessionChange();
+    // Open modeless dialogs show the model's values again after Undo or Redo.
+    void ShowStateInOpenDialogs();
     void ApplySessionState(const std::string& text);
     MouseContext MouseContextNow();
 

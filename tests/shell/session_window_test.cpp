@@ -984,3 +984,30 @@ TEST_F(SessionWindowTest, UndoAndRedoWithAToolDialogOpenCloseItAndKeepTheSteps) 
 }
 
 }  // namespace
+
+// An open Y scale dialog follows Undo: its fields show the state reached, so
+// that its next Apply cannot bring the undone scale back.
+TEST_F(SessionWindowTest, AnOpenYScaleDialogFollowsUndo) {
+    const DisplayState& d = m->display;
+    Send(QEvent::MouseButtonDblClick, d.nPlotLeft + d.nPlotWidth / 2, d.nAreaTop - d.nTextHeight / 2,
+         Qt::LeftButton);
+    Settle();
+    YScaleDialog* scale = nullptr;
+    for (YScaleDialog* s : w->findChildren<YScaleDialog*>())
+        if (s->isVisible() && !s->IsClosing()) scale = s;
+    ASSERT_NE(scale, nullptr);
+    const QString shownFirst = scale->Edit(IDC_Y_MAX)->text();
+    Type(scale->Edit(IDC_Y_MAX), "5000");
+    Type(scale->Edit(IDC_Y_OFFSET), "0");
+    Click(scale->Button(IDC_Y_APPLY));
+    Settle();
+    ASSERT_EQ(d.dPlotYMax[std::size_t(d.nScalePlot)], 5000);
+    ASSERT_TRUE(Action(IDM_UNDO)->isEnabled());
+
+    Command(IDM_UNDO);
+    EXPECT_NE(d.dPlotYMax[std::size_t(d.nScalePlot)], 5000);
+    ASSERT_FALSE(scale->IsClosing());
+    EXPECT_EQ(scale->Edit(IDC_Y_MAX)->text(), shownFirst);
+    Command(IDM_REDO);
+    EXPECT_EQ(scale->Edit(IDC_Y_MAX)->text().toDouble(), 5000);
+}
