@@ -17,11 +17,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "../../tools/sample_section.h"
@@ -339,9 +339,10 @@ TEST(OutputFiles, TwoPdfExportsAreTheSameBytesWithTitleAndCreator) {
     WriteSample(dir.file("sec"), 200);
     const std::string a = dir.file("a.pdf"), b = dir.file("b.pdf"), dated = dir.file("dated.pdf");
     ASSERT_EQ(RunProgram(dir.path(), {"--export", a, dir.file("sec")}).status, 0);
-    // Another second, another process: nothing of either may show. The wall
-    // clock itself is what is tested here, so this waits for it to move on.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    // Another second, another process: nothing of either may show. The
+    // second export starts once the wall clock's second has moved on.
+    const std::time_t firstDone = std::time(nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(std::time(nullptr) != firstDone, 5000);
     ASSERT_EQ(RunProgram(dir.path(), {"--export", b, dir.file("sec")}).status, 0);
     EXPECT_TRUE(ReadBytes(a) == ReadBytes(b)) << "two exports of one section differ";
     EXPECT_EQ(Text(a).find("/CreationDate"), std::string::npos);
