@@ -11,13 +11,11 @@
 #include <cstring>
 
 #include "input/file_bytes.h"
+#include "input/tiff_library.h"
 
 namespace {
 
-// The limits of the TIFF reader's libtiff path: a radiograph takes about
-// 9 bytes a pixel in memory; a photograph is halved after decoding.
-constexpr uint64_t kMaxRadiographPixels = uint64_t(1) << 27;
-constexpr uint64_t kMaxPhotographPixels = uint64_t(1) << 31;
+// The pixel limits are those of the TIFF reader's libtiff path.
 constexpr uint32_t kMaxSide = uint32_t(1) << 24;
 // Deflate decodes one byte to at most 1032; a Huffman-coded JPEG spends at
 // least a bit on each 8 x 8 block, a few hundred to about 1400 output
@@ -41,8 +39,6 @@ bool IsJpeg(const uint8_t* b, std::size_t n) {
 uint32_t Be32(const uint8_t* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
-
-std::string Megabytes(uint64_t bytes) { return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MB"; }
 
 // The bytes of all IDAT chunks; the walk stops at IEND or where the file ends.
 uint64_t PngImageDataBytes(const uint8_t* b, std::size_t n) {

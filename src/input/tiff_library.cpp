@@ -25,10 +25,6 @@ constexpr unsigned kMaxDecodeThreads = 8;
 // No single allocation of libtiff's may exceed this; nor may one decoded row.
 constexpr tmsize_t kMaxLibraryAlloc = tmsize_t(256) << 20;
 constexpr uint64_t kMaxRowBytes = uint64_t(64) << 20;
-// A radiograph takes about 9 bytes a pixel in memory; a photograph is
-// halved, but every file pixel is decoded.
-constexpr uint64_t kMaxRadiographPixels = uint64_t(1) << 27;
-constexpr uint64_t kMaxPhotographPixels = uint64_t(1) << 31;
 
 // The most bytes one compressed byte can decode to, with a margin: Deflate
 // reaches 1032, LZW about 1400 on constant data, PackBits 64, JPEG (two
@@ -71,8 +67,6 @@ unsigned Processors() {
 #endif
     return std::max(1u, std::thread::hardware_concurrency());
 }
-
-std::string Megabytes(uint64_t bytes) { return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MB"; }
 
 }  // namespace
 

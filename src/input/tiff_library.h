@@ -16,6 +16,16 @@
 struct tiff;
 struct libdeflate_decompressor;
 
+// The largest images a read allows: a radiograph takes about 9 bytes a
+// pixel in memory; a photograph is halved, but every file pixel is decoded.
+constexpr uint64_t kMaxRadiographPixels = uint64_t(1) << 27;
+constexpr uint64_t kMaxPhotographPixels = uint64_t(1) << 31;
+
+// A byte count in whole megabytes, rounded up ("12 MB").
+inline std::string Megabytes(uint64_t bytes) {
+    return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MB";
+}
+
 class LibraryTiff {
 public:
     LibraryTiff(FileBytes& file, std::string name);
