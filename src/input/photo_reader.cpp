@@ -27,15 +27,6 @@ constexpr uint64_t kRatioSlack = 1024;
 constexpr int kMaxJpegScans = 256;
 constexpr long kMaxJpegWorkMemory = 1L << 30;
 
-bool IsTiff(const uint8_t* b, std::size_t n) {
-    return n >= 4 && ((b[0] == 'I' && b[1] == 'I' && (b[2] == 42 || b[2] == 43) && b[3] == 0) ||
-                      (b[0] == 'M' && b[1] == 'M' && b[2] == 0 && (b[3] == 42 || b[3] == 43)));
-}
-bool IsPng(const uint8_t* b, std::size_t n) { return n >= 8 && std::memcmp(b, "\x89PNG\r\n\x1a\n", 8) == 0; }
-bool IsJpeg(const uint8_t* b, std::size_t n) {
-    return n >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF;
-}
-
 uint32_t Be32(const uint8_t* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }

@@ -107,16 +107,14 @@ LibraryTiff::~LibraryTiff() {
 bool LibraryTiff::Open() {
     const uint8_t* b = file_.data();
     const std::size_t n = file_.resident;
-    const bool tiff = n >= 4 && ((b[0] == 'I' && b[1] == 'I' && (b[2] == 42 || b[2] == 43) && b[3] == 0) ||
-                                 (b[0] == 'M' && b[1] == 'M' && b[2] == 0 && (b[3] == 42 || b[3] == 43)));
-    if (!tiff) {
+    if (!IsTiff(b, n)) {
         std::string ext;
         const std::size_t dot = name_.rfind('.');
         if (dot != std::string::npos) ext = name_.substr(dot);
         const bool tifName = ext == ".tif" || ext == ".tiff" || ext == ".TIF" || ext == ".TIFF";
         const char* kind = nullptr;
-        if (n >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) kind = "JPEG";
-        if (n >= 8 && std::memcmp(b, "\x89PNG\r\n\x1a\n", 8) == 0) kind = "PNG";
+        if (IsJpeg(b, n)) kind = "JPEG";
+        if (IsPng(b, n)) kind = "PNG";
         if (kind && tifName)
             reason = std::string(kind) + " data in a file named " + ext;
         else if (kind)
