@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "input/raw_reader.h"
 #include "platform/silent_ui.h"
 
@@ -55,16 +56,7 @@ RawFile& File() {
     return f;
 }
 
-void BM_MemcpyOfTheText(benchmark::State& state) {
-    const std::string& text = File().text;
-    std::vector<char> dst(text.size());
-    for (auto _ : state) {
-        std::memcpy(dst.data(), text.data(), text.size());
-        benchmark::DoNotOptimize(dst.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
-}
+void BM_MemcpyOfTheText(benchmark::State& state) { CopyTheText(state, File().text); }
 
 void BM_DecodeRawHighRes(benchmark::State& state) {
     const std::string& text = File().text;

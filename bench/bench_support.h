@@ -6,9 +6,11 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/model.h"
 #include "platform/tool_ports.h"
@@ -45,3 +47,14 @@ public:
     std::string ItemText(int) override { return {}; }
     void Close() override {}
 };
+
+// The baseline of a text reader: one copy of the text.
+inline void CopyTheText(benchmark::State& state, const std::string& text) {
+    std::vector<char> dst(text.size());
+    for (auto _ : state) {
+        std::memcpy(dst.data(), text.data(), text.size());
+        benchmark::DoNotOptimize(dst.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}

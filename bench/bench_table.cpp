@@ -72,16 +72,7 @@ const std::string& SemicolonText() {
     return t;
 }
 
-void BM_MemcpyOfTheText(benchmark::State& state) {
-    const std::string& text = CsvText();
-    std::vector<char> dst(text.size());
-    for (auto _ : state) {
-        std::memcpy(dst.data(), text.data(), text.size());
-        benchmark::DoNotOptimize(dst.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
-}
+void BM_MemcpyOfTheText(benchmark::State& state) { CopyTheText(state, CsvText()); }
 
 void Parse(benchmark::State& state, const std::string& text) {
     DataTable t;

@@ -11,6 +11,7 @@
 
 #include "../tools/sample_section.h"
 #include "app/document.h"
+#include "input/tiff_reader.h"
 #include "model/settings.h"
 #include "render/page.h"
 
@@ -102,6 +103,17 @@ void DrawWindowPage(Model& m, SilentUi&) {
     PageWindow window;
     window.rcClient = Rect{0, 0, 1000, 700};
     DrawPage(m, dc, window);
+}
+
+void ReadImageAndDraw(bool bRadiograph, const std::string& name, const uint8_t* data, std::size_t size) {
+    Model& m = TheModel();
+    ResetModel(m);
+    SilentUi ui;
+    const std::string path = WriteScratch(name, data, size);
+    const ImageKind kind = bRadiograph ? ImageKind::Radiograph : ImageKind::Optical;
+    if (!ReadTiffPath(m, ui, kind, path)) return;
+    UpdateAfterLoad(m, ui, bRadiograph);
+    DrawWindowPage(m, ui);
 }
 
 const std::string& FixedSectionFolder() {

@@ -39,6 +39,11 @@ void ResetModel(Model& m);
 // The after-load step and one page, as the window draws it.
 void DrawWindowPage(Model& m, SilentUi& ui);
 
+// Writes the bytes as a scratch file called `name` and reads it into the
+// radiograph slot or the photograph slot; after a good read, the after-load
+// step and a page.
+void ReadImageAndDraw(bool bRadiograph, const std::string& name, const uint8_t* data, std::size_t size);
+
 // Writes a small section folder (radiograph, photograph, document.txt) once
 // and returns its path.
 const std::string& FixedSectionFolder();

@@ -11,13 +11,11 @@
 #include <cstring>
 
 #include "input/file_bytes.h"
+#include "input/tiff_library.h"
 
 namespace {
 
-// The limits of the TIFF reader's libtiff path: a radiograph takes about
-// 9 bytes a pixel in memory; a photograph is halved after decoding.
-constexpr uint64_t kMaxRadiographPixels = uint64_t(1) << 27;
-constexpr uint64_t kMaxPhotographPixels = uint64_t(1) << 31;
+// The pixel limits are those of the TIFF reader's libtiff path.
 constexpr uint32_t kMaxSide = uint32_t(1) << 24;
 // Deflate decodes one byte to at most 1032; a Huffman-coded JPEG spends at
 // least a bit on each 8 x 8 block, a few hundred to about 1400 output
@@ -29,20 +27,9 @@ constexpr uint64_t kRatioSlack = 1024;
 constexpr int kMaxJpegScans = 256;
 constexpr long kMaxJpegWorkMemory = 1L << 30;
 
-bool IsTiff(const uint8_t* b, std::size_t n) {
-    return n >= 4 && ((b[0] == 'I' && b[1] == 'I' && (b[2] == 42 || b[2] == 43) && b[3] == 0) ||
-                      (b[0] == 'M' && b[1] == 'M' && b[2] == 0 && (b[3] == 42 || b[3] == 43)));
-}
-bool IsPng(const uint8_t* b, std::size_t n) { return n >= 8 && std::memcmp(b, "\x89PNG\r\n\x1a\n", 8) == 0; }
-bool IsJpeg(const uint8_t* b, std::size_t n) {
-    return n >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF;
-}
-
 uint32_t Be32(const uint8_t* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
-
-std::string Megabytes(uint64_t bytes) { return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MB"; }
 
 // The bytes of all IDAT chunks; the walk stops at IEND or where the file ends.
 uint64_t PngImageDataBytes(const uint8_t* b, std::size_t n) {

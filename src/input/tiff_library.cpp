@@ -25,10 +25,6 @@ constexpr unsigned kMaxDecodeThreads = 8;
 // No single allocation of libtiff's may exceed this; nor may one decoded row.
 constexpr tmsize_t kMaxLibraryAlloc = tmsize_t(256) << 20;
 constexpr uint64_t kMaxRowBytes = uint64_t(64) << 20;
-// A radiograph takes about 9 bytes a pixel in memory; a photograph is
-// halved, but every file pixel is decoded.
-constexpr uint64_t kMaxRadiographPixels = uint64_t(1) << 27;
-constexpr uint64_t kMaxPhotographPixels = uint64_t(1) << 31;
 
 // The most bytes one compressed byte can decode to, with a margin: Deflate
 // reaches 1032, LZW about 1400 on constant data, PackBits 64, JPEG (two
@@ -72,8 +68,6 @@ unsigned Processors() {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-std::string Megabytes(uint64_t bytes) { return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MB"; }
-
 }  // namespace
 
 struct LibraryTiffAccess {
@@ -113,16 +107,14 @@ LibraryTiff::~LibraryTiff() {
 bool LibraryTiff::Open() {
     const uint8_t* b = file_.data();
     const std::size_t n = file_.resident;
-    const bool tiff = n >= 4 && ((b[0] == 'I' && b[1] == 'I' && (b[2] == 42 || b[2] == 43) && b[3] == 0) ||
-                                 (b[0] == 'M' && b[1] == 'M' && b[2] == 0 && (b[3] == 42 || b[3] == 43)));
-    if (!tiff) {
+    if (!IsTiff(b, n)) {
         std::string ext;
         const std::size_t dot = name_.rfind('.');
         if (dot != std::string::npos) ext = name_.substr(dot);
         const bool tifName = ext == ".tif" || ext == ".tiff" || ext == ".TIF" || ext == ".TIFF";
         const char* kind = nullptr;
-        if (n >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) kind = "JPEG";
-        if (n >= 8 && std::memcmp(b, "\x89PNG\r\n\x1a\n", 8) == 0) kind = "PNG";
+        if (IsJpeg(b, n)) kind = "JPEG";
+        if (IsPng(b, n)) kind = "PNG";
         if (kind && tifName)
             reason = std::string(kind) + " data in a file named " + ext;
         else if (kind)

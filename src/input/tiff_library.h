@@ -4,7 +4,9 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +17,29 @@
 
 struct tiff;
 struct libdeflate_decompressor;
+
+// The largest images a read allows: a radiograph takes about 9 bytes a
+// pixel in memory; a photograph is halved, but every file pixel is decoded.
+constexpr uint64_t kMaxRadiographPixels = uint64_t(1) << 27;
+constexpr uint64_t kMaxPhotographPixels = uint64_t(1) << 31;
+
+// The signatures of the image files a section may hold, at the start of
+// the n bytes at b.
+inline bool IsTiff(const uint8_t* b, std::size_t n) {
+    return n >= 4 && ((b[0] == 'I' && b[1] == 'I' && (b[2] == 42 || b[2] == 43) && b[3] == 0) ||
+                      (b[0] == 'M' && b[1] == 'M' && b[2] == 0 && (b[3] == 42 || b[3] == 43)));
+}
+inline bool IsPng(const uint8_t* b, std::size_t n) {
+    return n >= 8 && std::memcmp(b, "\x89PNG\r\n\x1a\n", 8) == 0;
+}
+inline bool IsJpeg(const uint8_t* b, std::size_t n) {
+    return n >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF;
+}
+
+// A byte count in whole megabytes, rounded up ("12 MB").
+inline std::string Megabytes(uint64_t bytes) {
+    return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MB";
+}
 
 class LibraryTiff {
 public:

@@ -45,6 +45,18 @@ protected:
         ui_ = FakeUi{};
         return ReadTiffPath(m(), ui_, kind, path);
     }
+    // Reads the original, first converted by tiffcp when there are options,
+    // as a radiograph that loads without a message and is w file samples by
+    // l file rows.
+    void ReadRadiograph(const std::string& original, const char* options, uint32_t w, uint32_t l) {
+        const std::string path = *options ? Convert(original, options, "converted.tif") : original;
+        ASSERT_FALSE(path.empty());
+        Clear();
+        ASSERT_EQ(Read(ImageKind::Radiograph, path), 1);
+        ASSERT_TRUE(ui_.messages.empty()) << ui_.messages[0].text;
+        ASSERT_EQ(m().pCurRadiograph->nWidth, int32_t(l));
+        ASSERT_EQ(m().pCurRadiograph->nHeight, int32_t(w));
+    }
 
     static std::unique_ptr<Model> model_;
     TempDir dir_;
@@ -156,14 +168,8 @@ TEST_F(TiffLibraryTest, FloatRadiographIsScaledFromItsRange) {
     WriteBytes(original, t.bytes());
     for (const char* options : {"", "-c lzw", "-B -c zip"}) {
         SCOPED_TRACE(options);
-        const std::string path = *options ? Convert(original, options, "converted.tif") : original;
-        ASSERT_FALSE(path.empty());
-        Clear();
-        ASSERT_EQ(Read(ImageKind::Radiograph, path), 1);
-        ASSERT_TRUE(ui_.messages.empty()) << ui_.messages[0].text;
+        ASSERT_NO_FATAL_FAILURE(ReadRadiograph(original, options, w, l));
         const RadiographImage& r = *m().pCurRadiograph;
-        ASSERT_EQ(r.nWidth, int32_t(l));
-        ASSERT_EQ(r.nHeight, int32_t(w));
         auto at = [&](uint32_t row, uint32_t i) { return r.pSamples[(w - 1 - i) * l + row]; };
         EXPECT_EQ(at(0, 0), 0);
         EXPECT_EQ(at(1, 2), 65535);
@@ -184,14 +190,8 @@ TEST_F(TiffLibraryTest, EightBitRadiographIsWidenedAndNoted) {
     WriteBytes(original, Image(w, l, 8, 1, samples).bytes());
     for (const char* options : {"", "-c lzw", "-c lzw -r 2", "-B -c zip -r 3", "-c packbits -r 1"}) {
         SCOPED_TRACE(options);
-        const std::string path = *options ? Convert(original, options, "converted.tif") : original;
-        ASSERT_FALSE(path.empty());
-        Clear();
-        ASSERT_EQ(Read(ImageKind::Radiograph, path), 1);
-        ASSERT_TRUE(ui_.messages.empty()) << ui_.messages[0].text;
+        ASSERT_NO_FATAL_FAILURE(ReadRadiograph(original, options, w, l));
         const RadiographImage& r = *m().pCurRadiograph;
-        ASSERT_EQ(r.nWidth, int32_t(l));
-        ASSERT_EQ(r.nHeight, int32_t(w));
         EXPECT_EQ(r.bWidenedFrom8Bit, 1);
         for (uint32_t row = 0; row < l; ++row)
             for (uint32_t i = 0; i < w; ++i)
