@@ -70,8 +70,9 @@ struct PageRender {
     int32_t x0 = 0, y0 = 0, x1 = 0;
     SheetSlice sheet;  // the window's
     // The page row of each displayed data point (those PlottedSections gives,
-    // in order), the same for every plot column; empty until the plots are drawn.
-    std::vector<int32_t> plotRows;
+    // in order), the same for every plot column, as the model keeps them;
+    // null until the plots are drawn.
+    const std::vector<int32_t>* plotRows = nullptr;
 };
 
 // The two page fonts of a device (11-point bold and 8-point "MS Sans Serif").

@@ -451,7 +451,7 @@ void DrawPage(Model& m, DeviceContext& dc, const PageWindow& window) {
         else if (d.bRecalcPlots || d.nPlotWidthPrepared != d.nPlotWidth)
             PreparePlotData(m);
         for (int t = first; t < end; ++t) DrawVerticalLines(m, dc, t);
-        r.plotRows = KeptPlotPointRows(m, r.y0, d.nAreaHeight);
+        r.plotRows = &KeptPlotPointRows(m, r.y0, d.nAreaHeight);
         for (int j = 0; j < d.nPlots && j < kMaxPlots; ++j) {
             const int32_t xj = d.nPlotLeft + j * d.nPlotWidth;
             DrawDepthScale(m, dc, r, xj, r.y0, d.nAreaHeight, false);

@@ -658,11 +658,11 @@ void DrawPlot(Model& m, DeviceContext& dc, const PageRender& r, int p, int32_t x
             break;
         }
     const bool rowsGiven =
-        head && r.plotRows.size() == count &&
-        r.plotRows.front() == PointRow(*head, m.pSectionStore[head->section], head->first, top, q, y0);
+        head && r.plotRows && r.plotRows->size() == count &&
+        r.plotRows->front() == PointRow(*head, m.pSectionStore[head->section], head->first, top, q, y0);
     // The rows the page computed for every column, or this column's own.
     const std::vector<int32_t> ownRows = rowsGiven ? std::vector<int32_t>() : RowsOf(m, parts, top, q, y0);
-    const std::vector<int32_t>& rows = rowsGiven ? r.plotRows : ownRows;
+    const std::vector<int32_t>& rows = rowsGiven ? *r.plotRows : ownRows;
     const std::vector<PlotStroke>& strokes = CurveStrokes(m, p, x, parts, rows);
     dc.DrawStrokes(strokes.data(), strokes.size(), m.defaults.crPlot[std::size_t(p)]);
     DrawValueScale(m, dc, lo, hi, d.nPlotWidth / (hi - lo), x, y0);
