@@ -587,7 +587,8 @@ const std::vector<PlotStroke>& CurveStrokes(Model& m, int p, int32_t x,
 
 }  // namespace
 
-const std::vector<int32_t>& KeptPlotPointRows(Model& m, int32_t y0, int32_t h) {
+const std::vector<int32_t>& KeptPlotPointRows(Model& m, const std::vector<PlotSectionPoints>& parts,
+                                              int32_t y0, int32_t h) {
     const DisplayState& d = m.display;
     PlotPointRowsKept& kept = m.plotRows;
     if (d.fDisplaySpan == 0) {
@@ -597,7 +598,6 @@ const std::vector<int32_t>& KeptPlotPointRows(Model& m, int32_t y0, int32_t h) {
     }
     const double q = double(h) / d.fDisplaySpan;
     const double top = d.bExpanded ? d.fExpandTop : 0.0;
-    const std::vector<PlotSectionPoints> parts = PlottedSections(m);
     const int nParts = int(std::min(parts.size(), std::size_t(kMaxSections)));
     // Doubles and depths compare bit for bit: equal bits give equal rows.
     const auto sameBits = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
@@ -648,7 +648,9 @@ void DrawPlot(Model& m, DeviceContext& dc, const PageRender& r, int p, int32_t x
     const double top = d.bExpanded ? d.fExpandTop : 0.0;
 
     const PenSpec oldPen = dc.SelectPen({PS_SOLID, 0, m.defaults.crPlot[std::size_t(p)]});
-    const std::vector<PlotSectionPoints> parts = PlottedSections(m);
+    const std::vector<PlotSectionPoints> ownParts =
+        r.plotParts ? std::vector<PlotSectionPoints>() : PlottedSections(m);
+    const std::vector<PlotSectionPoints>& parts = r.plotParts ? *r.plotParts : ownParts;
     std::size_t count = 0;
     for (const PlotSectionPoints& part : parts) count += std::size_t(part.last - part.first);
     const PlotSectionPoints* head = nullptr;
