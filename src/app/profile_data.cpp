@@ -92,11 +92,11 @@ DataCsvTable ComputeDataTable(Model& m) {
     const RadiographImage& rad = cs.radiograph[0];
     const int32_t n = std::clamp(cs.nPoints, 0, kMaxPoints);
     t.bRadiograph = rad.nHeight > 0 && rad.nWidth > 0;
-    for (int s = 0; IsCoreView(m) && s < SectionsInUse(m); ++s)
-        t.bRadiograph = t.bRadiograph || m.Section(s).radiograph[0].nHeight > 0;
     t.bPoints = n > 0;
-    for (int s = 0; IsCoreView(m) && s < SectionsInUse(m); ++s)
+    for (int s = 0; IsCoreView(m) && s < SectionsInUse(m); ++s) {
+        t.bRadiograph = t.bRadiograph || m.Section(s).radiograph[0].nHeight > 0;
         t.bPoints = t.bPoints || m.Section(s).nPoints > 0;
+    }
     if (!t.bPoints) return t;
 
     PreparePlotData(m);

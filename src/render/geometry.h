@@ -61,6 +61,8 @@ struct PageWindow {
     std::function<bool()> abortProc;
 };
 
+struct PlotSectionPoints;
+
 // What a render keeps while it runs: the two page fonts, the scroll origin
 // and the corners of the core area.
 struct PageRender {
@@ -69,9 +71,11 @@ struct PageRender {
     int32_t nOriginY = 0;
     int32_t x0 = 0, y0 = 0, x1 = 0;
     SheetSlice sheet;  // the window's
-    // The page row of each displayed data point (those PlottedSections gives,
-    // in order), the same for every plot column; empty until the plots are drawn.
-    std::vector<int32_t> plotRows;
+    // The sections' points the plots show (PlottedSections) and the page row
+    // of each of them in order, the same for every plot column, the rows as
+    // the model keeps them; null until the plots are drawn.
+    const std::vector<PlotSectionPoints>* plotParts = nullptr;
+    const std::vector<int32_t>* plotRows = nullptr;
 };
 
 // The two page fonts of a device (11-point bold and 8-point "MS Sans Serif").

@@ -438,6 +438,7 @@ void DrawPage(Model& m, DeviceContext& dc, const PageWindow& window) {
     if (plots) DrawDepthScale(m, dc, r, r.x0, r.y0, d.nAreaHeight, true);
 
     const PenSpec oldPen = dc.SelectPen({PS_SOLID, 1, m.defaults.crAxis});
+    std::vector<PlotSectionPoints> plotParts;
     if (plots) {
         ComputePlotColumns(m, X, r.x1, dpiX);
         for (int i = 0; i < kMaxVRegions; ++i)
@@ -451,7 +452,9 @@ void DrawPage(Model& m, DeviceContext& dc, const PageWindow& window) {
         else if (d.bRecalcPlots || d.nPlotWidthPrepared != d.nPlotWidth)
             PreparePlotData(m);
         for (int t = first; t < end; ++t) DrawVerticalLines(m, dc, t);
-        r.plotRows = KeptPlotPointRows(m, r.y0, d.nAreaHeight);
+        plotParts = PlottedSections(m);
+        r.plotParts = &plotParts;
+        r.plotRows = &KeptPlotPointRows(m, plotParts, r.y0, d.nAreaHeight);
         for (int j = 0; j < d.nPlots && j < kMaxPlots; ++j) {
             const int32_t xj = d.nPlotLeft + j * d.nPlotWidth;
             DrawDepthScale(m, dc, r, xj, r.y0, d.nAreaHeight, false);

@@ -424,24 +424,28 @@ int32_t PointRow(const PlotSectionPoints& part, const CoreSection& cs, int k, do
     return row + y0;
 }
 
-}  // namespace
-
-std::vector<int32_t> PlotPointRows(const Model& m, int32_t y0, int32_t h) {
-    const DisplayState& d = m.display;
-    std::vector<int32_t> rows;
-    if (d.fDisplaySpan == 0) return rows;
-    const double q = double(h) / d.fDisplaySpan;
-    const double top = d.bExpanded ? d.fExpandTop : 0.0;
-    const std::vector<PlotSectionPoints> parts = PlottedSections(m);
+// The page rows of the points `parts` shows, in order.
+std::vector<int32_t> RowsOf(const Model& m, const std::vector<PlotSectionPoints>& parts, double top, double q,
+                            int32_t y0) {
     std::size_t count = 0;
     for (const PlotSectionPoints& part : parts) count += std::size_t(part.last - part.first);
-    rows.resize(count);
+    std::vector<int32_t> rows(count);
     int32_t* out = rows.data();
     for (const PlotSectionPoints& part : parts) {
         const CoreSection& cs = m.pSectionStore[part.section];
         for (int k = part.first; k < part.last; ++k) *out++ = PointRow(part, cs, k, top, q, y0);
     }
     return rows;
+}
+
+}  // namespace
+
+std::vector<int32_t> PlotPointRows(const Model& m, int32_t y0, int32_t h) {
+    const DisplayState& d = m.display;
+    if (d.fDisplaySpan == 0) return {};
+    const double q = double(h) / d.fDisplaySpan;
+    const double top = d.bExpanded ? d.fExpandTop : 0.0;
+    return RowsOf(m, PlottedSections(m), top, q, y0);
 }
 
 namespace {
@@ -583,7 +587,8 @@ const std::vector<PlotStroke>& CurveStrokes(Model& m, int p, int32_t x,
 
 }  // namespace
 
-const std::vector<int32_t>& KeptPlotPointRows(Model& m, int32_t y0, int32_t h) {
+const std::vector<int32_t>& KeptPlotPointRows(Model& m, const std::vector<PlotSectionPoints>& parts,
+                                              int32_t y0, int32_t h) {
     const DisplayState& d = m.display;
     PlotPointRowsKept& kept = m.plotRows;
     if (d.fDisplaySpan == 0) {
@@ -593,7 +598,6 @@ const std::vector<int32_t>& KeptPlotPointRows(Model& m, int32_t y0, int32_t h) {
     }
     const double q = double(h) / d.fDisplaySpan;
     const double top = d.bExpanded ? d.fExpandTop : 0.0;
-    const std::vector<PlotSectionPoints> parts = PlottedSections(m);
     const int nParts = int(std::min(parts.size(), std::size_t(kMaxSections)));
     // Doubles and depths compare bit for bit: equal bits give equal rows.
     const auto sameBits = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
@@ -631,7 +635,7 @@ const std::vector<int32_t>& KeptPlotPointRows(Model& m, int32_t y0, int32_t h) {
         const float* depth = m.pSectionStore[part.section].fPointDepth.data();
         kept.depths.insert(kept.depths.end(), depth + part.first, depth + std::max(part.first, part.last));
     }
-    kept.rows = PlotPointRows(m, y0, h);
+    kept.rows = RowsOf(m, parts, top, q, y0);
     return kept.rows;
 }
 
@@ -644,7 +648,9 @@ void DrawPlot(Model& m, DeviceContext& dc, const PageRender& r, int p, int32_t x
     const double top = d.bExpanded ? d.fExpandTop : 0.0;
 
     const PenSpec oldPen = dc.SelectPen({PS_SOLID, 0, m.defaults.crPlot[std::size_t(p)]});
-    const std::vector<PlotSectionPoints> parts = PlottedSections(m);
+    const std::vector<PlotSectionPoints> ownParts =
+        r.plotParts ? std::vector<PlotSectionPoints>() : PlottedSections(m);
+    const std::vector<PlotSectionPoints>& parts = r.plotParts ? *r.plotParts : ownParts;
     std::size_t count = 0;
     for (const PlotSectionPoints& part : parts) count += std::size_t(part.last - part.first);
     const PlotSectionPoints* head = nullptr;
@@ -654,11 +660,11 @@ void DrawPlot(Model& m, DeviceContext& dc, const PageRender& r, int p, int32_t x
             break;
         }
     const bool rowsGiven =
-        head && r.plotRows.size() == count &&
-        r.plotRows.front() == PointRow(*head, m.pSectionStore[head->section], head->first, top, q, y0);
+        head && r.plotRows && r.plotRows->size() == count &&
+        r.plotRows->front() == PointRow(*head, m.pSectionStore[head->section], head->first, top, q, y0);
     // The rows the page computed for every column, or this column's own.
-    const std::vector<int32_t> ownRows = rowsGiven ? std::vector<int32_t>() : PlotPointRows(m, y0, h);
-    const std::vector<int32_t>& rows = rowsGiven ? r.plotRows : ownRows;
+    const std::vector<int32_t> ownRows = rowsGiven ? std::vector<int32_t>() : RowsOf(m, parts, top, q, y0);
+    const std::vector<int32_t>& rows = rowsGiven ? *r.plotRows : ownRows;
     const std::vector<PlotStroke>& strokes = CurveStrokes(m, p, x, parts, rows);
     dc.DrawStrokes(strokes.data(), strokes.size(), m.defaults.crPlot[std::size_t(p)]);
     DrawValueScale(m, dc, lo, hi, d.nPlotWidth / (hi - lo), x, y0);

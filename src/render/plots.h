@@ -48,10 +48,12 @@ int16_t PlotOffset(const Model& m, int p, int j);
 
 // The page rows of the displayed data points for a core area from y0, h high.
 std::vector<int32_t> PlotPointRows(const Model& m, int32_t y0, int32_t h);
-// The same rows, computed again only when what they follow from changed
-// since the last call.
-const std::vector<int32_t>& KeptPlotPointRows(Model& m, int32_t y0, int32_t h);
-// Draws plot p; the rows come from r.plotRows when it holds them.
+// The same rows for the points `parts` (PlottedSections) shows, computed
+// again only when what they follow from changed since the last call.
+const std::vector<int32_t>& KeptPlotPointRows(Model& m, const std::vector<PlotSectionPoints>& parts,
+                                              int32_t y0, int32_t h);
+// Draws plot p; the points and rows come from r.plotParts and r.plotRows
+// when it holds them.
 void DrawPlot(Model& m, DeviceContext& dc, const PageRender& r, int p, int32_t x, int32_t y0, int32_t h);
 void DrawPlotPoint(Model& m, DeviceContext& dc, int32_t x, int32_t y, int32_t px, int32_t py, int p);
 // Value axis labels and ticks above the column at x in the band y - nTextHeight .. y.

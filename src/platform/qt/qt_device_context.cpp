@@ -362,18 +362,33 @@ void QtDeviceContext::LineTo(int32_t x, int32_t y) {
     if (dx == 0 && dy == 0) return;
     if (penDirty_) ApplyLinePen();
     const int32_t sx = (dx > 0) - (dx < 0), sy = (dy > 0) - (dy < 0);
+    // Fills the runs of a one-pixel line in the line colour, with the
+    // painter's state looked up once for all of them.
+    const auto runFill = [this] {
+        QPoint shift;
+        bool whole = false;
+        const bool direct = lineColour_.alpha() == 255 && PlainImage(shift, whole);
+        return
+            [this, direct, shift, rows = direct ? PixelRows(*image_) : PixelRows(QImage())](const QRect& r) {
+                if (!direct) {
+                    painter_->fillRect(r, lineColour_);
+                    return;
+                }
+                const QRect target = r.translated(shift);
+                rows.Fill(target.left(), target.top(), target.right(), target.bottom(), lineColour_.rgba());
+            };
+    };
     if ((dx == 0 || dy == 0) && raster_ && pen_.width <= 1) {
         // Straight one-pixel lines on an image: the runs of the dash pattern
         // (or one run) from the start pixel on, the end pixel left out.
         const int32_t n = std::abs(dx) + std::abs(dy);
         const QList<qreal>& dashes = lineDashes_;
-        const QColor& colour = lineColour_;
+        const auto fill = runFill();
         auto run = [&](int32_t from, int32_t length) {
             const int32_t ax = x0 + from * sx, ay = y0 + from * sy;
             const int32_t bx = x0 + (from + length - 1) * sx, by = y0 + (from + length - 1) * sy;
-            FillLineRun(
-                QRect(QPoint(std::min(ax, bx), std::min(ay, by)), QPoint(std::max(ax, bx), std::max(ay, by))),
-                colour);
+            fill(QRect(QPoint(std::min(ax, bx), std::min(ay, by)),
+                       QPoint(std::max(ax, bx), std::max(ay, by))));
         };
         if (dashes.isEmpty()) {
             run(0, n);
@@ -404,9 +419,9 @@ void QtDeviceContext::LineTo(int32_t x, int32_t y) {
         return;
     }
     // Slanted one-pixel lines on an image.
-    ForEachSlantedRun(x0, y0, x, y, [this](int l, int t, int r, int b) {
-        FillLineRun(QRect(QPoint(l, t), QPoint(r, b)), lineColour_);
-    });
+    const auto fill = runFill();
+    ForEachSlantedRun(x0, y0, x, y,
+                      [&fill](int l, int t, int r, int b) { fill(QRect(QPoint(l, t), QPoint(r, b))); });
 }
 
 bool QtDeviceContext::PlainImage(QPoint& shift, bool& whole) const {
@@ -426,17 +441,6 @@ bool QtDeviceContext::PlainImage(QPoint& shift, bool& whole) const {
     shift = QPoint(int(t.dx()), int(t.dy()));
     whole = t.dx() == shift.x() && t.dy() == shift.y();
     return true;
-}
-
-void QtDeviceContext::FillLineRun(const QRect& r, const QColor& colour) {
-    QPoint shift;
-    bool whole = false;
-    if (colour.alpha() != 255 || !PlainImage(shift, whole)) {
-        painter_->fillRect(r, colour);
-        return;
-    }
-    const QRect target = r.translated(shift);
-    PixelRows(*image_).Fill(target.left(), target.top(), target.right(), target.bottom(), colour.rgba());
 }
 
 void QtDeviceContext::SetPixel(int32_t x, int32_t y, uint32_t colour) {

@@ -75,8 +75,6 @@ private:
 
     void Init();
     void ApplyLinePen();
-    // Fills the pixels of a run of a one-pixel line.
-    void FillLineRun(const QRect& r, const QColor& colour);
     // True when pixels may be written straight into the image: a 32-bit
     // image, the painter without clipping, scaling or a composition mode
     // other than SourceOver; `shift` takes page to image pixels (cut to whole
