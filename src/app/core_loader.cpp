@@ -479,9 +479,14 @@ std::string SessionFileText(const std::string& folder, const std::string& dataHo
     return file.kind == SessionFileRead::Kind::Read ? file.text : std::string();
 }
 
-// Writes `text` to the session of `folder` unless it is `lastText` already.
-bool WriteCoreSession(const std::string& folder, const std::string& dataHome, const std::string& text,
+// Writes the model's keys that `take` accepts over the session file of
+// `folder` unless they are those `lastText` holds already; the file is read
+// only when there is something to write.
+template <typename Take>
+bool WriteCoreSession(const Model& m, const std::string& folder, const std::string& dataHome, Take take,
                       std::string& lastText) {
+    if (!lastText.empty() && MergedSession(m, lastText, take) == lastText) return true;
+    const std::string text = MergedSession(m, SessionFileText(folder, dataHome), take);
     if (text.empty()) return false;
     if (text == lastText) return true;
     SessionStore store;
@@ -493,14 +498,21 @@ bool WriteCoreSession(const std::string& folder, const std::string& dataHome, co
 
 }  // namespace
 
+namespace {
+
+// The keys the current section's session takes: its own, and for the first
+// section the page-wide settings too.
+auto CoreSectionKeys(const Model& m) {
+    const bool first = m.display.nCurSection == 0;
+    return [first](const std::string& key) { return IsSectionOwnKey(key) || (first && IsCorePageKey(key)); };
+}
+
+}  // namespace
+
 std::string CoreSectionSessionText(const Model& m, const std::string& dataHome) {
     const std::string& folder = m.sSectionFolder[std::size_t(m.display.nCurSection)];
     if (folder.empty()) return {};
-    // The first section's session keeps the page-wide settings too.
-    const bool first = m.display.nCurSection == 0;
-    return MergedSession(m, SessionFileText(folder, dataHome), [&](const std::string& key) {
-        return IsSectionOwnKey(key) || (first && IsCorePageKey(key));
-    });
+    return MergedSession(m, SessionFileText(folder, dataHome), CoreSectionKeys(m));
 }
 
 std::string CorePageSessionText(const Model& m, const std::string& dataHome) {
@@ -512,7 +524,8 @@ std::string CorePageSessionText(const Model& m, const std::string& dataHome) {
 bool StoreCorePageWork(const Model& m, const std::string& dataHome, std::string& lastText) {
     // With the first section current its own work carries them.
     if (m.display.nCurSection == 0) return true;
-    return WriteCoreSession(m.sSectionFolder[0], dataHome, CorePageSessionText(m, dataHome), lastText);
+    if (m.sSectionFolder[0].empty()) return false;
+    return WriteCoreSession(m, m.sSectionFolder[0], dataHome, IsCorePageKey, lastText);
 }
 
 namespace {
@@ -598,7 +611,7 @@ std::string CoreStateChangeName(std::string_view before, std::string_view after)
 bool StoreCoreSectionWork(Model& m, const std::string& dataHome, std::string& lastText) {
     const std::string& folder = m.sSectionFolder[std::size_t(m.display.nCurSection)];
     if (folder.empty()) return false;
-    return WriteCoreSession(folder, dataHome, CoreSectionSessionText(m, dataHome), lastText);
+    return WriteCoreSession(m, folder, dataHome, CoreSectionKeys(m), lastText);
 }
 
 bool SetSectionCorrection(Model& m, Ui& ui, float mm, const std::string& dataHome) {
