@@ -174,19 +174,41 @@ struct PlotChoices {
 
 }  // namespace
 
-std::vector<CoreFolderEntry> FindCoreSections(const std::string& core) {
-    std::vector<CoreFolderEntry> out;
-    const std::string where = AbsoluteFolder(core);
+namespace {
+
+// Calls visit(folder, name) for each folder one level down in `core` (hidden
+// ones and links left out) that holds a section image, in the order the
+// folder lists them, until visit returns false.
+template <typename Visit>
+void VisitSectionFolders(const std::string& core, Visit visit) {
     std::error_code ec;
-    for (fs::directory_iterator it(where, ec), end; !ec && it != end; it.increment(ec)) {
+    for (fs::directory_iterator it(core, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code fec;
         const std::string name = it->path().filename().string();
         if (name.empty() || name[0] == '.' || it->is_symlink(fec) || !it->is_directory(fec)) continue;
         const std::string folder = it->path().string();
-        if (!HoldsSectionImage(folder)) continue;
+        if (HoldsSectionImage(folder) && !visit(folder, name)) return;
+    }
+}
+
+bool HoldsSectionFolder(const std::string& core) {
+    bool any = false;
+    VisitSectionFolders(core, [&](const std::string&, const std::string&) {
+        any = true;
+        return false;  // one is enough
+    });
+    return any;
+}
+
+}  // namespace
+
+std::vector<CoreFolderEntry> FindCoreSections(const std::string& core) {
+    std::vector<CoreFolderEntry> out;
+    VisitSectionFolders(AbsoluteFolder(core), [&](const std::string& folder, const std::string& name) {
         const CoreDetailsKeys keys = PeekCoreDetails(folder);
         out.push_back({folder, name, keys.section, keys.bStart, keys.fStart});
-    }
+        return true;
+    });
     std::sort(out.begin(), out.end(), SectionBefore);
     return out;
 }
@@ -194,7 +216,7 @@ std::vector<CoreFolderEntry> FindCoreSections(const std::string& core) {
 bool IsCoreFolder(const std::string& folder) {
     std::error_code ec;
     if (!fs::is_directory(folder, ec) || HoldsSectionImage(folder)) return false;
-    return !FindCoreSections(folder).empty();
+    return HoldsSectionFolder(AbsoluteFolder(folder));
 }
 
 bool ReadSectionIntoSlot(Model& m, Ui& ui, DeviceContext& dc, const std::string& folder, int s,
@@ -363,7 +385,7 @@ bool ChooseFolder(Model& m, Ui& ui, const char* title, int helpContext, std::str
 
 int OpenCoreFolder(Model& m, Ui& ui, PrinterList& printers, DeviceContext& dc, const std::string& folder) {
     std::error_code ec;
-    if (!fs::is_directory(folder, ec) || FindCoreSections(folder).empty()) {
+    if (!fs::is_directory(folder, ec) || !HoldsSectionFolder(AbsoluteFolder(folder))) {
         ui.MessageBox("'" + Shown(folder) + "' holds no section folders", kCoreCaption,
                       MB_OK | MB_ICONEXCLAMATION);
         return 0;
