@@ -289,10 +289,9 @@ void FinishCoreLoad(Model& m, int current) {
     // The after-load step (after the information dialog too) takes the
     // section's start from the last core details: they are the current
     // section's from now on.
-    const CoreSection& cs = *m.pCurSection;
-    if (cs.nPoints > 0 || cs.optical.nHeight > 0 || cs.radiograph[0].nHeight > 0) {
-        m.misc.fXrfStartCoord = cs.fDataStart;
-        m.misc.fXrfEndCoord = cs.fDataStart + d.fSectionLength[std::size_t(d.nCurSection)];
+    if (SlotRead(m, d.nCurSection)) {
+        m.misc.fXrfStartCoord = m.pCurSection->fDataStart;
+        m.misc.fXrfEndCoord = m.pCurSection->fDataStart + d.fSectionLength[std::size_t(d.nCurSection)];
     }
     // The page's depth axis is the core's: an interval expanded within one
     // section no longer names the same depths.
