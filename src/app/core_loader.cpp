@@ -174,19 +174,41 @@ struct PlotChoices {
 
 }  // namespace
 
-std::vector<CoreFolderEntry> FindCoreSections(const std::string& core) {
-    std::vector<CoreFolderEntry> out;
-    const std::string where = AbsoluteFolder(core);
+namespace {
+
+// Calls visit(folder, name) for each folder one level down in `core` (hidden
+// ones and links left out) that holds a section image, in the order the
+// folder lists them, until visit returns false.
+template <typename Visit>
+void VisitSectionFolders(const std::string& core, Visit visit) {
     std::error_code ec;
-    for (fs::directory_iterator it(where, ec), end; !ec && it != end; it.increment(ec)) {
+    for (fs::directory_iterator it(core, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code fec;
         const std::string name = it->path().filename().string();
         if (name.empty() || name[0] == '.' || it->is_symlink(fec) || !it->is_directory(fec)) continue;
         const std::string folder = it->path().string();
-        if (!HoldsSectionImage(folder)) continue;
+        if (HoldsSectionImage(folder) && !visit(folder, name)) return;
+    }
+}
+
+bool HoldsSectionFolder(const std::string& core) {
+    bool any = false;
+    VisitSectionFolders(core, [&](const std::string&, const std::string&) {
+        any = true;
+        return false;  // one is enough
+    });
+    return any;
+}
+
+}  // namespace
+
+std::vector<CoreFolderEntry> FindCoreSections(const std::string& core) {
+    std::vector<CoreFolderEntry> out;
+    VisitSectionFolders(AbsoluteFolder(core), [&](const std::string& folder, const std::string& name) {
         const CoreDetailsKeys keys = PeekCoreDetails(folder);
         out.push_back({folder, name, keys.section, keys.bStart, keys.fStart});
-    }
+        return true;
+    });
     std::sort(out.begin(), out.end(), SectionBefore);
     return out;
 }
@@ -194,7 +216,7 @@ std::vector<CoreFolderEntry> FindCoreSections(const std::string& core) {
 bool IsCoreFolder(const std::string& folder) {
     std::error_code ec;
     if (!fs::is_directory(folder, ec) || HoldsSectionImage(folder)) return false;
-    return !FindCoreSections(folder).empty();
+    return HoldsSectionFolder(AbsoluteFolder(folder));
 }
 
 bool ReadSectionIntoSlot(Model& m, Ui& ui, DeviceContext& dc, const std::string& folder, int s,
@@ -267,10 +289,9 @@ void FinishCoreLoad(Model& m, int current) {
     // The after-load step (after the information dialog too) takes the
     // section's start from the last core details: they are the current
     // section's from now on.
-    const CoreSection& cs = *m.pCurSection;
-    if (cs.nPoints > 0 || cs.optical.nHeight > 0 || cs.radiograph[0].nHeight > 0) {
-        m.misc.fXrfStartCoord = cs.fDataStart;
-        m.misc.fXrfEndCoord = cs.fDataStart + d.fSectionLength[std::size_t(d.nCurSection)];
+    if (SlotRead(m, d.nCurSection)) {
+        m.misc.fXrfStartCoord = m.pCurSection->fDataStart;
+        m.misc.fXrfEndCoord = m.pCurSection->fDataStart + d.fSectionLength[std::size_t(d.nCurSection)];
     }
     // The page's depth axis is the core's: an interval expanded within one
     // section no longer names the same depths.
@@ -363,7 +384,7 @@ bool ChooseFolder(Model& m, Ui& ui, const char* title, int helpContext, std::str
 
 int OpenCoreFolder(Model& m, Ui& ui, PrinterList& printers, DeviceContext& dc, const std::string& folder) {
     std::error_code ec;
-    if (!fs::is_directory(folder, ec) || FindCoreSections(folder).empty()) {
+    if (!fs::is_directory(folder, ec) || !HoldsSectionFolder(AbsoluteFolder(folder))) {
         ui.MessageBox("'" + Shown(folder) + "' holds no section folders", kCoreCaption,
                       MB_OK | MB_ICONEXCLAMATION);
         return 0;
@@ -479,9 +500,14 @@ std::string SessionFileText(const std::string& folder, const std::string& dataHo
     return file.kind == SessionFileRead::Kind::Read ? file.text : std::string();
 }
 
-// Writes `text` to the session of `folder` unless it is `lastText` already.
-bool WriteCoreSession(const std::string& folder, const std::string& dataHome, const std::string& text,
+// Writes the model's keys that `take` accepts over the session file of
+// `folder` unless they are those `lastText` holds already; the file is read
+// only when there is something to write.
+template <typename Take>
+bool WriteCoreSession(const Model& m, const std::string& folder, const std::string& dataHome, Take take,
                       std::string& lastText) {
+    if (!lastText.empty() && MergedSession(m, lastText, take) == lastText) return true;
+    const std::string text = MergedSession(m, SessionFileText(folder, dataHome), take);
     if (text.empty()) return false;
     if (text == lastText) return true;
     SessionStore store;
@@ -493,14 +519,21 @@ bool WriteCoreSession(const std::string& folder, const std::string& dataHome, co
 
 }  // namespace
 
+namespace {
+
+// The keys the current section's session takes: its own, and for the first
+// section the page-wide settings too.
+auto CoreSectionKeys(const Model& m) {
+    const bool first = m.display.nCurSection == 0;
+    return [first](const std::string& key) { return IsSectionOwnKey(key) || (first && IsCorePageKey(key)); };
+}
+
+}  // namespace
+
 std::string CoreSectionSessionText(const Model& m, const std::string& dataHome) {
     const std::string& folder = m.sSectionFolder[std::size_t(m.display.nCurSection)];
     if (folder.empty()) return {};
-    // The first section's session keeps the page-wide settings too.
-    const bool first = m.display.nCurSection == 0;
-    return MergedSession(m, SessionFileText(folder, dataHome), [&](const std::string& key) {
-        return IsSectionOwnKey(key) || (first && IsCorePageKey(key));
-    });
+    return MergedSession(m, SessionFileText(folder, dataHome), CoreSectionKeys(m));
 }
 
 std::string CorePageSessionText(const Model& m, const std::string& dataHome) {
@@ -512,7 +545,8 @@ std::string CorePageSessionText(const Model& m, const std::string& dataHome) {
 bool StoreCorePageWork(const Model& m, const std::string& dataHome, std::string& lastText) {
     // With the first section current its own work carries them.
     if (m.display.nCurSection == 0) return true;
-    return WriteCoreSession(m.sSectionFolder[0], dataHome, CorePageSessionText(m, dataHome), lastText);
+    if (m.sSectionFolder[0].empty()) return false;
+    return WriteCoreSession(m, m.sSectionFolder[0], dataHome, IsCorePageKey, lastText);
 }
 
 namespace {
@@ -598,7 +632,7 @@ std::string CoreStateChangeName(std::string_view before, std::string_view after)
 bool StoreCoreSectionWork(Model& m, const std::string& dataHome, std::string& lastText) {
     const std::string& folder = m.sSectionFolder[std::size_t(m.display.nCurSection)];
     if (folder.empty()) return false;
-    return WriteCoreSession(folder, dataHome, CoreSectionSessionText(m, dataHome), lastText);
+    return WriteCoreSession(m, folder, dataHome, CoreSectionKeys(m), lastText);
 }
 
 bool SetSectionCorrection(Model& m, Ui& ui, float mm, const std::string& dataHome) {

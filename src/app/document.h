@@ -162,6 +162,12 @@ struct SectionSession {
 SectionSession ApplySectionSession(Model& m, const std::string& folder, const std::string& dataHome,
                                    const SessionUse& use, std::vector<std::string>& messages);
 
+// The paths of a folder's names that are no folders, sorted. A name that
+// cannot be opened (a link whose target is gone, a FIFO) is kept: the
+// readers refuse to open anything but a regular file, and the folder read
+// then says why it was not read.
+std::vector<std::string> FolderFiles(const std::string& folder);
+
 // The files of a section folder the folder commands read (full paths, empty
 // when missing; names matched without case, the first *.raw by name):
 // radiographTif is radiograph.tif, else radiograph.png; optical is the first

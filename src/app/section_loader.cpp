@@ -34,31 +34,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The names of a folder that are no folders, sorted; scanners on other
-// systems may write the names in capitals, so callers match without case.
-// A name that cannot be opened (a link whose target is gone, a FIFO) is kept:
-// the readers refuse to open anything but a regular file, and the folder
-// read then says why it was not read.
-std::vector<fs::path> FilesOf(const std::string& folder) {
-    std::vector<fs::path> files;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code fec;
-        if (!it->is_directory(fec)) files.push_back(it->path());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
-std::string FindNamed(const std::vector<fs::path>& files, const std::string& name) {
-    for (const fs::path& f : files)
-        if (LowerAscii(f.filename().string()) == name) return f.string();
+// Scanners on other systems may write the names in capitals, so the files
+// are matched without case.
+std::string FindNamed(const std::vector<std::string>& files, const std::string& name) {
+    for (const std::string& f : files)
+        if (LowerAscii(fs::path(f).filename().string()) == name) return f;
     return {};
 }
 
-std::string FindFirstRaw(const std::vector<fs::path>& files) {
-    for (const fs::path& f : files)
-        if (LowerAscii(f.extension().string()) == ".raw") return f.string();
+std::string FindFirstRaw(const std::vector<std::string>& files) {
+    for (const std::string& f : files)
+        if (LowerAscii(fs::path(f).extension().string()) == ".raw") return f;
     return {};
 }
 
@@ -292,8 +278,21 @@ bool SectionFolderRead::AnyRefused() const {
     });
 }
 
+std::vector<std::string> FolderFiles(const std::string& folder) {
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code fec;
+        if (!it->is_directory(fec)) files.push_back(it->path());
+    }
+    std::sort(files.begin(), files.end());
+    std::vector<std::string> paths;
+    for (const fs::path& f : files) paths.push_back(f.string());
+    return paths;
+}
+
 SectionFolderFiles FindSectionFiles(const std::string& folder) {
-    const std::vector<fs::path> files = FilesOf(folder);
+    const std::vector<std::string> files = FolderFiles(folder);
     SectionFolderFiles f;
     // A TIFF first, then a PNG; the raw text is the radiograph only without either.
     f.radiographTif = FindNamed(files, "radiograph.tif");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string_view>
+#include <utility>
 
 #include "app/data_plots.h"
 #include "app/profile_data.h"
@@ -109,16 +110,12 @@ TableFileRead ReadTableFile(Model& m, const std::string& path) {
 }
 
 std::vector<std::string> FolderTableFiles(const std::string& folder) {
-    std::vector<fs::path> files;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code fec;
-        if (!it->is_regular_file(fec)) continue;
-        if (IsTableName(it->path().filename().string())) files.push_back(it->path());
-    }
-    std::sort(files.begin(), files.end());
     std::vector<std::string> paths;
-    for (const fs::path& f : files) paths.push_back(f.string());
+    for (std::string& path : FolderFiles(folder)) {
+        std::error_code ec;
+        if (IsTableName(fs::path(path).filename().string()) && fs::is_regular_file(path, ec))
+            paths.push_back(std::move(path));
+    }
     return paths;
 }
 
