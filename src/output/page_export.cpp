@@ -537,17 +537,14 @@ bool DrawPdfSheet(Model& m, QPainter& painter, QPdfWriter& writer, const ExportO
 
 bool DrawPdfSheets(Model& m, QPainter& painter, QPdfWriter& writer, const ExportOptions& o, PdfSheets& out) {
     out = PdfSheets{};
-    if (o.scaleDenominator <= 0) {
-        out.pages = 1;
-        if (!DrawPdfSheet(m, painter, writer, o)) out.error = kCouldNotAllocate;
-        return out.error.empty();
-    }
-    const SheetPlan plan = PlanOutputSheets(m, painter, writer, o.scaleDenominator);
+    // No scale, or nothing to scale: one sheet of the screen page.
+    const SheetPlan plan =
+        o.scaleDenominator > 0 ? PlanOutputSheets(m, painter, writer, o.scaleDenominator) : SheetPlan{};
     if (plan.bTooMany) {
         out.error = TooManySheets(plan);
         return false;
     }
-    if (plan.nSheets == 0) {  // nothing to scale: the background page
+    if (plan.nSheets == 0) {
         out.pages = 1;
         if (!DrawPdfSheet(m, painter, writer, o)) out.error = kCouldNotAllocate;
         return out.error.empty();
