@@ -52,11 +52,6 @@ struct DataPlotsWindowTest : MainWindowFixture {
         Command(IDM_OPEN_SECTION_FOLDER);
         ASSERT_GT(m->pCurSection->nPoints, 0);
     }
-    QImage Shown() {
-        Settle();
-        w->page()->Invalidate();
-        return Page().copy();
-    }
     template <class D>
     D* Open(int command) {
         Command(command);

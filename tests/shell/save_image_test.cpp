@@ -124,11 +124,6 @@ struct SaveImageTest : MainWindowFixture {
         e->selectAll();
         QTest::keyClicks(e, text);
     }
-    QImage Shown() {
-        Settle();
-        w->page()->Invalidate();
-        return Page().copy();
-    }
     // The built program's export of the section folder, run in a folder of
     // its own holding the window's settings; its output file, or empty.
     std::string CliExport(const std::string& name, const std::vector<std::string>& more = {}) {

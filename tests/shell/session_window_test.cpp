@@ -131,13 +131,6 @@ struct SessionWindowTest : MainWindowFixture {
         ASSERT_GT(m->pCurRadiograph->nHeight, 0);
     }
 
-    // The page as it is drawn now.
-    QImage Shown() {
-        Settle();
-        w->page()->Invalidate();
-        return Page().copy();
-    }
-
     void Send(QEvent::Type type, int x, int y, Qt::MouseButtons held) {
         const QPointF local(x, y);
         QMouseEvent e(type, local, w->page()->mapToGlobal(local), Qt::LeftButton, held, Qt::NoModifier);

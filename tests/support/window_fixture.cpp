@@ -52,3 +52,9 @@ void MainWindowFixture::Command(int id) {
 }
 
 const QImage& MainWindowFixture::Page() { return w->page()->PageImage(); }
+
+QImage MainWindowFixture::Shown() {
+    Settle();
+    w->page()->Invalidate();
+    return Page().copy();
+}

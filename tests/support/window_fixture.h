@@ -44,6 +44,8 @@ protected:
     // Triggers the menu action of a command and settles.
     void Command(int id);
     const QImage& Page();
+    // The page as it is drawn now, after a settle and a fresh paint.
+    QImage Shown();
 
     TempDir dir;
     sample::Options options;
