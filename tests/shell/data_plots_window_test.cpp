@@ -52,13 +52,6 @@ struct DataPlotsWindowTest : MainWindowFixture {
         Command(IDM_OPEN_SECTION_FOLDER);
         ASSERT_GT(m->pCurSection->nPoints, 0);
     }
-    template <class D>
-    D* Open(int command) {
-        Command(command);
-        for (D* d : w->findChildren<D*>())
-            if (d->isVisible() && !d->IsClosing()) return d;
-        return nullptr;
-    }
     QAction* Action(int id) { return w->qtUi().ActionOf(id); }
 
     TempDir data;

@@ -148,13 +148,6 @@ struct SessionWindowTest : MainWindowFixture {
         Send(QEvent::MouseButtonRelease, x1, y1, Qt::NoButton);
         Settle();
     }
-    template <class D>
-    D* Open(int command) {
-        Command(command);
-        for (D* d : w->findChildren<D*>())
-            if (d->isVisible() && !d->IsClosing()) return d;
-        return nullptr;
-    }
     static void Type(QLineEdit* e, const QString& text) {
         e->setFocus();
         e->selectAll();
@@ -357,9 +350,7 @@ TEST_F(SessionWindowTest, AFullyTunedSectionComesBackWholeInAFreshWindowAndInThe
     Send(QEvent::MouseButtonDblClick, d.nPlotLeft + d.nPlotWidth / 2, d.nAreaTop - d.nTextHeight / 2,
          Qt::LeftButton);
     Settle();
-    YScaleDialog* scale = nullptr;
-    for (YScaleDialog* s : w->findChildren<YScaleDialog*>())
-        if (s->isVisible() && !s->IsClosing()) scale = s;
+    YScaleDialog* scale = Visible<YScaleDialog>();
     ASSERT_NE(scale, nullptr);
     Type(scale->Edit(IDC_Y_MAX), "5000");
     Type(scale->Edit(IDC_Y_OFFSET), "0");
@@ -985,9 +976,7 @@ TEST_F(SessionWindowTest, AnOpenYScaleDialogFollowsUndo) {
     Send(QEvent::MouseButtonDblClick, d.nPlotLeft + d.nPlotWidth / 2, d.nAreaTop - d.nTextHeight / 2,
          Qt::LeftButton);
     Settle();
-    YScaleDialog* scale = nullptr;
-    for (YScaleDialog* s : w->findChildren<YScaleDialog*>())
-        if (s->isVisible() && !s->IsClosing()) scale = s;
+    YScaleDialog* scale = Visible<YScaleDialog>();
     ASSERT_NE(scale, nullptr);
     const QString shownFirst = scale->Edit(IDC_Y_MAX)->text();
     Type(scale->Edit(IDC_Y_MAX), "5000");

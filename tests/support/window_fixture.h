@@ -46,6 +46,20 @@ protected:
     const QImage& Page();
     // The page as it is drawn now, after a settle and a fresh paint.
     QImage Shown();
+    // The dialog of type D that is shown and not closing, or null.
+    template <class D>
+    D* Visible() {
+        for (D* d : w->findChildren<D*>())
+            if (d->isVisible() && !d->IsClosing()) return d;
+        return nullptr;
+    }
+    // Triggers the menu action of a command and returns the dialog of type D
+    // it shows, or null.
+    template <class D>
+    D* Open(int command) {
+        Command(command);
+        return Visible<D>();
+    }
 
     TempDir dir;
     sample::Options options;
