@@ -42,14 +42,9 @@ struct DataPlotsWindowTest : MainWindowFixture {
     }
     // A new model and window, as a new run of the program, with the section opened.
     void Reopen() {
-        if (w) MainWindowFixture::TearDown();
-        ASSERT_NO_FATAL_FAILURE(MakeModel());
-        m->defaults.bDisplayRadiographData = 1;  // plot 1 shows the profile
-        ASSERT_NO_FATAL_FAILURE(ShowWindow(1000, 700));
-        w->SetPrinters(&printers);
-        Settle();
-        ui.folderAnswers = {dir.path()};
-        Command(IDM_OPEN_SECTION_FOLDER);
+        ASSERT_NO_FATAL_FAILURE(ReopenSection(printers, [](Model& model) {
+            model.defaults.bDisplayRadiographData = 1;  // plot 1 shows the profile
+        }));
         ASSERT_GT(m->pCurSection->nPoints, 0);
     }
     QAction* Action(int id) { return w->qtUi().ActionOf(id); }

@@ -120,14 +120,8 @@ struct SessionWindowTest : MainWindowFixture {
 
     // A new model and window, as a new run of the program, with the section opened.
     void Reopen() {
-        if (w) MainWindowFixture::TearDown();
-        ASSERT_NO_FATAL_FAILURE(MakeModel());
-        m->misc.bShowCoreName = m->misc.bShowSectionName = 1;
-        ASSERT_NO_FATAL_FAILURE(ShowWindow(1000, 700));
-        w->SetPrinters(&printers);
-        Settle();
-        ui.folderAnswers = {dir.path()};
-        Command(IDM_OPEN_SECTION_FOLDER);
+        ASSERT_NO_FATAL_FAILURE(ReopenSection(
+            printers, [](Model& model) { model.misc.bShowCoreName = model.misc.bShowSectionName = 1; }));
         ASSERT_GT(m->pCurRadiograph->nHeight, 0);
     }
 

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "model/settings.h"
+#include "platform/command_ids.h"
 #include "shell/page_view.h"
 
 void MainWindowFixture::TearDown() {
@@ -35,6 +36,17 @@ void MainWindowFixture::ShowWindow(int width, int height) {
     // the tests lay the page out for a client area of the size given.
     w->setGeometry(5, 5, width, height);
     QTRY_COMPARE(w->geometry().size(), QSize(width, height));
+}
+
+void MainWindowFixture::ReopenSection(PrinterList& printers, const std::function<void(Model&)>& prepare) {
+    if (w) MainWindowFixture::TearDown();
+    ASSERT_NO_FATAL_FAILURE(MakeModel());
+    prepare(*m);
+    ASSERT_NO_FATAL_FAILURE(ShowWindow(1000, 700));
+    w->SetPrinters(&printers);
+    Settle();
+    ui.folderAnswers = {dir.path()};
+    Command(IDM_OPEN_SECTION_FOLDER);
 }
 
 void MainWindowFixture::Settle() {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +39,10 @@ protected:
     // its client area at (5, 5) and of the size given, and waits until it is
     // exposed.
     void ShowWindow(int width, int height);
+    // A new model and window, as a new run of the program, printing through
+    // printers, with the section in dir opened; prepare sets the new model up
+    // before the window is made.
+    void ReopenSection(PrinterList& printers, const std::function<void(Model&)>& prepare);
     // Lets posted scroll codes, deferred deletes and repaints run, and waits
     // for the end of a sizing.
     void Settle();
