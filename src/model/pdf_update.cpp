@@ -179,18 +179,17 @@ std::string Ref(int64_t num) { return std::to_string(num) + " 0 R"; }
 struct NumberedItem {
     const PdfOutlineItem* item;
     int64_t num;
-    int64_t parent;
     std::vector<std::size_t> children;  // indices into the list
 };
 
-void Number(const std::vector<PdfOutlineItem>& items, int64_t parent, int64_t& next,
-            std::vector<NumberedItem>& out, std::vector<std::size_t>& level) {
+void Number(const std::vector<PdfOutlineItem>& items, int64_t& next, std::vector<NumberedItem>& out,
+            std::vector<std::size_t>& level) {
     for (const PdfOutlineItem& it : items) {
         const std::size_t at = out.size();
-        out.push_back(NumberedItem{&it, next++, parent, {}});
+        out.push_back(NumberedItem{&it, next++, {}});
         level.push_back(at);
         std::vector<std::size_t> kids;
-        Number(it.children, out[at].num, next, out, kids);
+        Number(it.children, next, out, kids);
         out[at].children = std::move(kids);
     }
 }
@@ -303,16 +302,15 @@ bool AppendPdfUpdate(int fd, const PdfUpdate& update, std::string& error) {
         const int64_t root = next++;
         std::vector<NumberedItem> all;
         std::vector<std::size_t> top;
-        Number(update.outline, root, next, all, top);
+        Number(update.outline, next, all, top);
         std::string body = Trimmed(catalog);
         add(x.root, body + "\n/Outlines " + Ref(root) + "\n/PageMode /UseOutlines\n");
         std::string rootDict = "/Type /Outlines\n";
         AppendLinks(rootDict, all, top);
         add(root, rootDict);
-        // Siblings: the items with the same parent, in order.
-        std::map<int64_t, std::vector<std::size_t>> siblings;
-        for (std::size_t k = 0; k < all.size(); ++k) siblings[all[k].parent].push_back(k);
-        for (const auto& [parent, list] : siblings) {
+        // The items level by level: the top level, then each item's children
+        // in the order the items are numbered.
+        const auto addLevel = [&](int64_t parent, const std::vector<std::size_t>& list) {
             for (std::size_t j = 0; j < list.size(); ++j) {
                 const NumberedItem& it = all[list[j]];
                 if (it.item->page < 0 || std::size_t(it.item->page) >= pageRefs.size())
@@ -325,7 +323,11 @@ bool AppendPdfUpdate(int fd, const PdfUpdate& update, std::string& error) {
                 dict += "/Dest [" + Ref(pageRefs[std::size_t(it.item->page)]) + " /Fit]\n";
                 add(it.num, dict);
             }
-        }
+            return true;
+        };
+        if (!addLevel(root, top)) return false;
+        for (const NumberedItem& it : all)
+            if (!addLevel(it.num, it.children)) return false;
     }
 
     const int64_t xrefAt = fileSize + int64_t(out.size());

@@ -12,7 +12,6 @@
 #include <QPdfWriter>
 #include <QSvgGenerator>
 #include <QTextStream>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +26,7 @@
 #include "app/print_page.h"
 #include "app/profile_data.h"
 #include "app/view.h"
+#include "input/file_bytes.h"
 #include "model/model.h"
 #include "model/output_file.h"
 #include "model/settings.h"
@@ -330,8 +330,7 @@ bool ReadSheetOption(int argc, char** argv, int& i, int& scaleDenominator, Expor
         scaleDenominator = n;
         return true;
     }
-    std::string lower = s;
-    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    const std::string lower = LowerAscii(s);
     if (lower == "a4")
         paper = ExportOptions::Paper::A4;
     else if (lower == "a3")
@@ -537,17 +536,14 @@ bool DrawPdfSheet(Model& m, QPainter& painter, QPdfWriter& writer, const ExportO
 
 bool DrawPdfSheets(Model& m, QPainter& painter, QPdfWriter& writer, const ExportOptions& o, PdfSheets& out) {
     out = PdfSheets{};
-    if (o.scaleDenominator <= 0) {
-        out.pages = 1;
-        if (!DrawPdfSheet(m, painter, writer, o)) out.error = kCouldNotAllocate;
-        return out.error.empty();
-    }
-    const SheetPlan plan = PlanOutputSheets(m, painter, writer, o.scaleDenominator);
+    // No scale, or nothing to scale: one sheet of the screen page.
+    const SheetPlan plan =
+        o.scaleDenominator > 0 ? PlanOutputSheets(m, painter, writer, o.scaleDenominator) : SheetPlan{};
     if (plan.bTooMany) {
         out.error = TooManySheets(plan);
         return false;
     }
-    if (plan.nSheets == 0) {  // nothing to scale: the background page
+    if (plan.nSheets == 0) {
         out.pages = 1;
         if (!DrawPdfSheet(m, painter, writer, o)) out.error = kCouldNotAllocate;
         return out.error.empty();

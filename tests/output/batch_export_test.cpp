@@ -18,17 +18,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+using pdf_tools::Capture;
+using pdf_tools::Quote;
 
 struct ProgramRun {
     int status = -1;
     std::string out, err;
 };
-
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
 
 std::string Text(const std::string& path) {
     const std::vector<uint8_t> b = ReadBytes(path);
@@ -47,16 +43,6 @@ ProgramRun RunProgram(const std::string& cwd, const std::vector<std::string>& ar
     r.out = Text(cwd + "/.stdout");
     r.err = Text(cwd + "/.stderr");
     return r;
-}
-
-std::string Capture(const std::string& cmd) {
-    std::FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return {};
-    std::string text;
-    char buf[512];
-    while (std::fgets(buf, sizeof buf, p)) text += buf;
-    pclose(p);
-    return text;
 }
 
 void WriteSection(const std::string& folder, const std::string& section, uint64_t seed) {

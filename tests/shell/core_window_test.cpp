@@ -58,11 +58,6 @@ struct CoreWindowTest : MainWindowFixture {
         ASSERT_EQ(m->display.nSections, 3);
         QTRY_VERIFY(w->page()->HasPainted());
     }
-    QImage Shown() {
-        Settle();
-        w->page()->Invalidate();
-        return Page().copy();
-    }
     // The page rows section s alone covers, within a pixel of its ends.
     std::pair<int, int> Rows(int s) {
         const DisplayState& d = m->display;

@@ -42,27 +42,10 @@ struct DataPlotsWindowTest : MainWindowFixture {
     }
     // A new model and window, as a new run of the program, with the section opened.
     void Reopen() {
-        if (w) MainWindowFixture::TearDown();
-        ASSERT_NO_FATAL_FAILURE(MakeModel());
-        m->defaults.bDisplayRadiographData = 1;  // plot 1 shows the profile
-        ASSERT_NO_FATAL_FAILURE(ShowWindow(1000, 700));
-        w->SetPrinters(&printers);
-        Settle();
-        ui.folderAnswers = {dir.path()};
-        Command(IDM_OPEN_SECTION_FOLDER);
+        ASSERT_NO_FATAL_FAILURE(ReopenSection(printers, [](Model& model) {
+            model.defaults.bDisplayRadiographData = 1;  // plot 1 shows the profile
+        }));
         ASSERT_GT(m->pCurSection->nPoints, 0);
-    }
-    QImage Shown() {
-        Settle();
-        w->page()->Invalidate();
-        return Page().copy();
-    }
-    template <class D>
-    D* Open(int command) {
-        Command(command);
-        for (D* d : w->findChildren<D*>())
-            if (d->isVisible() && !d->IsClosing()) return d;
-        return nullptr;
     }
     QAction* Action(int id) { return w->qtUi().ActionOf(id); }
 

@@ -98,12 +98,6 @@ struct SaveImageTest : MainWindowFixture {
         dataHome.reset();
     }
 
-    template <class D>
-    D* Visible() {
-        for (D* d : w->findChildren<D*>())
-            if (d->isVisible() && !d->IsClosing()) return d;
-        return nullptr;
-    }
     void Send(QEvent::Type type, int x, int y, Qt::MouseButtons held) {
         const QPointF local(x, y);
         QMouseEvent e(type, local, w->page()->mapToGlobal(local), Qt::LeftButton, held, Qt::NoModifier);
@@ -123,11 +117,6 @@ struct SaveImageTest : MainWindowFixture {
         e->setFocus();
         e->selectAll();
         QTest::keyClicks(e, text);
-    }
-    QImage Shown() {
-        Settle();
-        w->page()->Invalidate();
-        return Page().copy();
     }
     // The built program's export of the section folder, run in a folder of
     // its own holding the window's settings; its output file, or empty.

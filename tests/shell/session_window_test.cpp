@@ -120,22 +120,9 @@ struct SessionWindowTest : MainWindowFixture {
 
     // A new model and window, as a new run of the program, with the section opened.
     void Reopen() {
-        if (w) MainWindowFixture::TearDown();
-        ASSERT_NO_FATAL_FAILURE(MakeModel());
-        m->misc.bShowCoreName = m->misc.bShowSectionName = 1;
-        ASSERT_NO_FATAL_FAILURE(ShowWindow(1000, 700));
-        w->SetPrinters(&printers);
-        Settle();
-        ui.folderAnswers = {dir.path()};
-        Command(IDM_OPEN_SECTION_FOLDER);
+        ASSERT_NO_FATAL_FAILURE(ReopenSection(
+            printers, [](Model& model) { model.misc.bShowCoreName = model.misc.bShowSectionName = 1; }));
         ASSERT_GT(m->pCurRadiograph->nHeight, 0);
-    }
-
-    // The page as it is drawn now.
-    QImage Shown() {
-        Settle();
-        w->page()->Invalidate();
-        return Page().copy();
     }
 
     void Send(QEvent::Type type, int x, int y, Qt::MouseButtons held) {
@@ -154,13 +141,6 @@ struct SessionWindowTest : MainWindowFixture {
         }
         Send(QEvent::MouseButtonRelease, x1, y1, Qt::NoButton);
         Settle();
-    }
-    template <class D>
-    D* Open(int command) {
-        Command(command);
-        for (D* d : w->findChildren<D*>())
-            if (d->isVisible() && !d->IsClosing()) return d;
-        return nullptr;
     }
     static void Type(QLineEdit* e, const QString& text) {
         e->setFocus();
@@ -364,9 +344,7 @@ TEST_F(SessionWindowTest, AFullyTunedSectionComesBackWholeInAFreshWindowAndInThe
     Send(QEvent::MouseButtonDblClick, d.nPlotLeft + d.nPlotWidth / 2, d.nAreaTop - d.nTextHeight / 2,
          Qt::LeftButton);
     Settle();
-    YScaleDialog* scale = nullptr;
-    for (YScaleDialog* s : w->findChildren<YScaleDialog*>())
-        if (s->isVisible() && !s->IsClosing()) scale = s;
+    YScaleDialog* scale = Visible<YScaleDialog>();
     ASSERT_NE(scale, nullptr);
     Type(scale->Edit(IDC_Y_MAX), "5000");
     Type(scale->Edit(IDC_Y_OFFSET), "0");
@@ -992,9 +970,7 @@ TEST_F(SessionWindowTest, AnOpenYScaleDialogFollowsUndo) {
     Send(QEvent::MouseButtonDblClick, d.nPlotLeft + d.nPlotWidth / 2, d.nAreaTop - d.nTextHeight / 2,
          Qt::LeftButton);
     Settle();
-    YScaleDialog* scale = nullptr;
-    for (YScaleDialog* s : w->findChildren<YScaleDialog*>())
-        if (s->isVisible() && !s->IsClosing()) scale = s;
+    YScaleDialog* scale = Visible<YScaleDialog>();
     ASSERT_NE(scale, nullptr);
     const QString shownFirst = scale->Edit(IDC_Y_MAX)->text();
     Type(scale->Edit(IDC_Y_MAX), "5000");

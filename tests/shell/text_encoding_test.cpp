@@ -58,13 +58,6 @@ struct TextEncodingTest : MainWindowFixture {
     }
 
     template <class D>
-    D* Open(int command) {
-        Command(command);
-        for (D* d : w->findChildren<D*>())
-            if (d->isVisible() && !d->IsClosing()) return d;
-        return nullptr;
-    }
-    template <class D>
     bool Gone() {
         for (D* d : w->findChildren<D*>())
             if (d->isVisible() && !d->IsClosing()) return false;

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "model/settings.h"
+#include "platform/command_ids.h"
 #include "shell/page_view.h"
 
 void MainWindowFixture::TearDown() {
@@ -37,6 +38,17 @@ void MainWindowFixture::ShowWindow(int width, int height) {
     QTRY_COMPARE(w->geometry().size(), QSize(width, height));
 }
 
+void MainWindowFixture::ReopenSection(PrinterList& printers, const std::function<void(Model&)>& prepare) {
+    if (w) MainWindowFixture::TearDown();
+    ASSERT_NO_FATAL_FAILURE(MakeModel());
+    prepare(*m);
+    ASSERT_NO_FATAL_FAILURE(ShowWindow(1000, 700));
+    w->SetPrinters(&printers);
+    Settle();
+    ui.folderAnswers = {dir.path()};
+    Command(IDM_OPEN_SECTION_FOLDER);
+}
+
 void MainWindowFixture::Settle() {
     QApplication::processEvents();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -52,3 +64,9 @@ void MainWindowFixture::Command(int id) {
 }
 
 const QImage& MainWindowFixture::Page() { return w->page()->PageImage(); }
+
+QImage MainWindowFixture::Shown() {
+    Settle();
+    w->page()->Invalidate();
+    return Page().copy();
+}

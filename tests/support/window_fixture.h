@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,12 +39,32 @@ protected:
     // its client area at (5, 5) and of the size given, and waits until it is
     // exposed.
     void ShowWindow(int width, int height);
+    // A new model and window, as a new run of the program, printing through
+    // printers, with the section in dir opened; prepare sets the new model up
+    // before the window is made.
+    void ReopenSection(PrinterList& printers, const std::function<void(Model&)>& prepare);
     // Lets posted scroll codes, deferred deletes and repaints run, and waits
     // for the end of a sizing.
     void Settle();
     // Triggers the menu action of a command and settles.
     void Command(int id);
     const QImage& Page();
+    // The page as it is drawn now, after a settle and a fresh paint.
+    QImage Shown();
+    // The dialog of type D that is shown and not closing, or null.
+    template <class D>
+    D* Visible() {
+        for (D* d : w->findChildren<D*>())
+            if (d->isVisible() && !d->IsClosing()) return d;
+        return nullptr;
+    }
+    // Triggers the menu action of a command and returns the dialog of type D
+    // it shows, or null.
+    template <class D>
+    D* Open(int command) {
+        Command(command);
+        return Visible<D>();
+    }
 
     TempDir dir;
     sample::Options options;

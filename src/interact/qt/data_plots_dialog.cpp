@@ -7,6 +7,7 @@
 
 #include "app/data_plots.h"
 #include "interact/data_plots_controls.h"
+#include "model/model.h"
 #include "platform/qt/qt_text.h"
 #include "platform/ui.h"
 
@@ -28,8 +29,6 @@ QString ColumnName(const Model& m, int e) {
     const char* s = m.display.szElementName[e];
     return ToQString(std::string(s, strnlen(s, kElementNameBytes)));
 }
-
-uint32_t Colour(int r, int g, int b) { return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16; }
 
 }  // namespace
 
@@ -83,9 +82,9 @@ void DataPlotsDialog::ShowSlot(int slot) {
     Combo(IDC_PLOT_DIVISOR)->setCurrentIndex(entryOf(c.nDivisor));
     Combo(IDC_PLOT_MODE)->setCurrentIndex(c.nMode < 0 ? 1 : 0);
     Spin(IDC_PLOT_SMOOTH)->setValue(c.nSmooth);
-    Spin(IDC_PLOT_RED)->setValue(int(c.crColour & 0xFF));
-    Spin(IDC_PLOT_GREEN)->setValue(int(c.crColour >> 8 & 0xFF));
-    Spin(IDC_PLOT_BLUE)->setValue(int(c.crColour >> 16 & 0xFF));
+    Spin(IDC_PLOT_RED)->setValue(ColourRed(c.crColour));
+    Spin(IDC_PLOT_GREEN)->setValue(ColourGreen(c.crColour));
+    Spin(IDC_PLOT_BLUE)->setValue(ColourBlue(c.crColour));
     bShowing_ = false;
 }
 
@@ -101,7 +100,7 @@ void DataPlotsDialog::StoreChoice() {
     c.nMode = Combo(IDC_PLOT_MODE)->currentIndex() == 1 ? -1 : 0;
     c.nSmooth = Spin(IDC_PLOT_SMOOTH)->value();
     c.crColour =
-        Colour(Spin(IDC_PLOT_RED)->value(), Spin(IDC_PLOT_GREEN)->value(), Spin(IDC_PLOT_BLUE)->value());
+        MakeColour(Spin(IDC_PLOT_RED)->value(), Spin(IDC_PLOT_GREEN)->value(), Spin(IDC_PLOT_BLUE)->value());
     if (!SetPlotChoice(model(), slot, c)) return;
     ui().InvalidatePage();
 }
