@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/view.h"
+#include "model/number_text.h"
 #include "platform/device_context.h"
 #include "platform/printing.h"
 #include "platform/ui.h"
@@ -299,19 +300,6 @@ void PrintPage(Model& m, Ui& ui, PrintSystem& printers, PrintProgressPort& port,
     }
     cleanUp();
 }
-
-namespace {
-
-// A whole number of the text, spaces around it allowed; -1 for none.
-int WholeNumberOf(std::string_view text) {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    int v = -1;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    return ec == std::errc() && end == text.data() + text.size() && !text.empty() ? v : -1;
-}
-
-}  // namespace
 
 bool ParseScaleRatio(std::string_view text, int& denominator) {
     const std::size_t colon = text.find(':');

@@ -28,3 +28,13 @@ inline bool ScanDecimal(std::string_view s, double& out) {
     out = v;
     return true;
 }
+
+// A whole number that is all of the text but for spaces around it; -1 for
+// any other text (the edits that take it want no negative number).
+inline int WholeNumberOf(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    int v = -1;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    return ec == std::errc() && end == text.data() + text.size() && !text.empty() ? v : -1;
+}

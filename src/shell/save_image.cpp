@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "model/number_text.h"
 #include "model/text_encoding.h"
 #include "platform/command_ids.h"
 #include "platform/qt/qt_text.h"
@@ -53,15 +54,6 @@ constexpr DialogForm kForm{
 constexpr const char* kScales[] = {kFitToSheet, "1:1", "1:2", "1:5", "1:10"};
 // In the order of ExportOptions::Paper.
 constexpr const char* kPapers[] = {"A4", "A3", "Letter"};
-
-// A whole number of the text, or -1.
-int NumberOf(std::string_view text) {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    int v = -1;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    return ec == std::errc() && end == text.data() + text.size() && !text.empty() ? v : -1;
-}
 
 void Tell(Ui& ui, const std::string& text) {
     ui.MessageBox(text, kSaveImageCaption, MB_OK | MB_ICONEXCLAMATION);
@@ -113,13 +105,14 @@ void SaveImageDialog::OnOpen() {
 }
 
 bool SaveImageDialog::TypedOptions(ExportOptions& o) {
-    const int width = NumberOf(ItemText(IDC_SAVE_WIDTH)), height = NumberOf(ItemText(IDC_SAVE_HEIGHT));
+    const int width = WholeNumberOf(ItemText(IDC_SAVE_WIDTH)),
+              height = WholeNumberOf(ItemText(IDC_SAVE_HEIGHT));
     if (width < kMinSide || width > kMaxSide || height < kMinSide || height > kMaxSide) {
         Tell(ui(), "The width and height must each be " + std::to_string(kMinSide) + " to " +
                        std::to_string(kMaxSide) + " pixels.");
         return false;
     }
-    const int dpi = NumberOf(ItemText(IDC_SAVE_DPI));
+    const int dpi = WholeNumberOf(ItemText(IDC_SAVE_DPI));
     if (dpi < kMinDpi || dpi > kMaxDpi) {
         Tell(ui(), "The resolution must be " + std::to_string(kMinDpi) + " to " + std::to_string(kMaxDpi) +
                        " dpi.");
