@@ -28,10 +28,7 @@ std::vector<std::string> ColourListEntries(const Model& m) {
     std::vector<std::string> entries(kNamedEntries.begin(), kNamedEntries.end());
     for (int p = 0; p < PlotCount(m); ++p) {
         const int e = m.defaults.nPlotElement[std::size_t(p)] - 1;
-        std::string name;
-        if (e >= 0 && e < kMaxElements)
-            name = std::string(m.display.szElementName[e], TextLength(m.display.szElementName[e]));
-        entries.push_back(name + " Data");
+        entries.push_back(ElementName(m, e) + " Data");
     }
     return entries;
 }

@@ -50,11 +50,6 @@ std::string HeaderName(std::string s) {
     return s;
 }
 
-std::string ElementName(const Model& m, int e) {
-    const char* s = m.display.szElementName[e];
-    return std::string(s, strnlen(s, kElementNameBytes));
-}
-
 std::string ColumnName(const Model& m, int e) {
     const DisplayState& d = m.display;
     std::string name = ElementName(m, e);

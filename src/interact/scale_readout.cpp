@@ -19,13 +19,6 @@ int ScalePlot(const DisplayState& d) {
 }
 
 // The name of a 1-based element number, empty outside the table.
-std::string ElementNameOf(const Model& m, int element) {
-    const int e = element - 1;
-    if (e < 0 || e >= kMaxElements) return {};
-    const char* s = m.display.szElementName[e];
-    return std::string(s, strnlen(s, kElementNameBytes));
-}
-
 std::string Format(const char* format, double v) {
     char buf[96];
     std::snprintf(buf, sizeof buf, format, v);
@@ -37,9 +30,9 @@ std::string Format(const char* format, double v) {
 std::string YScaleCaption(const Model& m, int plot) {
     if (plot < 0 || plot >= kMaxPlots) plot = 0;
     const DefaultsRecord& def = m.defaults;
-    std::string caption = "Set Scale for " + ElementNameOf(m, def.nPlotElement[std::size_t(plot)]);
+    std::string caption = "Set Scale for " + ElementName(m, def.nPlotElement[std::size_t(plot)] - 1);
     if (def.bPlotRatio[std::size_t(plot)])
-        caption += "/" + ElementNameOf(m, def.nPlotDivisor[std::size_t(plot)]);
+        caption += "/" + ElementName(m, def.nPlotDivisor[std::size_t(plot)] - 1);
     return caption;
 }
 
@@ -161,7 +154,7 @@ ReadoutText ComputeReadout(const Model& m, Point p) {
             const std::size_t qi = std::size_t(q);
             const int element = m.defaults.nPlotElement[qi];
             if (element < 1 || element > kMaxElements) break;
-            const std::string name = ElementNameOf(m, element);
+            const std::string name = ElementName(m, element - 1);
             // A missing value, or a point taken out of the plots, shows none.
             if (cs2.ElementValue(0, k) < 0) break;
             if (m.defaults.nPlotMode[qi] == 0 && m.defaults.bPlotRatio[qi] == 0) {

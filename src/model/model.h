@@ -652,6 +652,13 @@ std::size_t TextLength(const char (&s)[N]) {
     return strnlen(s, N);
 }
 
+// The name of element column e (0-based), as the table or the program gave
+// it; empty for a column out of range.
+inline std::string ElementName(const Model& m, int e) {
+    if (e < 0 || e >= kMaxElements) return {};
+    return std::string(m.display.szElementName[e], TextLength(m.display.szElementName[e]));
+}
+
 // floor(x + 0.5) as a 32-bit integer: the one rounding rule for pixels and rows.
 // Values beyond the 32-bit range give INT32_MAX or INT32_MIN, NaN gives 0.
 int32_t RoundToInt(double x);

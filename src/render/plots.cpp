@@ -20,12 +20,6 @@ constexpr double kEmptyOffset = 1e18;
 constexpr int32_t kValueScaleSpacingDivisor = 400;
 constexpr int32_t kValueTickLengthDivisor = 200;
 
-std::string ElementName(const Model& m, int e) {
-    if (e < 0 || e >= kMaxElements) return {};
-    const char* s = m.display.szElementName[e];
-    return std::string(s, strnlen(s, kElementNameBytes));
-}
-
 std::string Lower(std::string s) {
     for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
     return s;

@@ -25,10 +25,7 @@ constexpr DialogForm kForm{
 
 constexpr int kNoneEntry = 0;  // "(none)" heads the column lists
 
-QString ColumnName(const Model& m, int e) {
-    const char* s = m.display.szElementName[e];
-    return ToQString(std::string(s, strnlen(s, kElementNameBytes)));
-}
+QString ColumnName(const Model& m, int e) { return ToQString(ElementName(m, e)); }
 
 }  // namespace
 
